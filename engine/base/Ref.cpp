@@ -1,0 +1,37 @@
+#include "engine/base/Ref.h"
+
+#include <cassert>
+
+namespace engine {
+
+void Ref::release()
+{
+    assert(m_refs > 0);
+    if (--m_refs == 0)
+        delete this;
+}
+
+Ref* Ref::autorelease()
+{
+    AutoreleasePool::shared().add(this);
+    return this;
+}
+
+AutoreleasePool& AutoreleasePool::shared()
+{
+    static AutoreleasePool pool;
+    return pool;
+}
+
+void AutoreleasePool::drain()
+{
+    // Releasing may destroy objects whose destructors autorelease others.
+    while (!m_objects.empty()) {
+        std::vector<Ref*> objects;
+        objects.swap(m_objects);
+        for (Ref* object : objects)
+            object->release();
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,40 @@
+// Intrusive reference counting for engine objects. An object starts with one
+// reference owned by its creator; IntrusivePtr adopts or shares it, and
+// autorelease() hands a reference to the pool that is drained once per frame.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class Ref {
+public:
+    Ref() = default;
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    virtual ~Ref() = default;
+
+    void retain() { ++m_refs; }
+    void release();
+    // Gives up one reference at the end of the current frame.
+    Ref* autorelease();
+    [[nodiscard]] uint32_t referenceCount() const { return m_refs; }
+
+private:
+    uint32_t m_refs = 1;
+};
+
+// Holds the references given up with autorelease() until drain().
+class AutoreleasePool {
+public:
+    static AutoreleasePool& shared();
+    void add(Ref* object) { m_objects.push_back(object); }
+    void drain();
+    [[nodiscard]] size_t size() const { return m_objects.size(); }
+
+private:
+    std::vector<Ref*> m_objects;
+};
+
+} // namespace engine

@@ -1,0 +1,135 @@
+#include "engine/resources/FileUtils.h"
+
+#include "engine/base/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+bool isAbsolute(std::string_view p) { return !p.empty() && p.front() == '/'; }
+
+std::string withSlash(std::string p)
+{
+    if (!p.empty() && p.back() != '/')
+        p.push_back('/');
+    return p;
+}
+} // namespace
+
+FileUtils& FileUtils::shared()
+{
+    static FileUtils instance;
+    return instance;
+}
+
+FileUtils::FileUtils() : m_searchPaths{""}
+{
+    std::error_code ec;
+    m_root = withSlash(fs::current_path(ec).string());
+    m_writable = withSlash((fs::temp_directory_path(ec) / "stonewatch").string());
+}
+
+void FileUtils::setResourceRoot(std::string root) { m_root = withSlash(std::move(root)); }
+
+void FileUtils::setSearchPaths(std::vector<std::string> paths)
+{
+    m_searchPaths = std::move(paths);
+    if (m_searchPaths.empty())
+        m_searchPaths.push_back("");
+}
+
+void FileUtils::addSearchPath(std::string path, bool front)
+{
+    if (front)
+        m_searchPaths.insert(m_searchPaths.begin(), std::move(path));
+    else
+        m_searchPaths.push_back(std::move(path));
+}
+
+std::string FileUtils::resolveDirectory(const std::string& searchPath) const
+{
+    if (isAbsolute(searchPath))
+        return withSlash(searchPath);
+    return m_root + withSlash(searchPath);
+}
+
+std::string FileUtils::fullPathForFilename(std::string_view filename) const
+{
+    if (filename.empty())
+        return {};
+    std::error_code ec;
+    if (isAbsolute(filename))
+        return fs::is_regular_file(std::string(filename), ec) ? std::string(filename) : std::string();
+    for (const std::string& searchPath : m_searchPaths) {
+        std::string candidate = resolveDirectory(searchPath);
+        candidate.append(filename);
+        if (fs::is_regular_file(candidate, ec))
+            return candidate;
+    }
+    return {};
+}
+
+bool FileUtils::isFileExist(std::string_view filename) const { return !fullPathForFilename(filename).empty(); }
+
+bool FileUtils::isDirectoryExist(std::string_view path) const
+{
+    std::error_code ec;
+    if (isAbsolute(path))
+        return fs::is_directory(std::string(path), ec);
+    for (const std::string& searchPath : m_searchPaths) {
+        if (fs::is_directory(resolveDirectory(searchPath) + std::string(path), ec))
+            return true;
+    }
+    return false;
+}
+
+std::string FileUtils::getStringFromFile(std::string_view filename) const
+{
+    std::string full = fullPathForFilename(filename);
+    if (full.empty())
+        return {};
+    std::ifstream in(full, std::ios::binary);
+    if (!in)
+        return {};
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> FileUtils::getDataFromFile(std::string_view filename) const
+{
+    std::string text = getStringFromFile(filename);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void FileUtils::setWritablePath(std::string path) { m_writable = withSlash(std::move(path)); }
+
+bool FileUtils::createDirectory(std::string_view path) const
+{
+    std::error_code ec;
+    fs::create_directories(std::string(path), ec);
+    return fs::is_directory(std::string(path), ec);
+}
+
+bool FileUtils::removeFile(std::string_view path) const
+{
+    std::error_code ec;
+    return fs::remove(std::string(path), ec);
+}
+
+bool FileUtils::writeStringToFile(std::string_view data, std::string_view fullPath) const
+{
+    std::ofstream out(std::string(fullPath), std::ios::binary | std::ios::trunc);
+    if (!out) {
+        log("cannot open file for writing: %.*s", static_cast<int>(fullPath.size()), fullPath.data());
+        return false;
+    }
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace engine
