@@ -1,0 +1,32 @@
+#include "framework/kxObjectFactory.h"
+
+#include "engine/base/Log.h"
+
+kxObjectFactory::kxObjectFactory()
+{
+    // The framework's own node and event types are booked here as they land.
+}
+
+void kxObjectFactory::bookCreator(std::string_view name, IntrusivePtr<IObject> creator)
+{
+    m_creators.insert_or_assign(std::string(name), std::move(creator));
+}
+
+IntrusivePtr<engine::Ref> kxObjectFactory::buildProgressTimer()
+{
+    // A progress timer needs its sprite from the start; nothing to build yet.
+    return nullptr;
+}
+
+IntrusivePtr<engine::Ref> kxObjectFactory::build(std::string_view name)
+{
+    if (name == "progresstimer")
+        return buildProgressTimer();
+    auto it = m_creators.find(name);
+    if (it == m_creators.end()) {
+        std::string text(name);
+        engine::log("kxObjectFactory say: type [%s] not registred", text.c_str());
+        return nullptr;
+    }
+    return it->second->build();
+}
