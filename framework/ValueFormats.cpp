@@ -1,6 +1,9 @@
 #include "framework/ValueFormats.h"
 
 #include "engine/base/Random.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 #include "framework/ParamCollection.h"
 
 #include <algorithm>
@@ -18,9 +21,6 @@ using engine::Vec2;
 namespace {
 
 std::optional<Size> g_designOverride;
-
-// The game's design height, and its widest design width.
-constexpr Size kDefaultDesignResolution{1366, 768};
 
 float parseNumber(std::string_view text)
 {
@@ -88,7 +88,7 @@ Size designResolution()
 {
     if (g_designOverride)
         return *g_designOverride;
-    return kDefaultDesignResolution;
+    return engine::Director::shared().getWinSize();
 }
 
 void setDesignResolutionOverride(std::optional<Size> size) { g_designOverride = size; }
@@ -243,4 +243,31 @@ std::optional<detail::StrechScale> detail::strechScale(const Strech& rule, Size 
     if (rule.minScaleY)
         y = std::max(y, *rule.minScaleY);
     return StrechScale{scaleX < 0 ? -x : x, scaleY < 0 ? -y : y};
+}
+
+engine::Node* getNodeByPath(engine::Node* node, std::string_view path)
+{
+    const bool fromScene = path.starts_with('/');
+    size_t start = 0;
+    while (node && start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos)
+            slash = path.size();
+        std::string_view part = path.substr(start, slash - start);
+        start = slash + 1;
+
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            node = node->getParent();
+        } else if (part.empty()) {
+            if (!fromScene)
+                return nullptr;
+            engine::Node* scene = node->getScene();
+            node = scene ? scene : engine::Director::shared().getRunningScene();
+        } else {
+            node = node->getChildByName(part);
+        }
+    }
+    return node;
 }

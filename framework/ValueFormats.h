@@ -4,14 +4,15 @@
 // any text and falls back to a plain default on nonsense.
 #pragma once
 #include "engine/base/Math.h"
+#include "engine/render/RenderTypes.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-// The design resolution that screen-relative points are measured against.
-// A test (or a tool without a window) may pin it; std::nullopt lets the
-// running game's resolution through again.
+// The design resolution that screen-relative points are measured against:
+// the director's, unless a test (or a tool without a window) pins another;
+// std::nullopt lets the director's through again.
 [[nodiscard]] engine::Size designResolution();
 void setDesignResolutionOverride(std::optional<engine::Size> size);
 
@@ -36,22 +37,7 @@ void setDesignResolutionOverride(std::optional<engine::Size> size);
 // missing alpha is opaque.
 [[nodiscard]] engine::Color4B strToColor4B(std::string_view text);
 
-// Source and destination factors with OpenGL's enum values.
-struct BlendFunc {
-    static constexpr unsigned kZero = 0;
-    static constexpr unsigned kOne = 1;
-    static constexpr unsigned kSrcAlpha = 0x0302;
-    static constexpr unsigned kOneMinusSrcAlpha = 0x0303;
-
-    unsigned src = kOne;
-    unsigned dst = kZero;
-    constexpr bool operator==(const BlendFunc&) const = default;
-
-    static constexpr BlendFunc additive() { return {kSrcAlpha, kOne}; }
-    static constexpr BlendFunc disable() { return {kOne, kZero}; }
-    static constexpr BlendFunc alphaPremultiplied() { return {kOne, kOneMinusSrcAlpha}; }
-    static constexpr BlendFunc alphaNonPremultiplied() { return {kSrcAlpha, kOneMinusSrcAlpha}; }
-};
+using BlendFunc = engine::BlendFunc;
 
 // "additive", "disable", "alphapremultiplied", "alphanonpremultiplied";
 // anything else is "disable".
@@ -80,6 +66,16 @@ struct StrechScale {
 // the rule changes nothing.
 std::optional<StrechScale> strechScale(const Strech& rule, engine::Size content, float scaleX, float scaleY);
 } // namespace detail
+
+namespace engine {
+class Node;
+}
+
+// Follows "/"-separated names from node: ".." is the parent, "." the node
+// itself, any other name the child of that name. In a path that starts with
+// "/" an empty part is the node's scene (the running scene when the node is
+// in none); elsewhere an empty part finds nothing. None when a step fails.
+[[nodiscard]] engine::Node* getNodeByPath(engine::Node* node, std::string_view path);
 
 // Works on anything with getContentSize(), getScaleX/Y() and setScaleX/Y().
 // A mirrored node (negative scale) stays mirrored, and the limits bound the

@@ -1,10 +1,13 @@
 #include "framework/kxObjectFactory.h"
 
 #include "engine/base/Log.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 
 kxObjectFactory::kxObjectFactory()
 {
-    // The framework's own node and event types are booked here as they land.
+    book<engine::Node>("node");
+    book<engine::Layer>("layer");
 }
 
 void kxObjectFactory::bookCreator(std::string_view name, IntrusivePtr<IObject> creator)

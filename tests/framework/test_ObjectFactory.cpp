@@ -1,4 +1,6 @@
 #include "engine/base/Log.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 #include "framework/kxObjectFactory.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +116,16 @@ TEST_F(ObjectFactory, BuiltObjectOutlivesItsPointerUntilTheFrameEnds)
     EXPECT_EQ(object->referenceCount(), 2u);
     engine::AutoreleasePool::shared().drain();
     EXPECT_EQ(object->referenceCount(), 1u);
+}
+
+TEST_F(ObjectFactory, BuiltInEngineKinds)
+{
+    auto node = factory.build<engine::Node>("node");
+    ASSERT_TRUE(node);
+    EXPECT_EQ(dynamic_cast<engine::Layer*>(node.get()), nullptr);
+    EXPECT_TRUE(factory.build<engine::Layer>("layer"));
+    EXPECT_FALSE(factory.build<engine::Layer>("node"));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(factory.build("Node"));
+    EXPECT_EQ(lines, (std::vector<std::string>{"kxObjectFactory say: type [Node] not registred"}));
 }

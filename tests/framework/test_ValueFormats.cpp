@@ -1,5 +1,10 @@
 #include "engine/base/Random.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "framework/IntrusivePtr.h"
 #include "framework/ValueFormats.h"
+#include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>
 
@@ -301,4 +306,73 @@ TEST_F(ValueFormats, ApplyingStrechRules)
         EXPECT_FLOAT_EQ(node.scaleX, c.expectedX) << c.rule << " from " << c.scaleX;
         EXPECT_FLOAT_EQ(node.scaleY, c.expectedY) << c.rule << " from " << c.scaleY;
     }
+}
+
+namespace {
+class NodePaths : public sw_test::HeadlessTest {};
+
+IntrusivePtr<engine::Node> named(engine::Node* parent, const char* name)
+{
+    auto node = engine::Node::create();
+    node->setName(name);
+    if (parent)
+        parent->addChild(node.get());
+    return node;
+}
+} // namespace
+
+TEST_F(NodePaths, FollowNamesParentsAndTheScene)
+{
+    engine::Scene* scene = runEmptyScene();
+    auto menu = named(scene, "menu");
+    auto play = named(menu.get(), "play");
+    auto label = named(play.get(), "label");
+    auto unnamed = engine::Node::create();
+    menu->addChild(unnamed.get());
+    auto loose = named(nullptr, "loose");
+    auto looseChild = named(loose.get(), "child");
+
+    struct Case {
+        engine::Node* from;
+        const char* path;
+        engine::Node* expected;
+    };
+    const Case cases[] = {
+        {menu.get(), "play", play.get()},
+        {menu.get(), "play/label", label.get()},
+        {label.get(), "..", play.get()},
+        {label.get(), "../..", menu.get()},
+        {label.get(), "./../.", play.get()},
+        {label.get(), "../../play/label", label.get()},
+        {label.get(), "/menu/play", play.get()},
+        {label.get(), "/", scene},
+        {menu.get(), "missing", nullptr},
+        {menu.get(), "missing/label", nullptr},
+        {menu.get(), "", nullptr},        // an empty name finds no child, not the unnamed one
+        {menu.get(), "play/", nullptr},
+        {menu.get(), "play//label", nullptr},
+        {scene, "../..", nullptr},        // above the root
+        {looseChild.get(), "/menu", menu.get()}, // not in a scene: the running one
+        {looseChild.get(), "..", loose.get()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(getNodeByPath(c.from, c.path), c.expected) << c.from->getName() << " + " << c.path;
+}
+
+TEST_F(NodePaths, DesignResolutionComesFromTheDirector)
+{
+    setDesignResolutionOverride(std::nullopt);
+    EXPECT_EQ(designResolution(), Size(1366, 768));
+    engine::Director::shared().getView()->setDesignResolutionSize(1024, 768);
+    EXPECT_EQ(strToPoint("righttop:-10x-20"), Vec2(1014, 748));
+}
+
+TEST_F(NodePaths, StrechAppliesToEngineNodes)
+{
+    auto node = engine::Node::create();
+    node->setContentSize(Size(50, 100));
+    node->setScale(-1, 1);
+    applyStrech(*node, strToStrech("100x50:max"));
+    EXPECT_FLOAT_EQ(node->getScaleX(), -2);
+    EXPECT_FLOAT_EQ(node->getScaleY(), 2);
 }
