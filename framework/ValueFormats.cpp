@@ -235,13 +235,13 @@ std::optional<detail::StrechScale> detail::strechScale(const Strech& rule, Size 
         return std::nullopt;
     }
     if (rule.maxScaleX)
-        x = std::min(x, *rule.maxScaleX);
+        x = std::min(x, std::fabs(*rule.maxScaleX));
     if (rule.maxScaleY)
-        y = std::min(y, *rule.maxScaleY);
+        y = std::min(y, std::fabs(*rule.maxScaleY));
     if (rule.minScaleX)
-        x = std::max(x, *rule.minScaleX);
+        x = std::max(x, std::fabs(*rule.minScaleX));
     if (rule.minScaleY)
-        y = std::max(y, *rule.minScaleY);
+        y = std::max(y, std::fabs(*rule.minScaleY));
     return StrechScale{scaleX < 0 ? -x : x, scaleY < 0 ? -y : y};
 }
 

@@ -17,7 +17,10 @@ void kxObjectFactory::bookCreator(std::string_view name, IntrusivePtr<IObject> c
 
 IntrusivePtr<engine::Ref> kxObjectFactory::buildProgressTimer()
 {
-    // A progress timer needs its sprite from the start; nothing to build yet.
+    // A progress timer needs its sprite from the start, which no creator can
+    // give it. The engine has no progress timer yet: report it like any
+    // unknown type.
+    engine::log("kxObjectFactory say: type [%s] not registred", "progresstimer");
     return nullptr;
 }
 

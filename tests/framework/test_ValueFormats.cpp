@@ -299,6 +299,7 @@ TEST_F(ValueFormats, ApplyingStrechRules)
         {"100x50:x[maxx:1.5]", {50, 100}, -1, 1, -1.5f, 1},
         {"100x50:min[minx:1]", {50, 100}, -1, 1, -1, 0.5f},
         {"100x50:xy", {50, 100}, 1, -1, 2, -0.5f},
+        {"100x50:x[maxx:-1]", {50, 100}, 1, 1, 1, 1}, // a limit bounds the size, never the sign
     };
     for (const Case& c : cases) {
         FakeNode node{c.content, c.scaleX, c.scaleY};
