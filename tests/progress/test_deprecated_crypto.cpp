@@ -191,6 +191,8 @@ TEST_F(LegacyFiles, NamesShorterThanTheAffixesDoNotDeriveAContainer)
     engine::FileUtils::shared().setResourceRoot(m_dir.string());
     engine::FileUtils::shared().setSearchPaths({""});
     write("ini/ab", CryptoData(std::string_view("<short/>")));
+    // What a stem cut without the length check would name.
+    write("dat/ab.dat", pair("ini/ab", "<wrong/>"));
     for (std::string_view name : {"ini/", "ini/a", "ini/ab", "ini/abc"}) {
         pugi::xml_document doc = deprecated_crypto::loadDoc("", name);
         EXPECT_EQ(!doc.child("short").empty(), name == "ini/ab") << name;
