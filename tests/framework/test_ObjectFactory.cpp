@@ -129,3 +129,10 @@ TEST_F(ObjectFactory, BuiltInEngineKinds)
     EXPECT_FALSE(factory.build("Node"));
     EXPECT_EQ(lines, (std::vector<std::string>{"kxObjectFactory say: type [Node] not registred"}));
 }
+
+TEST_F(ObjectFactory, ProgressTimerNameIsNeverLookedUp)
+{
+    // The name is special-cased before the map, so a booking under it is unused.
+    factory.book<Widget>("progresstimer");
+    EXPECT_FALSE(factory.build<Widget>("progresstimer"));
+}
