@@ -14,11 +14,11 @@ using engine::AudioCall;
 using engine::kInvalidAudioId;
 using engine::NullAudio;
 
-constexpr const char* kClick = "audio/sound/click.ogg";
-constexpr const char* kCoin = "audio/sound/coin.ogg";
-constexpr const char* kCannon = "audio/sound/cannon_shot.ogg";
-constexpr const char* kBattle = "audio/music/battle1.ogg";
-constexpr const char* kMap = "audio/music/map_theme.ogg";
+constexpr const char* kClick = "audio/sound/click.mp3";
+constexpr const char* kCoin = "audio/sound/coin.mp3";
+constexpr const char* kCannon = "audio/sound/cannon_shot.mp3";
+constexpr const char* kBattle = "audio/music/battle1.mp3";
+constexpr const char* kMap = "audio/music/map_theme.mp3";
 
 class NullAudioTest : public sw_test::HeadlessTest {
 protected:
@@ -127,7 +127,7 @@ TEST_F(NullAudioTest, MusicPlayPauseResumeStop)
     EXPECT_TRUE(audio.isMusicPlaying());
 
     // A missing file leaves the current music playing.
-    EXPECT_FALSE(audio.playMusic("audio/music/none.ogg"));
+    EXPECT_FALSE(audio.playMusic("audio/music/none.mp3"));
     EXPECT_EQ(audio.currentMusic(), kBattle);
     EXPECT_TRUE(audio.isMusicPlaying());
 
@@ -155,11 +155,11 @@ TEST_F(NullAudioTest, PreloadAndUnload)
 
 TEST_F(NullAudioTest, MissingFilesLogTheirNameAndGiveNoId)
 {
-    EXPECT_EQ(audio.playEffect("audio/sound/nothing_here.ogg"), kInvalidAudioId);
-    EXPECT_TRUE(logs.contains("nothing_here.ogg"));
+    EXPECT_EQ(audio.playEffect("audio/sound/nothing_here.mp3"), kInvalidAudioId);
+    EXPECT_TRUE(logs.contains("nothing_here.mp3"));
     EXPECT_EQ(audio.playEffect(""), kInvalidAudioId);
-    EXPECT_FALSE(audio.preloadEffect("audio/sound/also_missing.ogg"));
-    EXPECT_TRUE(logs.contains("also_missing.ogg"));
+    EXPECT_FALSE(audio.preloadEffect("audio/sound/also_missing.mp3"));
+    EXPECT_TRUE(logs.contains("also_missing.mp3"));
     EXPECT_TRUE(audio.activeEffects().empty());
     auto plays = audio.callsOf(AudioCall::Op::PlayEffect);
     ASSERT_EQ(plays.size(), 2u);
@@ -291,9 +291,9 @@ TEST_F(SdlMixerAudioTest, MusicPlaysPausesAndStops)
     audio->setMusicVolume(0.8f);
     EXPECT_FLOAT_EQ(audio->getMusicVolume(), 0.8f);
 
-    EXPECT_FALSE(audio->playMusic("audio/music/none.ogg"));
+    EXPECT_FALSE(audio->playMusic("audio/music/none.mp3"));
     EXPECT_TRUE(audio->isMusicPlaying());
-    EXPECT_TRUE(logs.contains("none.ogg"));
+    EXPECT_TRUE(logs.contains("none.mp3"));
 
     ASSERT_TRUE(audio->playMusic(kMap, false));
     EXPECT_TRUE(audio->isMusicPlaying());
@@ -303,13 +303,13 @@ TEST_F(SdlMixerAudioTest, MusicPlaysPausesAndStops)
 
 TEST_F(SdlMixerAudioTest, MissingAndBrokenFilesLogAndGiveNoId)
 {
-    std::string broken = writableDir() + "broken.ogg";
+    std::string broken = writableDir() + "broken.mp3";
     ASSERT_TRUE(engine::FileUtils::shared().writeStringToFile("OggS not really", broken));
     struct Case {
         std::string file;
         const char* logged;
     };
-    for (const Case& c : {Case{"audio/sound/nothing_here.ogg", "nothing_here.ogg"}, Case{broken, "broken.ogg"}}) {
+    for (const Case& c : {Case{"audio/sound/nothing_here.mp3", "nothing_here.mp3"}, Case{broken, "broken.mp3"}}) {
         logs.clear();
         EXPECT_EQ(audio->playEffect(c.file), kInvalidAudioId) << c.file;
         EXPECT_TRUE(logs.contains(c.logged)) << c.file;
