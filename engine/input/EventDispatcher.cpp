@@ -1,0 +1,306 @@
+#include "engine/input/EventDispatcher.h"
+
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace engine {
+
+IntrusivePtr<EventListenerTouchOneByOne> EventListenerTouchOneByOne::create()
+{
+    return make_intrusive<EventListenerTouchOneByOne>();
+}
+IntrusivePtr<EventListenerTouchAllAtOnce> EventListenerTouchAllAtOnce::create()
+{
+    return make_intrusive<EventListenerTouchAllAtOnce>();
+}
+IntrusivePtr<EventListenerKeyboard> EventListenerKeyboard::create() { return make_intrusive<EventListenerKeyboard>(); }
+IntrusivePtr<EventListenerMouse> EventListenerMouse::create() { return make_intrusive<EventListenerMouse>(); }
+IntrusivePtr<EventListenerCustom> EventListenerCustom::create(std::string name, std::function<void(EventCustom*)> callback)
+{
+    return make_intrusive<EventListenerCustom>(std::move(name), std::move(callback));
+}
+
+namespace {
+// Visit order of the scene walk, the same order drawing uses.
+void collectDrawOrder(const Node* node, std::unordered_map<const Node*, size_t>& order)
+{
+    node->sortAllChildren();
+    const auto& children = node->getChildren();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        collectDrawOrder(children[i].get(), order);
+    order.emplace(node, order.size());
+    for (; i < children.size(); ++i)
+        collectDrawOrder(children[i].get(), order);
+}
+
+void forSubtree(Node* node, bool recursive, const std::function<void(Node*)>& f)
+{
+    f(node);
+    if (!recursive)
+        return;
+    for (const auto& child : node->getChildren())
+        forSubtree(child.get(), true, f);
+}
+} // namespace
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node)
+{
+    if (!listener || !node || listener->m_registered)
+        return;
+    listener->m_node = node;
+    listener->m_fixedPriority = 0;
+    listener->m_registered = true;
+    listener->m_sequence = m_sequence++;
+    m_listeners.emplace_back(listener);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority)
+{
+    if (!listener || listener->m_registered)
+        return;
+    listener->m_node = nullptr;
+    listener->m_fixedPriority = priority == 0 ? 1 : priority;
+    listener->m_registered = true;
+    listener->m_sequence = m_sequence++;
+    m_listeners.emplace_back(listener);
+}
+
+EventListenerCustom* EventDispatcher::addCustomEventListener(std::string_view name,
+                                                             std::function<void(EventCustom*)> callback)
+{
+    auto listener = EventListenerCustom::create(std::string(name), std::move(callback));
+    addEventListenerWithFixedPriority(listener.get(), 1);
+    return listener.get();
+}
+
+void EventDispatcher::removeEventListener(EventListener* listener)
+{
+    if (!listener)
+        return;
+    listener->m_registered = false;
+    std::erase_if(m_listeners, [&](const auto& l) { return l.get() == listener; });
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive)
+{
+    if (!node)
+        return;
+    auto drop = [&](Node* n) {
+        std::erase_if(m_listeners, [&](const auto& l) {
+            if (l->m_node != n)
+                return false;
+            l->m_registered = false;
+            return true;
+        });
+    };
+    forSubtree(node, recursive, drop);
+}
+
+void EventDispatcher::removeCustomEventListeners(std::string_view name)
+{
+    std::erase_if(m_listeners, [&](const auto& l) {
+        if (l->getKind() != EventListener::Kind::Custom || static_cast<EventListenerCustom*>(l.get())->m_name != name)
+            return false;
+        l->m_registered = false;
+        return true;
+    });
+}
+
+void EventDispatcher::removeAllEventListeners()
+{
+    for (auto& l : m_listeners)
+        l->m_registered = false;
+    m_listeners.clear();
+}
+
+void EventDispatcher::pauseEventListenersForTarget(Node* node, bool recursive)
+{
+    forSubtree(node, recursive, [&](Node* n) {
+        for (auto& l : m_listeners)
+            if (l->m_node == n)
+                l->m_paused = true;
+    });
+}
+
+void EventDispatcher::resumeEventListenersForTarget(Node* node, bool recursive)
+{
+    forSubtree(node, recursive, [&](Node* n) {
+        for (auto& l : m_listeners)
+            if (l->m_node == n)
+                l->m_paused = false;
+    });
+}
+
+bool EventDispatcher::isDeliverable(const EventListener* listener) const
+{
+    if (!listener->m_registered || !listener->m_enabled || listener->m_paused)
+        return false;
+    return !listener->m_node || listener->m_node->isRunning();
+}
+
+std::vector<IntrusivePtr<EventListener>> EventDispatcher::orderedListeners(EventListener::Kind kind) const
+{
+    std::vector<IntrusivePtr<EventListener>> before, graph, after;
+    for (const auto& l : m_listeners) {
+        if (l->getKind() != kind)
+            continue;
+        if (l->m_node)
+            graph.push_back(l);
+        else if (l->m_fixedPriority < 0)
+            before.push_back(l);
+        else
+            after.push_back(l);
+    }
+    auto byPriority = [](const auto& a, const auto& b) {
+        return a->m_fixedPriority != b->m_fixedPriority ? a->m_fixedPriority < b->m_fixedPriority
+                                                        : a->m_sequence < b->m_sequence;
+    };
+    std::sort(before.begin(), before.end(), byPriority);
+    std::sort(after.begin(), after.end(), byPriority);
+    if (!graph.empty()) {
+        std::unordered_map<const Node*, size_t> order;
+        if (Scene* scene = Director::shared().getRunningScene())
+            collectDrawOrder(scene, order);
+        auto indexOf = [&](const Node* n) {
+            auto it = order.find(n);
+            return it == order.end() ? size_t(0) : it->second + 1;
+        };
+        std::stable_sort(graph.begin(), graph.end(), [&](const auto& a, const auto& b) {
+            float za = a->m_node->getGlobalZOrder(), zb = b->m_node->getGlobalZOrder();
+            if (za != zb)
+                return za > zb;
+            size_t ia = indexOf(a->m_node), ib = indexOf(b->m_node);
+            if (ia != ib)
+                return ia > ib;
+            return a->m_sequence > b->m_sequence;
+        });
+    }
+    before.insert(before.end(), graph.begin(), graph.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
+void EventDispatcher::dispatchTouchEvent(EventTouch::Code code, const std::vector<Touch*>& touches)
+{
+    if (!m_enabled || touches.empty())
+        return;
+    EventTouch event(code);
+    std::vector<Touch*> unswallowed = touches;
+
+    auto single = orderedListeners(EventListener::Kind::TouchOneByOne);
+    for (Touch* touch : touches) {
+        for (const auto& base : single) {
+            auto* l = static_cast<EventListenerTouchOneByOne*>(base.get());
+            if (!isDeliverable(l))
+                continue;
+            event.setCurrentTarget(l->m_node);
+            bool swallowed = false;
+            if (code == EventTouch::Code::Began) {
+                if (l->onTouchBegan && l->onTouchBegan(touch, &event)) {
+                    if (l->m_registered)
+                        l->m_claimed.push_back(touch);
+                    swallowed = l->m_swallow;
+                }
+            } else {
+                auto it = std::find(l->m_claimed.begin(), l->m_claimed.end(), touch);
+                if (it == l->m_claimed.end())
+                    continue;
+                if (code != EventTouch::Code::Moved)
+                    l->m_claimed.erase(it);
+                if (code == EventTouch::Code::Moved && l->onTouchMoved)
+                    l->onTouchMoved(touch, &event);
+                else if (code == EventTouch::Code::Ended && l->onTouchEnded)
+                    l->onTouchEnded(touch, &event);
+                else if (code == EventTouch::Code::Cancelled && l->onTouchCancelled)
+                    l->onTouchCancelled(touch, &event);
+                swallowed = l->m_swallow;
+            }
+            if (swallowed) {
+                std::erase(unswallowed, touch);
+                break;
+            }
+            if (event.isStopped())
+                break;
+        }
+        if (event.isStopped())
+            return;
+    }
+
+    if (unswallowed.empty())
+        return;
+    for (const auto& base : orderedListeners(EventListener::Kind::TouchAllAtOnce)) {
+        auto* l = static_cast<EventListenerTouchAllAtOnce*>(base.get());
+        if (!isDeliverable(l))
+            continue;
+        event.setCurrentTarget(l->m_node);
+        const auto& handler = code == EventTouch::Code::Began   ? l->onTouchesBegan
+                              : code == EventTouch::Code::Moved ? l->onTouchesMoved
+                              : code == EventTouch::Code::Ended ? l->onTouchesEnded
+                                                                : l->onTouchesCancelled;
+        if (handler)
+            handler(unswallowed, &event);
+        if (event.isStopped())
+            return;
+    }
+}
+
+void EventDispatcher::dispatchKeyboardEvent(KeyCode key, bool pressed)
+{
+    if (!m_enabled)
+        return;
+    EventKeyboard event(key, pressed);
+    for (const auto& base : orderedListeners(EventListener::Kind::Keyboard)) {
+        auto* l = static_cast<EventListenerKeyboard*>(base.get());
+        if (!isDeliverable(l))
+            continue;
+        event.setCurrentTarget(l->m_node);
+        const auto& handler = pressed ? l->onKeyPressed : l->onKeyReleased;
+        if (handler)
+            handler(key, &event);
+        if (event.isStopped())
+            return;
+    }
+}
+
+void EventDispatcher::dispatchMouseEvent(EventMouse& event)
+{
+    if (!m_enabled)
+        return;
+    for (const auto& base : orderedListeners(EventListener::Kind::Mouse)) {
+        auto* l = static_cast<EventListenerMouse*>(base.get());
+        if (!isDeliverable(l))
+            continue;
+        event.setCurrentTarget(l->m_node);
+        const auto& handler = event.getMouseEventType() == EventMouse::Code::Move   ? l->onMouseMove
+                              : event.getMouseEventType() == EventMouse::Code::Down ? l->onMouseDown
+                              : event.getMouseEventType() == EventMouse::Code::Up   ? l->onMouseUp
+                                                                                    : l->onMouseScroll;
+        if (handler)
+            handler(&event);
+        if (event.isStopped())
+            return;
+    }
+}
+
+void EventDispatcher::dispatchCustomEvent(std::string_view name, void* userData)
+{
+    EventCustom event{std::string(name)};
+    event.setUserData(userData);
+    for (const auto& base : orderedListeners(EventListener::Kind::Custom)) {
+        auto* l = static_cast<EventListenerCustom*>(base.get());
+        if (l->m_name != name || !isDeliverable(l))
+            continue;
+        event.setCurrentTarget(l->m_node);
+        if (l->m_callback)
+            l->m_callback(&event);
+        if (event.isStopped())
+            return;
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,33 @@
+// Plain data shared by nodes and renderers: vertices in world (design) space,
+// quads, and blend factors with OpenGL's numeric values (no GL header needed).
+#pragma once
+#include "engine/base/Math.h"
+
+#include <cstdint>
+
+namespace engine {
+
+struct BlendFunc {
+    uint32_t src = 0x0001; // one
+    uint32_t dst = 0x0303; // one minus source alpha
+    constexpr bool operator==(const BlendFunc&) const = default;
+
+    static constexpr uint32_t kZero = 0, kOne = 1, kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303;
+    static constexpr BlendFunc disable() { return {kOne, kZero}; }
+    static constexpr BlendFunc additive() { return {kSrcAlpha, kOne}; }
+    static constexpr BlendFunc alphaPremultiplied() { return {kOne, kOneMinusSrcAlpha}; }
+    static constexpr BlendFunc alphaNonPremultiplied() { return {kSrcAlpha, kOneMinusSrcAlpha}; }
+};
+
+struct Vertex {
+    Vec2 pos;
+    Color4B color;
+    float u = 0, v = 0;
+};
+
+// Corners of a textured rectangle, already transformed to world space.
+struct Quad {
+    Vertex bl, br, tl, tr;
+};
+
+} // namespace engine

@@ -1,0 +1,410 @@
+#include "engine/scene/Node.h"
+
+#include "engine/actions/ActionManager.h"
+#include "engine/input/Touch.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+uint64_t g_arrival = 0;
+}
+
+IntrusivePtr<Node> Node::create() { return engine::create<Node>(); }
+
+Node::Node() = default;
+
+Node::~Node()
+{
+    for (auto& child : m_children)
+        child->setParent(nullptr);
+    Director& director = Director::shared();
+    director.getEventDispatcher().removeEventListenersForTarget(this);
+    director.getActionManager().removeAllActionsFromTarget(this);
+    director.getScheduler().unscheduleAllForTarget(this);
+}
+
+// ---------------------------------------------------------------- tree
+
+void Node::addChild(Node* child) { addChild(child, child ? child->m_localZ : 0); }
+
+void Node::addChild(Node* child, int localZOrder, int tag)
+{
+    if (!child)
+        return;
+    child->m_tag = tag;
+    addChild(child, localZOrder);
+}
+
+void Node::addChild(Node* child, int localZOrder, std::string_view name)
+{
+    if (!child)
+        return;
+    child->m_name = name;
+    addChild(child, localZOrder);
+}
+
+void Node::addChild(Node* child, int localZOrder)
+{
+    if (!child || child == this)
+        return;
+    if (child->m_parent) {
+        // A node has one parent; moving it is the caller's job.
+        return;
+    }
+    insertChild(child, localZOrder);
+    if (m_running) {
+        child->onEnter();
+        child->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::insertChild(Node* child, int z)
+{
+    m_childrenDirty = true;
+    m_children.emplace_back(child);
+    child->m_localZ = z;
+    child->m_arrival = ++g_arrival;
+    child->setParent(this);
+}
+
+void Node::detachChild(Node* child, size_t index, bool cleanup)
+{
+    IntrusivePtr<Node> keep(child);
+    if (m_running)
+        child->onExit();
+    if (cleanup)
+        child->cleanup();
+    // onExit callbacks may have changed the list.
+    if (index >= m_children.size() || m_children[index].get() != child) {
+        auto it = std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c.get() == child; });
+        if (it == m_children.end())
+            return;
+        index = static_cast<size_t>(it - m_children.begin());
+    }
+    child->setParent(nullptr);
+    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void Node::removeChild(Node* child, bool cleanup)
+{
+    if (!child)
+        return;
+    auto it = std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c.get() == child; });
+    if (it == m_children.end())
+        return;
+    detachChild(child, static_cast<size_t>(it - m_children.begin()), cleanup);
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup)
+{
+    if (m_parent)
+        m_parent->removeChild(this, cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup)
+{
+    if (Node* child = getChildByTag(tag))
+        removeChild(child, cleanup);
+}
+
+void Node::removeChildByName(std::string_view name, bool cleanup)
+{
+    if (Node* child = getChildByName(name))
+        removeChild(child, cleanup);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup)
+{
+    std::vector<IntrusivePtr<Node>> children;
+    children.swap(m_children);
+    for (auto& child : children) {
+        if (m_running)
+            child->onExit();
+        if (cleanup)
+            child->cleanup();
+        child->setParent(nullptr);
+    }
+}
+
+void Node::reorderChild(Node* child, int localZOrder)
+{
+    if (!child || child->m_parent != this)
+        return;
+    child->m_localZ = localZOrder;
+    child->m_arrival = ++g_arrival;
+    m_childrenDirty = true;
+}
+
+void Node::setLocalZOrder(int z)
+{
+    if (m_parent)
+        m_parent->reorderChild(this, z);
+    else
+        m_localZ = z;
+}
+
+void Node::sortAllChildren() const
+{
+    if (!m_childrenDirty)
+        return;
+    auto& children = const_cast<std::vector<IntrusivePtr<Node>>&>(m_children);
+    std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
+        return a->m_localZ != b->m_localZ ? a->m_localZ < b->m_localZ : a->m_arrival < b->m_arrival;
+    });
+    m_childrenDirty = false;
+}
+
+const std::vector<IntrusivePtr<Node>>& Node::getChildren() const
+{
+    sortAllChildren();
+    return m_children;
+}
+
+Node* Node::getChildByTag(int tag) const
+{
+    for (const auto& c : m_children)
+        if (c->m_tag == tag)
+            return c.get();
+    return nullptr;
+}
+
+Node* Node::getChildByName(std::string_view name) const
+{
+    if (name.empty())
+        return nullptr;
+    for (const auto& c : m_children)
+        if (c->m_name == name)
+            return c.get();
+    return nullptr;
+}
+
+Scene* Node::getScene() const
+{
+    const Node* n = this;
+    while (n->m_parent)
+        n = n->m_parent;
+    return dynamic_cast<Scene*>(const_cast<Node*>(n));
+}
+
+// ---------------------------------------------------------------- transform
+
+void Node::setPosition(const Vec2& pos) { m_position = pos; }
+void Node::setAnchorPoint(const Vec2& anchor) { m_anchor = anchor; }
+void Node::setIgnoreAnchorPointForPosition(bool ignore) { m_ignoreAnchor = ignore; }
+void Node::setContentSize(const Size& size) { m_contentSize = size; }
+void Node::setScale(float sx, float sy)
+{
+    m_scaleX = sx;
+    m_scaleY = sy;
+}
+void Node::setRotation(float degrees) { m_rotation = degrees; }
+void Node::setSkewX(float degrees) { m_skewX = degrees; }
+void Node::setSkewY(float degrees) { m_skewY = degrees; }
+
+Vec2 Node::getAnchorPointInPoints() const
+{
+    return Vec2(m_anchor.x * m_contentSize.width, m_anchor.y * m_contentSize.height);
+}
+
+AffineTransform Node::getNodeToParentTransform() const
+{
+    // parent = T(position) * R(clockwise) * K(skew) * S(scale) * T(-anchor)
+    float rad = degreesToRadians(m_rotation);
+    float cr = std::cos(rad), sr = std::sin(rad);
+    float kx = std::tan(degreesToRadians(m_skewX)), ky = std::tan(degreesToRadians(m_skewY));
+    float m00 = cr * m_scaleX + sr * ky * m_scaleX;
+    float m01 = cr * kx * m_scaleY + sr * m_scaleY;
+    float m10 = -sr * m_scaleX + cr * ky * m_scaleX;
+    float m11 = -sr * kx * m_scaleY + cr * m_scaleY;
+    Vec2 ap = getAnchorPointInPoints();
+    Vec2 origin = m_ignoreAnchor ? m_position + ap : m_position;
+    AffineTransform t;
+    t.a = m00;
+    t.c = m01;
+    t.b = m10;
+    t.d = m11;
+    t.tx = origin.x - (m00 * ap.x + m01 * ap.y);
+    t.ty = origin.y - (m10 * ap.x + m11 * ap.y);
+    return t;
+}
+
+AffineTransform Node::getNodeToWorldTransform() const
+{
+    AffineTransform t = getNodeToParentTransform();
+    for (const Node* p = m_parent; p; p = p->m_parent)
+        t = t.then(p->getNodeToParentTransform());
+    return t;
+}
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const
+{
+    return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
+}
+Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const
+{
+    return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
+}
+Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const
+{
+    return touch ? convertToNodeSpace(touch->getLocation()) : Vec2();
+}
+
+Rect Node::getBoundingBox() const
+{
+    return getNodeToParentTransform().apply(Rect(Vec2(), m_contentSize));
+}
+
+// ---------------------------------------------------------------- appearance
+
+uint8_t Node::getDisplayedOpacity() const
+{
+    if (m_parent && m_parent->m_cascadeOpacity)
+        return static_cast<uint8_t>(m_opacity * m_parent->getDisplayedOpacity() / 255);
+    return m_opacity;
+}
+
+Color3B Node::getDisplayedColor() const
+{
+    if (m_parent && m_parent->m_cascadeColor) {
+        Color3B p = m_parent->getDisplayedColor();
+        return Color3B(static_cast<uint8_t>(m_color.r * p.r / 255), static_cast<uint8_t>(m_color.g * p.g / 255),
+                       static_cast<uint8_t>(m_color.b * p.b / 255));
+    }
+    return m_color;
+}
+
+void Node::setShaderProgram(ShaderProgram* program) { m_program = program; }
+
+// ---------------------------------------------------------------- stage
+
+void Node::onEnter()
+{
+    if (m_onEnterCallback)
+        m_onEnterCallback();
+    std::vector<IntrusivePtr<Node>> children = getChildren();
+    for (auto& child : children)
+        if (child->m_parent == this)
+            child->onEnter();
+    m_running = true;
+    resume();
+}
+
+void Node::onExit()
+{
+    if (m_onExitCallback) {
+        // The callback may replace itself or remove this node; keep both alive.
+        IntrusivePtr<Node> keep(this);
+        auto callback = m_onExitCallback;
+        callback();
+    }
+    pause();
+    m_running = false;
+    std::vector<IntrusivePtr<Node>> children = getChildren();
+    for (auto& child : children)
+        if (child->m_parent == this)
+            child->onExit();
+}
+
+void Node::cleanup()
+{
+    stopAllActions();
+    unscheduleAllCallbacks();
+    std::vector<IntrusivePtr<Node>> children = m_children;
+    for (auto& child : children)
+        child->cleanup();
+}
+
+// ---------------------------------------------------------------- actions
+
+Action* Node::runAction(Action* action)
+{
+    if (!action)
+        return nullptr;
+    Director::shared().getActionManager().addAction(action, this, !m_running);
+    return action;
+}
+
+void Node::stopAllActions() { Director::shared().getActionManager().removeAllActionsFromTarget(this); }
+void Node::stopAction(Action* action) { Director::shared().getActionManager().removeAction(action); }
+void Node::stopActionByTag(int tag) { Director::shared().getActionManager().removeActionByTag(tag, this); }
+void Node::stopAllActionsByTag(int tag) { Director::shared().getActionManager().removeAllActionsByTag(tag, this); }
+Action* Node::getActionByTag(int tag) const { return Director::shared().getActionManager().getActionByTag(tag, this); }
+size_t Node::getNumberOfRunningActions() const
+{
+    return Director::shared().getActionManager().getNumberOfRunningActionsInTarget(this);
+}
+
+// ---------------------------------------------------------------- scheduling
+
+void Node::scheduleUpdate(int priority)
+{
+    Director::shared().getScheduler().scheduleUpdate(this, priority, !m_running, [this](float dt) { update(dt); });
+}
+
+void Node::unscheduleUpdate() { Director::shared().getScheduler().unscheduleUpdate(this); }
+
+void Node::schedule(std::function<void(float)> callback, float interval, std::string_view key)
+{
+    Director::shared().getScheduler().schedule(std::move(callback), this, interval, !m_running, key);
+}
+
+void Node::schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
+                    std::string_view key)
+{
+    Director::shared().getScheduler().schedule(std::move(callback), this, interval, repeat, delay, !m_running, key);
+}
+
+void Node::scheduleOnce(std::function<void(float)> callback, float delay, std::string_view key)
+{
+    Director::shared().getScheduler().schedule(std::move(callback), this, 0, 0, delay, !m_running, key);
+}
+
+void Node::unschedule(std::string_view key) { Director::shared().getScheduler().unschedule(key, this); }
+void Node::unscheduleAllCallbacks() { Director::shared().getScheduler().unscheduleAllForTarget(this); }
+bool Node::isScheduled(std::string_view key) const { return Director::shared().getScheduler().isScheduled(key, this); }
+
+void Node::pause()
+{
+    Director& d = Director::shared();
+    d.getScheduler().pauseTarget(this);
+    d.getActionManager().pauseTarget(this);
+    d.getEventDispatcher().pauseEventListenersForTarget(this);
+}
+
+void Node::resume()
+{
+    Director& d = Director::shared();
+    d.getScheduler().resumeTarget(this);
+    d.getActionManager().resumeTarget(this);
+    d.getEventDispatcher().resumeEventListenersForTarget(this);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, bool parentDirty)
+{
+    if (!m_visible)
+        return;
+    AffineTransform world = getNodeToParentTransform().then(parentToWorld);
+    sortAllChildren();
+    // Children may be removed while drawing (e.g. by a render texture); keep them alive.
+    size_t i = 0;
+    for (; i < m_children.size() && m_children[i]->m_localZ < 0; ++i) {
+        IntrusivePtr<Node> child = m_children[i];
+        child->visit(renderer, world, parentDirty);
+    }
+    draw(renderer, world);
+    for (; i < m_children.size(); ++i) {
+        IntrusivePtr<Node> child = m_children[i];
+        child->visit(renderer, world, parentDirty);
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,213 @@
+// The scene-graph node: a transform (position, anchor, scale, rotation
+// clockwise in degrees, skew), children sorted by local z-order then arrival,
+// cascading opacity and colour, enter/exit while on stage, and access to the
+// node's actions and scheduled callbacks. Every visible thing derives from it.
+#pragma once
+#include "engine/base/IntrusivePtr.h"
+#include "engine/base/Math.h"
+#include "engine/base/Ref.h"
+#include "engine/render/ShaderProgram.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Action;
+class Renderer;
+class Scene;
+class ShaderProgram;
+class Touch;
+
+class Node : public Ref {
+public:
+    static constexpr int kInvalidTag = -1;
+
+    static IntrusivePtr<Node> create();
+    Node();
+    ~Node() override;
+    virtual bool init() { return true; }
+
+    // --- tree ---
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int localZOrder);
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    virtual void addChild(Node* child, int localZOrder, std::string_view name);
+    virtual void removeChild(Node* child, bool cleanup = true);
+    void removeFromParent() { removeFromParentAndCleanup(true); }
+    void removeFromParentAndCleanup(bool cleanup);
+    void removeChildByTag(int tag, bool cleanup = true);
+    void removeChildByName(std::string_view name, bool cleanup = true);
+    virtual void removeAllChildren() { removeAllChildrenWithCleanup(true); }
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    virtual void reorderChild(Node* child, int localZOrder);
+    // Children in draw order (local z-order, then arrival).
+    [[nodiscard]] const std::vector<IntrusivePtr<Node>>& getChildren() const;
+    [[nodiscard]] size_t getChildrenCount() const { return m_children.size(); }
+    [[nodiscard]] Node* getChildByTag(int tag) const;
+    [[nodiscard]] Node* getChildByName(std::string_view name) const;
+    template <class T>
+    [[nodiscard]] T* getChildByName(std::string_view name) const { return dynamic_cast<T*>(getChildByName(name)); }
+    [[nodiscard]] Node* getParent() const { return m_parent; }
+    [[nodiscard]] bool hasParent() const { return m_parent != nullptr; }
+    // The scene this node is in, or none.
+    [[nodiscard]] Scene* getScene() const;
+
+    // --- identity ---
+    void setName(std::string_view name) { m_name = name; }
+    [[nodiscard]] const std::string& getName() const { return m_name; }
+    void setTag(int tag) { m_tag = tag; }
+    [[nodiscard]] int getTag() const { return m_tag; }
+
+    // --- ordering ---
+    virtual void setLocalZOrder(int z);
+    [[nodiscard]] int getLocalZOrder() const { return m_localZ; }
+    virtual void setGlobalZOrder(float z) { m_globalZ = z; }
+    [[nodiscard]] float getGlobalZOrder() const { return m_globalZ; }
+    [[nodiscard]] uint64_t getOrderOfArrival() const { return m_arrival; }
+
+    // --- transform ---
+    virtual void setPosition(const Vec2& pos);
+    void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
+    [[nodiscard]] const Vec2& getPosition() const { return m_position; }
+    void setPositionX(float x) { setPosition(Vec2(x, m_position.y)); }
+    void setPositionY(float y) { setPosition(Vec2(m_position.x, y)); }
+    [[nodiscard]] float getPositionX() const { return m_position.x; }
+    [[nodiscard]] float getPositionY() const { return m_position.y; }
+    virtual void setAnchorPoint(const Vec2& anchor);
+    [[nodiscard]] const Vec2& getAnchorPoint() const { return m_anchor; }
+    [[nodiscard]] Vec2 getAnchorPointInPoints() const;
+    // When set, the position places the node's origin rather than its anchor.
+    void setIgnoreAnchorPointForPosition(bool ignore);
+    [[nodiscard]] bool isIgnoreAnchorPointForPosition() const { return m_ignoreAnchor; }
+    virtual void setContentSize(const Size& size);
+    [[nodiscard]] const Size& getContentSize() const { return m_contentSize; }
+    virtual void setScale(float scale) { setScale(scale, scale); }
+    virtual void setScale(float sx, float sy);
+    void setScaleX(float sx) { setScale(sx, m_scaleY); }
+    void setScaleY(float sy) { setScale(m_scaleX, sy); }
+    [[nodiscard]] float getScale() const { return m_scaleX; }
+    [[nodiscard]] float getScaleX() const { return m_scaleX; }
+    [[nodiscard]] float getScaleY() const { return m_scaleY; }
+    virtual void setRotation(float degrees);
+    [[nodiscard]] float getRotation() const { return m_rotation; }
+    virtual void setSkewX(float degrees);
+    virtual void setSkewY(float degrees);
+    [[nodiscard]] float getSkewX() const { return m_skewX; }
+    [[nodiscard]] float getSkewY() const { return m_skewY; }
+
+    [[nodiscard]] AffineTransform getNodeToParentTransform() const;
+    [[nodiscard]] AffineTransform getParentToNodeTransform() const { return getNodeToParentTransform().inverted(); }
+    [[nodiscard]] AffineTransform getNodeToWorldTransform() const;
+    [[nodiscard]] AffineTransform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverted(); }
+    [[nodiscard]] Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    [[nodiscard]] Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    // The same, relative to the anchor point.
+    [[nodiscard]] Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
+    [[nodiscard]] Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    [[nodiscard]] Vec2 convertTouchToNodeSpace(const Touch* touch) const;
+    // The content rectangle in the parent's space.
+    [[nodiscard]] virtual Rect getBoundingBox() const;
+
+    // --- appearance ---
+    virtual void setVisible(bool visible) { m_visible = visible; }
+    [[nodiscard]] bool isVisible() const { return m_visible; }
+    virtual void setOpacity(uint8_t opacity) { m_opacity = opacity; }
+    [[nodiscard]] uint8_t getOpacity() const { return m_opacity; }
+    // Own opacity times the parent's displayed opacity when the parent cascades.
+    [[nodiscard]] uint8_t getDisplayedOpacity() const;
+    void setCascadeOpacityEnabled(bool enabled) { m_cascadeOpacity = enabled; }
+    [[nodiscard]] bool isCascadeOpacityEnabled() const { return m_cascadeOpacity; }
+    virtual void setColor(const Color3B& color) { m_color = color; }
+    [[nodiscard]] const Color3B& getColor() const { return m_color; }
+    [[nodiscard]] Color3B getDisplayedColor() const;
+    void setCascadeColorEnabled(bool enabled) { m_cascadeColor = enabled; }
+    [[nodiscard]] bool isCascadeColorEnabled() const { return m_cascadeColor; }
+    void setShaderProgram(ShaderProgram* program);
+    [[nodiscard]] ShaderProgram* getShaderProgram() const { return m_program.get(); }
+
+    // --- stage ---
+    [[nodiscard]] bool isRunning() const { return m_running; }
+    // Called when the node (or an ancestor) enters a running scene; children follow.
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish() {}
+    // Called when it leaves; children first, then the on-exit callback.
+    virtual void onExit();
+    // Stops actions and scheduled callbacks, recursively; used when removing with clean-up.
+    virtual void cleanup();
+    void setOnEnterCallback(std::function<void()> callback) { m_onEnterCallback = std::move(callback); }
+    void setOnExitCallback(std::function<void()> callback) { m_onExitCallback = std::move(callback); }
+    [[nodiscard]] const std::function<void()>& getOnExitCallback() const { return m_onExitCallback; }
+
+    // --- actions ---
+    Action* runAction(Action* action);
+    Action* runAction(const IntrusivePtr<Action>& action) { return runAction(action.get()); }
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    void stopAllActionsByTag(int tag);
+    [[nodiscard]] Action* getActionByTag(int tag) const;
+    [[nodiscard]] size_t getNumberOfRunningActions() const;
+
+    // --- scheduling (paused while the node is off stage) ---
+    void scheduleUpdate(int priority = 0);
+    void unscheduleUpdate();
+    virtual void update(float dt) {}
+    // interval 0 = every frame; repeat = extra runs after the first (kRepeatForever by default).
+    void schedule(std::function<void(float)> callback, float interval, std::string_view key);
+    void schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
+                  std::string_view key);
+    void scheduleOnce(std::function<void(float)> callback, float delay, std::string_view key);
+    void unschedule(std::string_view key);
+    void unscheduleAllCallbacks();
+    [[nodiscard]] bool isScheduled(std::string_view key) const;
+    // Pauses or resumes this node's actions, timers and event listeners.
+    void pause();
+    void resume();
+
+    // --- drawing ---
+    virtual void visit(Renderer& renderer, const AffineTransform& parentToWorld, bool parentDirty);
+    // Draw this node only (children are drawn by visit). world maps node space to world space.
+    virtual void draw(Renderer& renderer, const AffineTransform& nodeToWorld) {}
+
+    void sortAllChildren() const;
+
+protected:
+    void setParent(Node* parent) { m_parent = parent; }
+    virtual void insertChild(Node* child, int z);
+    void detachChild(Node* child, size_t index, bool cleanup);
+
+    std::vector<IntrusivePtr<Node>> m_children;
+
+private:
+    Node* m_parent = nullptr;
+    std::string m_name;
+    int m_tag = kInvalidTag;
+    int m_localZ = 0;
+    float m_globalZ = 0;
+    uint64_t m_arrival = 0;
+    mutable bool m_childrenDirty = false;
+
+    Vec2 m_position;
+    Vec2 m_anchor;
+    Size m_contentSize;
+    float m_scaleX = 1, m_scaleY = 1;
+    float m_rotation = 0;
+    float m_skewX = 0, m_skewY = 0;
+    bool m_ignoreAnchor = false;
+
+    bool m_visible = true;
+    uint8_t m_opacity = 255;
+    bool m_cascadeOpacity = false;
+    Color3B m_color;
+    bool m_cascadeColor = false;
+    IntrusivePtr<ShaderProgram> m_program;
+
+    bool m_running = false;
+    std::function<void()> m_onEnterCallback;
+    std::function<void()> m_onExitCallback;
+};
+
+} // namespace engine

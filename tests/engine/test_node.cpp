@@ -1,0 +1,177 @@
+#include "engine/input/Touch.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "tests/support/Headless.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using sw_test::HeadlessTest;
+
+namespace {
+// Records the order in which nodes are drawn.
+class DrawRecorder : public Node {
+public:
+    static IntrusivePtr<DrawRecorder> make(std::vector<std::string>* log, std::string name)
+    {
+        auto n = make_intrusive<DrawRecorder>();
+        n->setName(name);
+        n->m_log = log;
+        return n;
+    }
+    void draw(Renderer&, const AffineTransform&) override { m_log->push_back(getName()); }
+    std::vector<std::string>* m_log = nullptr;
+};
+
+class LifecycleRecorder : public Node {
+public:
+    static IntrusivePtr<LifecycleRecorder> make(std::vector<std::string>* log, std::string name)
+    {
+        auto n = make_intrusive<LifecycleRecorder>();
+        n->setName(name);
+        n->m_log = log;
+        return n;
+    }
+    void onEnter() override
+    {
+        m_log->push_back("enter " + getName());
+        Node::onEnter();
+    }
+    void onExit() override
+    {
+        m_log->push_back("exit " + getName());
+        Node::onExit();
+    }
+    std::vector<std::string>* m_log = nullptr;
+};
+} // namespace
+
+class NodeTree : public HeadlessTest {};
+
+TEST_F(NodeTree, DrawOrderIsZOrderThenArrival)
+{
+    std::vector<std::string> drawn;
+    auto root = DrawRecorder::make(&drawn, "root");
+    root->addChild(DrawRecorder::make(&drawn, "a0").get(), 0);
+    root->addChild(DrawRecorder::make(&drawn, "b-1").get(), -1);
+    root->addChild(DrawRecorder::make(&drawn, "c0").get(), 0);
+    root->addChild(DrawRecorder::make(&drawn, "d2").get(), 2);
+    root->addChild(DrawRecorder::make(&drawn, "e-1").get(), -1);
+    root->visit(Director::shared().getRenderer(), AffineTransform::identity(), false);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"b-1", "e-1", "root", "a0", "c0", "d2"}));
+
+    // Reordering to an equal z moves the child behind its new peers.
+    drawn.clear();
+    root->getChildByName("a0")->setLocalZOrder(0);
+    root->visit(Director::shared().getRenderer(), AffineTransform::identity(), false);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"b-1", "e-1", "root", "c0", "a0", "d2"}));
+}
+
+TEST_F(NodeTree, WorldConversionUnderRotatedAndScaledParents)
+{
+    auto parent = Node::create();
+    parent->setPosition(100, 50);
+    parent->setRotation(90); // clockwise: local +x points down on screen
+    parent->setScale(2);
+    auto child = Node::create();
+    child->setPosition(10, 0);
+    parent->addChild(child.get());
+
+    struct Case {
+        Vec2 local;
+        Vec2 world;
+    };
+    const Case cases[] = {
+        {{0, 0}, {100, 30}}, // child origin: parent's (10,0) doubled and turned to point down
+        {{5, 0}, {100, 20}}, // +x of the child goes down
+        {{0, 5}, {110, 30}}, // +y goes right
+    };
+    for (const Case& c : cases) {
+        Vec2 w = child->convertToWorldSpace(c.local);
+        EXPECT_TRUE(w.fuzzyEquals(c.world, 1e-3f)) << w.x << "," << w.y;
+        EXPECT_TRUE(child->convertToNodeSpace(c.world).fuzzyEquals(c.local, 1e-3f));
+    }
+
+    // A mirrored parent flips x; the anchor shifts the origin.
+    auto mirrored = Node::create();
+    mirrored->setContentSize(Size(40, 20));
+    mirrored->setAnchorPoint(Vec2(0.5f, 0.5f));
+    mirrored->setPosition(200, 200);
+    mirrored->setScaleX(-1);
+    EXPECT_TRUE(mirrored->convertToWorldSpace(Vec2(0, 0)).fuzzyEquals(Vec2(220, 190)));
+    EXPECT_TRUE(mirrored->convertToWorldSpaceAR(Vec2(0, 0)).fuzzyEquals(Vec2(200, 200)));
+    Rect box = mirrored->getBoundingBox();
+    EXPECT_TRUE(box.origin.fuzzyEquals(Vec2(180, 190)));
+    EXPECT_FLOAT_EQ(box.size.width, 40);
+}
+
+TEST_F(NodeTree, EnterAndExitOrderOfASubtree)
+{
+    std::vector<std::string> log;
+    Scene* scene = runEmptyScene();
+    auto parent = LifecycleRecorder::make(&log, "parent");
+    auto child = LifecycleRecorder::make(&log, "child");
+    parent->addChild(child.get());
+    parent->setOnExitCallback([&] { log.push_back("callback parent"); });
+    EXPECT_TRUE(log.empty()); // not on stage yet
+
+    scene->addChild(parent.get());
+    EXPECT_TRUE(parent->isRunning());
+    EXPECT_TRUE(child->isRunning());
+    parent->removeFromParent();
+    EXPECT_FALSE(child->isRunning());
+    EXPECT_EQ(log, (std::vector<std::string>{"enter parent", "enter child", "exit parent", "callback parent",
+                                             "exit child"}));
+    EXPECT_EQ(parent->getParent(), nullptr);
+}
+
+TEST_F(NodeTree, OpacityAndColourCascadeOnlyWhenEnabled)
+{
+    auto parent = Node::create();
+    auto child = Node::create();
+    parent->addChild(child.get());
+    parent->setOpacity(128);
+    parent->setColor(Color3B(255, 0, 128));
+    child->setOpacity(128);
+    EXPECT_EQ(child->getDisplayedOpacity(), 128);
+    parent->setCascadeOpacityEnabled(true);
+    parent->setCascadeColorEnabled(true);
+    EXPECT_EQ(child->getDisplayedOpacity(), 64);
+    EXPECT_EQ(child->getDisplayedColor(), Color3B(255, 0, 128));
+}
+
+TEST_F(NodeTree, LookupAndRemovalByNameAndTag)
+{
+    auto root = Node::create();
+    auto a = Node::create();
+    root->addChild(a.get(), 0, "a");
+    auto b = Node::create();
+    root->addChild(b.get(), 0, 7);
+    EXPECT_EQ(root->getChildByName("a"), a.get());
+    EXPECT_EQ(root->getChildByTag(7), b.get());
+    EXPECT_EQ(root->getChildByName(""), nullptr);
+    root->removeChildByTag(7);
+    root->removeChildByName("a");
+    EXPECT_EQ(root->getChildrenCount(), 0u);
+    EXPECT_EQ(a->referenceCount(), 1u);
+}
+
+TEST_F(NodeTree, ActionsAndTimersPauseOffStageAndStopOnCleanup)
+{
+    Scene* scene = runEmptyScene();
+    auto node = Node::create();
+    int ticks = 0;
+    node->schedule([&](float) { ++ticks; }, 0, "tick");
+    stepFrames(3);
+    EXPECT_EQ(ticks, 0); // off stage: paused
+    scene->addChild(node.get());
+    stepFrames(3);
+    EXPECT_EQ(ticks, 3);
+    node->removeFromParentAndCleanup(false);
+    stepFrames(3);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_TRUE(node->isScheduled("tick"));
+    scene->addChild(node.get());
+    node->removeFromParent(); // with clean-up
+    EXPECT_FALSE(node->isScheduled("tick"));
+}
