@@ -476,3 +476,25 @@ TEST_F(ActionTimeline, AnimateShowsEachFrameInTurn)
         lines += line.find("cannot show sprite frames") != std::string::npos;
     EXPECT_EQ(lines, 1);
 }
+
+TEST_F(ActionTimeline, ActionsStartedFromACallbackBeginNextFrame)
+{
+    // Many new targets at once make the manager's table grow while it steps.
+    std::vector<IntrusivePtr<Node>> spawned;
+    int moved = 0;
+    node->runAction(Sequence::create({CallFunc::create([&] {
+                                          for (int i = 0; i < 200; ++i) {
+                                              spawned.push_back(Node::create());
+                                              scene->addChild(spawned.back().get());
+                                              spawned.back()->runAction(MoveBy::create(0.5f, {30, 0}));
+                                          }
+                                      }),
+                                      MoveBy::create(0.5f, {60, 0}), CallFunc::create([&] { ++moved; })}));
+    stepFrames(1);
+    EXPECT_FLOAT_EQ(node->getPositionX(), 2);
+    EXPECT_FLOAT_EQ(spawned.front()->getPositionX(), 0);
+    stepFrames(30);
+    EXPECT_EQ(moved, 1);
+    for (const auto& n : spawned)
+        EXPECT_FLOAT_EQ(n->getPositionX(), 30);
+}
