@@ -281,9 +281,10 @@ bool writeFileAtomically(std::string_view pathView, std::string_view data, std::
     // not supported it is moved, and a crash before the rename below leaves
     // only the backup, which the loader falls back to.
     bool moved = false;
-    if (!backup.empty()) {
+    // Without a file at path the backup there is still the latest good save.
+    if (!backup.empty() && ::access(path.c_str(), F_OK) == 0) {
         ::unlink(backup.c_str());
-        if (::link(path.c_str(), backup.c_str()) != 0 && errno != ENOENT) {
+        if (::link(path.c_str(), backup.c_str()) != 0) {
             if (::rename(path.c_str(), backup.c_str()) == 0)
                 moved = true;
             else
