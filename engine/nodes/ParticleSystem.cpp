@@ -177,6 +177,11 @@ std::string directoryOf(std::string_view path)
 
 bool ParticleSystem::initWithTotalParticles(int count)
 {
+    // Loading again (a node file naming a new resource) starts from scratch.
+    m_count = 0;
+    m_active = true;
+    m_elapsed = 0;
+    m_emitCounter = 0;
     setTotalParticles(count);
     m_emissionRate = m_life > 0 ? static_cast<float>(m_total) / m_life : 0;
     setAnchorPoint(Vec2(0.5f, 0.5f));

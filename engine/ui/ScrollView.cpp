@@ -69,6 +69,9 @@ void ScrollView::addChild(Node* child, int localZOrder) { m_inner->addChild(chil
 
 void ScrollView::removeChild(Node* child, bool cleanup)
 {
+    // The container is part of the view, not one of its children.
+    if (child == m_inner.get())
+        return;
     if (child && child->getParent() == m_inner.get())
         m_inner->removeChild(child, cleanup);
     else

@@ -93,11 +93,27 @@ TEST_F(Particles, AutoRemoveTakesTheSystemOffOnceTheLastParticleDied)
 {
     auto system = load("fountain.plist");
     system->setAutoRemoveOnFinish(true);
+    system = nullptr; // the scene holds the only reference, as in the game
     stepSeconds(2.f, 0.125f);
-    EXPECT_TRUE(system->hasParent()); // stopped, but particles are still alive
+    ASSERT_EQ(scene->getChildrenCount(), 1u); // stopped, but particles are still alive
+    auto* running = static_cast<ParticleSystem*>(scene->getChildren()[0].get());
+    EXPECT_FALSE(running->isActive());
+    EXPECT_GT(running->getParticleCount(), 0);
     stepSeconds(1.5f, 0.125f);
-    EXPECT_FALSE(system->hasParent());
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    stepFrames(3); // nothing runs on a removed system
+}
+
+TEST_F(Particles, LoadingAnotherFileStartsAfresh)
+{
+    auto system = load("fountain.plist");
+    stepSeconds(2.f, 0.125f);
+    ASSERT_FALSE(system->isActive());
+    system->initWithFile(dataPath("particles/spread.plist"));
+    EXPECT_TRUE(system->isActive());
     EXPECT_EQ(system->getParticleCount(), 0);
+    stepFrames(1, 0.125f);
+    EXPECT_EQ(system->getParticleCount(), 1);
 }
 
 TEST_F(Particles, PoolIsNeverExceededAndForeverKeepsEmitting)
