@@ -108,6 +108,15 @@ TEST_F(XmlLoader, NamedChildIsReconfiguredNotDuplicated)
     EXPECT_EQ(icon->getPosition(), engine::Vec2(4, 5));
     EXPECT_FALSE(icon->isVisible());
     EXPECT_EQ(icon->getLocalZOrder(), 2);
+
+    // Renamed through its path, then found under the new name.
+    xmlLoader::load(owner, parse(R"(<n><children>
+        <node path="icon" name="badge"/>
+        <node type="node" name="badge" tag="4"/>
+    </children></n>)"));
+    ASSERT_EQ(owner->getChildrenCount(), 1u);
+    EXPECT_EQ(icon->getName(), "badge");
+    EXPECT_EQ(icon->getTag(), 4);
 }
 
 TEST_F(XmlLoader, PathAttributeReachesAGrandchild)
