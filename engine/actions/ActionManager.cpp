@@ -76,8 +76,11 @@ void ActionManager::removeAllActionsFromTarget(Node* target)
     for (auto& a : actions)
         if (a)
             a->stop();
+    // Drop the entry even mid-update (the update loop looks targets up again
+    // after every step): a node destroyed now must not leave its paused flag to
+    // a new node that gets the same address.
     it = m_targets.find(target);
-    if (it != m_targets.end() && it->second.actions.empty() && !m_updating) {
+    if (it != m_targets.end() && it->second.actions.empty()) {
         m_targets.erase(it);
         std::erase(m_order, target);
     }
