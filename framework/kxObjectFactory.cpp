@@ -3,11 +3,13 @@
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "framework/Events.h"
 
 kxObjectFactory::kxObjectFactory()
 {
     book<engine::Node>("node");
     book<engine::Layer>("layer");
+    registerFrameworkTypes(*this);
 }
 
 void kxObjectFactory::bookCreator(std::string_view name, IntrusivePtr<IObject> creator)
