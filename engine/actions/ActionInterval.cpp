@@ -553,6 +553,7 @@ void Sequence::update(float t)
         return;
 
     // Easing can move time backwards: rewind later children, newest first.
+    // Instant ones stay done so that a callback fires once per run.
     for (size_t j = n - 1; j > current; --j) {
         if (m_states[j] == State::Running) {
             m_actions[j]->update(0);
@@ -560,7 +561,8 @@ void Sequence::update(float t)
                 return;
             m_actions[j]->stop();
         }
-        m_states[j] = State::Idle;
+        if (hasDuration(*m_actions[j]))
+            m_states[j] = State::Idle;
     }
 
     FiniteTimeAction& child = *m_actions[current];

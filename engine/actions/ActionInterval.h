@@ -235,7 +235,9 @@ public:
 };
 
 // Runs its actions one after the other. Instant actions (and any others of zero
-// duration) that fall within one step all run in that step, in order.
+// duration) that fall within one step all run in that step, in order, and once
+// per run even when an easing curve crosses them twice. A finished child that
+// such a curve re-enters is started again from the target's current state.
 class Sequence : public ActionInterval {
 public:
     using Actions = std::vector<IntrusivePtr<FiniteTimeAction>>;
