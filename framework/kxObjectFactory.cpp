@@ -8,6 +8,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "framework/Events.h"
 
 kxObjectFactory::kxObjectFactory()
 {
@@ -17,6 +18,7 @@ kxObjectFactory::kxObjectFactory()
     book<engine::Menu>("menu");
     book<engine::ParticleSystemQuad>("particle");
     book<engine::ParallaxNode>("paralax");
+    registerFrameworkTypes(*this);
 }
 
 void kxObjectFactory::bookCreator(std::string_view name, IntrusivePtr<IObject> creator)
