@@ -62,4 +62,11 @@ protected:
     std::map<std::string, engine::IntrusivePtr<engine::Action>, std::less<>> m_actions;
     std::map<std::string, PropertyLink, std::less<>> m_links;
     ParamCollection m_params;
+
+private:
+    // Set by the first onLoaded() after a load, so a child that the loader
+    // already notified (one built from a template) is not notified again
+    // when its ancestors pass the notification down.
+    bool m_loadedNotified = false;
+    void resetLoadedNotification();
 };
