@@ -4,28 +4,17 @@
 #include "engine/platform/Device.h"
 #include "engine/resources/FileUtils.h"
 #include "framework/xmlLoader.h"
+#include "progress/UserData.h"
 
 #include <array>
 #include <utility>
 
-namespace language_detail {
-
-// The chosen language is part of the player's preferences; these two are the
-// only places that know where it is kept.
 namespace {
-std::string& interimStore()
-{
-    static std::string code;
-    return code;
-}
-} // namespace
 
-std::string storedLanguage() { return interimStore(); }
-void storeLanguage(std::string_view code) { interimStore() = std::string(code); }
-
-} // namespace language_detail
-
-namespace {
+// The chosen language is one of the player's preferences; the caller of set()
+// saves the user data when the choice is to be kept.
+std::string storedLanguage() { return UserData::shared().lang_get(); }
+void storeLanguage(std::string_view code) { UserData::shared().lang_set(code); }
 
 constexpr std::string_view kIdRow = "id";
 constexpr std::string_view kFallback = "en";
@@ -73,7 +62,7 @@ void Language::load()
     std::string forceCode;
     loadSettings(defaultCode, forceCode);
 
-    std::string stored = language_detail::storedLanguage();
+    std::string stored = storedLanguage();
     if (!stored.empty()) {
         set(stored);
         return;
@@ -177,7 +166,7 @@ bool Language::apply(std::string_view code)
     int column = getLanguageIndex(code, &resolved);
     if (column < 0)
         return false;
-    language_detail::storeLanguage(resolved);
+    storeLanguage(resolved);
     xmlLoader::macros::set("LOCALE", resolved);
     xmlLoader::macros::set("LOCALE_DIR", resolved + "/");
     m_current = resolved;

@@ -13,12 +13,6 @@
 #include <string_view>
 #include <vector>
 
-// Where the chosen language is kept between runs: the player's preferences.
-namespace language_detail {
-[[nodiscard]] std::string storedLanguage();
-void storeLanguage(std::string_view code);
-} // namespace language_detail
-
 class Language : public Singlton<Language>, public Observer<void()> {
 public:
     // The text of key in the current language with nested #keys# expanded down

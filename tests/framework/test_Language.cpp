@@ -2,6 +2,7 @@
 #include "engine/resources/FileUtils.h"
 #include "framework/Language.h"
 #include "framework/xmlLoader.h"
+#include "progress/UserData.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,12 @@ class LanguageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_writable = fs::temp_directory_path() / ("sw-language-data-" + std::to_string(::getpid()));
+        fs::create_directories(m_writable);
+        engine::FileUtils::shared().setWritablePath(m_writable.string() + "/");
         engine::FileUtils::shared().setResourceRoot(std::string(SW_TEST_DATA) + "/language");
         xmlLoader::macros::clear();
-        language_detail::storeLanguage("");
+        UserData::shared().lang_set("");
         engine::Device::setLanguageHandler([this] { return device; });
     }
     void TearDown() override
@@ -33,8 +37,9 @@ protected:
         engine::Device::setLanguageHandler({});
         engine::FileUtils::shared().setResourceRoot(SW_CONTENT_DIR);
         engine::FileUtils::shared().setSearchPaths({""});
-        language_detail::storeLanguage("");
+        UserData::shared().lang_set("");
         xmlLoader::macros::clear();
+        fs::remove_all(m_writable);
     }
 
     Language& reload(std::vector<std::string> searchPaths)
@@ -51,6 +56,7 @@ protected:
 
     std::string device = "en";
     sw_test::LogCapture logs;
+    fs::path m_writable;
 };
 
 } // namespace
@@ -103,11 +109,11 @@ TEST_F(LanguageTest, ChoiceAtLoadFollowsStoredThenForceThenDeviceThenDefault)
         fs::create_directories(scratch / "lang");
         if (c.settings)
             std::ofstream(scratch / "lang" / "lang.xml") << *c.settings;
-        language_detail::storeLanguage(c.stored);
+        UserData::shared().lang_set(c.stored);
         device = c.device;
         Language& lang = reload({scratch.string(), "full"});
         EXPECT_EQ(lang.getCurrentLanguage(), c.expected);
-        EXPECT_EQ(language_detail::storedLanguage(), c.expected);
+        EXPECT_EQ(UserData::shared().lang_get(), c.expected);
     }
     fs::remove_all(scratch);
 }
@@ -126,7 +132,7 @@ TEST_F(LanguageTest, AliasesResolveAndTheFirstDefinitionWins)
 
     lang.set("ua");
     EXPECT_EQ(lang.getCurrentLanguage(), "uk");
-    EXPECT_EQ(language_detail::storedLanguage(), "uk");
+    EXPECT_EQ(UserData::shared().lang_get(), "uk");
     EXPECT_EQ(xmlLoader::macros::get("LOCALE"), "uk");
     EXPECT_EQ(xmlLoader::macros::parse("ini/##LOCALE_DIR##title.xml"), "ini/uk/title.xml");
     EXPECT_EQ(lang.string("hello", 10), "Привіт");
@@ -188,7 +194,7 @@ TEST_F(LanguageTest, UnknownCodeFallsBackToEnglish)
     ASSERT_EQ(lang.getCurrentLanguage(), "ru");
     lang.set("xx");
     EXPECT_EQ(lang.getCurrentLanguage(), "en");
-    EXPECT_EQ(language_detail::storedLanguage(), "en");
+    EXPECT_EQ(UserData::shared().lang_get(), "en");
 }
 
 TEST_F(LanguageTest, UnknownCodeWithoutEnglishChangesNothing)
@@ -210,7 +216,7 @@ TEST_F(LanguageTest, UnknownCodeWithoutEnglishChangesNothing)
     lang.set("en");
     EXPECT_EQ(lang.getCurrentLanguage(), "de");
     EXPECT_EQ(lang.string("hello", 10), "Hallo");
-    EXPECT_EQ(language_detail::storedLanguage(), "de");
+    EXPECT_EQ(UserData::shared().lang_get(), "de");
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(logs.contains("[xx] is no known language"));
     lang.remove(1);
