@@ -1,0 +1,57 @@
+#include "engine/resources/Texture2D.h"
+
+#include "engine/base/Log.h"
+
+namespace engine {
+namespace {
+Texture2D::ReleaseHook& releaseHook()
+{
+    static Texture2D::ReleaseHook hook;
+    return hook;
+}
+} // namespace
+
+Texture2D::~Texture2D()
+{
+    if (m_glName != 0 && releaseHook())
+        releaseHook()(m_glName);
+}
+
+void Texture2D::setReleaseHook(ReleaseHook hook) { releaseHook() = std::move(hook); }
+
+bool Texture2D::initWithImage(Image image, bool premultiplied)
+{
+    if (image.isEmpty()) {
+        log("Texture2D: cannot make a texture of the empty image [%s]", image.getFilePath().c_str());
+        return false;
+    }
+    m_width = image.getWidth();
+    m_height = image.getHeight();
+    m_hasAlpha = image.hasAlpha();
+    m_premultiplied = premultiplied;
+    if (m_path.empty())
+        m_path = image.getFilePath();
+    m_image = std::make_unique<Image>(std::move(image));
+    return true;
+}
+
+bool Texture2D::initWithSize(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > Image::kMaxDimension || height > Image::kMaxDimension) {
+        log("Texture2D: unsupported texture size %dx%d", width, height);
+        return false;
+    }
+    m_width = width;
+    m_height = height;
+    m_hasAlpha = true;
+    m_image.reset();
+    return true;
+}
+
+void Texture2D::discardPixels()
+{
+    if (!m_keepPixels)
+        m_image.reset();
+}
+
+} // namespace engine
