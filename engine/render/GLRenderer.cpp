@@ -568,8 +568,6 @@ void GLRenderer::drawQuads(const DrawState& state, const Quad* quads, size_t cou
     Pass& pass = m_impl->current();
     auto base = static_cast<uint32_t>(pass.vertices.size());
     auto firstIndex = static_cast<uint32_t>(pass.indices.size());
-    pass.vertices.reserve(pass.vertices.size() + count * 4);
-    pass.indices.reserve(pass.indices.size() + count * 6);
     for (size_t i = 0; i < count; ++i) {
         const Quad& q = quads[i];
         uint32_t v = base + static_cast<uint32_t>(i * 4);
