@@ -7,6 +7,9 @@
 #include "engine/resources/Texture2D.h"
 #include "engine/scene/Director.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -108,6 +111,24 @@ std::string adaptSource(const std::string& source, bool fragment)
     else
         prelude += "#define attribute in\n#define varying out\n";
     return prelude + "#line 1\n" + source;
+}
+
+// SDL_Quit unloads the OpenGL driver, whose own allocations then look leaked to
+// the leak checker. Keeping every library that is loaded now (the driver among
+// them) mapped until exit costs nothing and keeps those reports out.
+void keepGraphicsLibrariesLoaded()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && *info->dlpi_name)
+                (void)dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+            return 0;
+        },
+        nullptr);
 }
 
 struct ProgramInfo {
@@ -485,6 +506,7 @@ std::unique_ptr<GLRenderer> GLRenderer::create(ProcLoader loader)
     std::unique_ptr<GLRenderer> renderer(new GLRenderer());
     if (!renderer->initContext(loader))
         return nullptr;
+    keepGraphicsLibrariesLoaded();
     return renderer;
 }
 
