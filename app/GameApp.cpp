@@ -42,6 +42,20 @@ void storeCommonFlag(std::string_view key, bool enabled)
 
 const char* onOff(bool on) { return on ? "on" : "off"; }
 
+// The save file lives there; without it progress is kept for this run only.
+void ensureDataDirectory()
+{
+    auto& files = engine::FileUtils::shared();
+    const std::string& dir = files.getWritablePath();
+    if (dir.empty() || files.isDirectoryExist(dir))
+        return;
+    if (files.createDirectory(dir))
+        engine::log("GameApp: the data directory [%s] was missing; created it", dir.c_str());
+    else
+        engine::log("GameApp: the data directory [%s] is missing and cannot be created; progress will not be saved",
+                    dir.c_str());
+}
+
 } // namespace
 
 GameApp::GameApp(bool seedRandom) : m_tag(observerTag(this))
@@ -66,6 +80,7 @@ GameApp::~GameApp()
 
 bool GameApp::applicationDidFinishLaunching()
 {
+    ensureDataDirectory();
     // First, so that every later step can read the preferences.
     UserData::shared().getCurrentXmlNode();
     configurePath();
