@@ -95,6 +95,16 @@ TEST_F(SaveFile, AnUnwritableDirectoryKeepsTheDataInMemory)
     EXPECT_FALSE(store.save());
 }
 
+TEST_F(SaveFile, AMissingDirectoryIsMadeByTheFirstSave)
+{
+    engine::FileUtils::shared().setWritablePath(file("not/yet/there"));
+    relaunch();
+    kxUserData store;
+    store.write("gold", 7);
+    ASSERT_TRUE(store.save());
+    EXPECT_NE(documentIn("not/yet/there/sd.dat").find("<gold value=\"7\"/>"), std::string::npos);
+}
+
 struct Corruption {
     const char* name;
     std::function<std::string(const std::string&)> corrupt;
@@ -321,18 +331,24 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
             ::_exit(0);
         }
         ::close(fds[1]);
-        ::usleep(static_cast<useconds_t>(delayMicros(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
         int lastBegun = lastDone;
-        int message = 0;
-        while (::read(fds[0], &message, sizeof message) == sizeof message) {
+        auto receive = [&](int message) {
             if (message > 0)
                 lastBegun = message;
             else
                 lastDone = -message;
-        }
+        };
+        int message = 0;
+        // Every other round the kill lands in the save loop rather than in
+        // the start-up, which also rewrites the file.
+        if (round % 2 == 1 && ::read(fds[0], &message, sizeof message) == sizeof message)
+            receive(message);
+        ::usleep(static_cast<useconds_t>(delayMicros(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        while (::read(fds[0], &message, sizeof message) == sizeof message)
+            receive(message);
         ::close(fds[0]);
         if (lastBegun != lastDone)
             ++killedMidSave;
