@@ -1,6 +1,7 @@
 #include "engine/nodes/NodeDemo.h"
 
-#include "engine/actions/Animate.h"
+#include "engine/actions/ActionAnimate.h"
+#include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/ClippingRectangleNode.h"
 #include "engine/nodes/DrawNode.h"
@@ -48,12 +49,11 @@ void addSprites(Scene* scene)
         if (auto frame = SpriteFrameCache::shared().getSpriteFrameByName(name))
             animation->addSpriteFrame(frame);
     animation->setDelayPerUnit(0.6f);
-    animation->setLoops(0);
     auto flipBook = Sprite::createWithSpriteFrameName("demo_coin.png");
     flipBook->setPosition(410, 620);
     scene->addChild(flipBook.get());
-    if (auto animate = Animate::create(animation.get()))
-        flipBook->runAction(animate.get());
+    if (auto animate = Animate::create(animation))
+        flipBook->runAction(RepeatForever::create(animate));
     caption(scene, "animation", Vec2(410, 515));
 
     auto panel = Sprite::create("images/demo/panel.png");

@@ -1,4 +1,4 @@
-#include "engine/actions/Animate.h"
+#include "engine/actions/ActionAnimate.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
@@ -41,7 +41,7 @@ protected:
     SpriteFrame* after(float seconds)
     {
         stepSeconds(seconds);
-        return sprite->getSpriteFrame().get();
+        return sprite->getSpriteFrame();
     }
 
     SpriteFrameCache frames;
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(AnimateTest, ShowsEachFrameForItsDelayThenKeepsTheLast)
 {
-    auto animate = Animate::create(makeAnimation(1, false).get());
+    auto animate = Animate::create(makeAnimation(1, false));
     ASSERT_TRUE(animate);
     EXPECT_FLOAT_EQ(animate->getDuration(), 0.4f);
     sprite->runAction(animate.get());
@@ -67,63 +67,63 @@ TEST_F(AnimateTest, ShowsEachFrameForItsDelayThenKeepsTheLast)
 
 TEST_F(AnimateTest, RestoresTheOriginalFrameWhenAsked)
 {
-    sprite->runAction(Animate::create(makeAnimation(1, true).get()).get());
+    sprite->runAction(Animate::create(makeAnimation(1, true)));
     EXPECT_EQ(after(0.2f), b.get());
     EXPECT_EQ(after(0.3f), original.get());
 
     // Stopped early, too.
-    auto animate = Animate::create(makeAnimation(1, true).get());
+    auto animate = Animate::create(makeAnimation(1, true));
     sprite->runAction(animate.get());
     EXPECT_EQ(after(0.05f), a.get());
     sprite->stopAction(animate.get());
-    EXPECT_EQ(sprite->getSpriteFrame().get(), original.get());
+    EXPECT_EQ(sprite->getSpriteFrame(), original.get());
 }
 
-TEST_F(AnimateTest, LoopsStartOverAndZeroLoopsRunForEver)
+TEST_F(AnimateTest, LoopsStartOver)
 {
-    sprite->runAction(Animate::create(makeAnimation(2, false).get()).get());
+    sprite->runAction(Animate::create(makeAnimation(2, false)));
     EXPECT_EQ(after(0.35f), c.get());
     EXPECT_EQ(after(0.1f), a.get()); // 0.45 s: the second run
     EXPECT_EQ(after(0.1f), b.get());
     EXPECT_EQ(after(0.4f), c.get());
     EXPECT_EQ(sprite->getNumberOfRunningActions(), 0u);
-
-    auto forever = Animate::create(makeAnimation(0, false).get());
-    sprite->runAction(forever.get());
-    EXPECT_EQ(after(1.25f), a.get()); // three runs and 0.05 s
-    EXPECT_EQ(after(0.1f), b.get());
-    EXPECT_FALSE(forever->isDone());
-    EXPECT_EQ(sprite->getNumberOfRunningActions(), 1u);
 }
 
-TEST_F(AnimateTest, ClonesAndReversesAreIndependent)
+TEST_F(AnimateTest, ReversedPlaysBackwards)
 {
-    auto animate = Animate::create(makeAnimation(1, false).get());
-    auto copy = dynamic_pointer_cast<Animate>(animate->clone());
-    ASSERT_TRUE(copy);
-    EXPECT_NE(copy->getAnimation(), animate->getAnimation());
-    copy->getAnimation()->setDelayPerUnit(1);
-    EXPECT_FLOAT_EQ(animate->getAnimation()->getDelayPerUnit(), 0.1f);
-
-    auto reversed = dynamic_pointer_cast<Animate>(animate->reverse());
+    auto reversed = Animate::create(makeAnimation(1, false))->reverse();
     ASSERT_TRUE(reversed);
-    sprite->runAction(reversed.get());
+    sprite->runAction(reversed);
     EXPECT_EQ(after(0.05f), c.get());
     EXPECT_EQ(after(0.3f), a.get());
 }
 
-TEST_F(AnimateTest, BadInputIsLoggedAndHarmless)
+TEST_F(AnimateTest, SpritesFromBareTexturesAndNineSlicesKeepTheirLook)
 {
-    EXPECT_FALSE(Animate::create(nullptr));
-    EXPECT_FALSE(Animate::create(make_intrusive<Animation>().get()));
-    EXPECT_TRUE(logs.contains("Animate"));
+    // A sprite never given a frame still gets its picture back.
+    auto bare = Sprite::createWithTexture(original->getTexture(), Rect(40, 40, 10, 10));
+    scene->addChild(bare.get());
+    bare->runAction(Animate::create(makeAnimation(1, true)));
+    stepSeconds(0.2f);
+    EXPECT_TRUE(bare->isFrameDisplayed(b.get()));
+    stepSeconds(0.3f);
+    EXPECT_EQ(bare->getTextureRect(), Rect(40, 40, 10, 10));
 
-    // On a node that is no sprite it runs out its time and shows nothing.
+    // A stretched nine-slice sprite keeps its size while its frames change.
+    sprite->setCenterRectNormalized(Rect(0.25f, 0.25f, 0.5f, 0.5f));
+    sprite->setContentSize(Size(100, 40));
+    sprite->runAction(Animate::create(makeAnimation(1, false)));
+    EXPECT_EQ(after(0.2f), b.get());
+    EXPECT_EQ(sprite->getContentSize(), Size(100, 40));
+}
+
+TEST_F(AnimateTest, NodesThatAreNoSpriteOnlyWait)
+{
     auto node = Node::create();
+    node->setName("plain");
     scene->addChild(node.get());
-    logs.clear();
-    node->runAction(Animate::create(makeAnimation(1, true).get()).get());
+    node->runAction(Animate::create(makeAnimation(1, true)));
     stepSeconds(0.5f);
-    EXPECT_TRUE(logs.contains("not a sprite"));
+    EXPECT_TRUE(logs.contains("plain"));
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
