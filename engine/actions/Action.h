@@ -2,6 +2,20 @@
 // stepped by the ActionManager every frame and removed once done.
 // FiniteTimeAction has a duration; ActionInterval maps elapsed time to a
 // progress 0..1 passed to update(); ActionInstant does its work in one step.
+//
+// Writing your own action:
+// - Instant: derive from ActionInstant, do the work in update(float) (the
+//   argument is always 1), override clone() to return a fresh copy built from
+//   the creation arguments, and reverse() if it has an inverse.
+// - Interval: derive from ActionInterval, call initWithDuration(d) from init,
+//   read the target's starting state in startWithTarget() (call the base first),
+//   and set the state for progress t in update(t). t is 0..1 when run directly
+//   but easing may pass values slightly outside that range.
+// - Containers (Sequence, Repeat, easing) drive their children only through
+//   startWithTarget / update / stop, never step(), so all the work belongs in
+//   update(). update(1) is always the last call before stop() on completion.
+// - The target may be stopped (or even destroyed) by anything update() calls
+//   back into; stop() clears m_target, so check it before touching the node.
 #pragma once
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/Ref.h"
@@ -9,6 +23,10 @@
 namespace engine {
 
 class Node;
+
+// Time within which an interval counts as finished; absorbs float rounding so
+// that 120 frames of 1/60 s complete a two-second action.
+constexpr float kActionTimeEpsilon = 1e-5f;
 
 class Action : public Ref {
 public:
@@ -51,27 +69,24 @@ protected:
 
 class ActionInterval : public FiniteTimeAction {
 public:
-    [[nodiscard]] bool isDone() const override { return m_elapsed >= m_duration; }
+    [[nodiscard]] bool isDone() const override { return m_elapsed >= m_duration - kActionTimeEpsilon; }
     void startWithTarget(Node* target) override
     {
         FiniteTimeAction::startWithTarget(target);
         m_elapsed = 0;
-        m_firstTick = true;
     }
+    // Time counts from the start: the first step after starting already
+    // advances by its dt, so a one-second action ends after exactly one second.
     void step(float dt) override
     {
-        if (m_firstTick) {
-            m_firstTick = false;
-            m_elapsed = 0;
-        } else {
-            m_elapsed += dt;
-        }
-        float t = m_duration > 0 ? m_elapsed / m_duration : 1.f;
-        update(t < 0 ? 0 : (t > 1 ? 1 : t));
+        m_elapsed += dt;
+        update(isDone() ? 1.f : progress());
     }
     [[nodiscard]] float getElapsed() const { return m_elapsed; }
     // Lets containers carry over time so nested timing does not drift.
     void setElapsed(float elapsed) { m_elapsed = elapsed; }
+    // Time past the end once done (what a repeating parent carries over).
+    [[nodiscard]] float getOvershoot() const { return m_elapsed > m_duration ? m_elapsed - m_duration : 0.f; }
 
 protected:
     void initWithDuration(float duration)
@@ -79,11 +94,14 @@ protected:
         // A zero duration would divide by zero; treat it as the smallest step.
         m_duration = duration > 0 ? duration : 1.1920929e-07f;
         m_elapsed = 0;
-        m_firstTick = true;
+    }
+    [[nodiscard]] float progress() const
+    {
+        float t = m_duration > 0 ? m_elapsed / m_duration : 1.f;
+        return t < 0 ? 0 : (t > 1 ? 1 : t);
     }
 
     float m_elapsed = 0;
-    bool m_firstTick = true;
 };
 
 class ActionInstant : public FiniteTimeAction {

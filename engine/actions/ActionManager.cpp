@@ -12,6 +12,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
         return;
     auto [it, inserted] = m_targets.try_emplace(target);
     if (inserted) {
+        ++m_layoutVersion;
         it->second.paused = paused;
         m_order.push_back(target);
     }
@@ -76,8 +77,12 @@ void ActionManager::removeAllActionsFromTarget(Node* target)
     for (auto& a : actions)
         if (a)
             a->stop();
+    // Drop the entry even mid-update (the update loop looks targets up again
+    // after every step): a node destroyed now must not leave its paused flag to
+    // a new node that gets the same address.
     it = m_targets.find(target);
-    if (it != m_targets.end() && it->second.actions.empty() && !m_updating) {
+    if (it != m_targets.end() && it->second.actions.empty()) {
+        ++m_layoutVersion;
         m_targets.erase(it);
         std::erase(m_order, target);
     }
@@ -140,21 +145,33 @@ void ActionManager::update(float dt)
         if (it == m_targets.end() || it->second.paused)
             continue;
         // Actions started during this pass begin stepping next frame.
-        size_t count = it->second.actions.size();
+        const size_t count = it->second.actions.size();
         for (size_t i = 0; i < count; ++i) {
-            it = m_targets.find(target);
-            if (it == m_targets.end() || it->second.paused || i >= it->second.actions.size())
+            if (it->second.paused || i >= it->second.actions.size())
                 break;
             IntrusivePtr<Action> action = it->second.actions[i];
             if (!action)
                 continue;
+            const uint64_t version = m_layoutVersion;
             action->step(dt);
-            it = m_targets.find(target);
-            if (it == m_targets.end() || i >= it->second.actions.size())
+            // Only a step that added or dropped a target can have moved the
+            // entry; look it up again just then.
+            if (version != m_layoutVersion) {
+                it = m_targets.find(target);
+                if (it == m_targets.end())
+                    break;
+            }
+            if (i >= it->second.actions.size())
                 break;
             if (it->second.actions[i] == action && action->isDone()) {
                 it->second.actions[i] = nullptr;
+                const uint64_t beforeStop = m_layoutVersion;
                 action->stop();
+                if (beforeStop != m_layoutVersion) {
+                    it = m_targets.find(target);
+                    if (it == m_targets.end())
+                        break;
+                }
             }
         }
     }
@@ -162,6 +179,7 @@ void ActionManager::update(float dt)
     for (auto it = m_targets.begin(); it != m_targets.end();) {
         std::erase_if(it->second.actions, [](const auto& a) { return a == nullptr; });
         if (it->second.actions.empty()) {
+            ++m_layoutVersion;
             std::erase(m_order, it->first);
             it = m_targets.erase(it);
         } else {

@@ -4,6 +4,7 @@
 #pragma once
 #include "engine/actions/Action.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +36,9 @@ private:
     // Targets in the order they first got an action, so stepping is deterministic.
     std::vector<const Node*> m_order;
     bool m_updating = false;
+    // Changes whenever a target entry is added or erased, so update() knows
+    // when its map iterator may be stale.
+    uint64_t m_layoutVersion = 0;
 };
 
 } // namespace engine

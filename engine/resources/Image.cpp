@@ -54,7 +54,8 @@ bool Image::initWithImageData(const uint8_t* data, size_t size, std::string_view
         log("Image: [%.*s] is not a readable PNG or JPEG image (%s)", name, source.data(), stbi_failure_reason());
         return false;
     }
-    if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) {
+    if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension ||
+        int64_t(width) * height > kMaxPixels) {
         log("Image: [%.*s] has unsupported size %dx%d", name, source.data(), width, height);
         return false;
     }

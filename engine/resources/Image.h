@@ -46,6 +46,7 @@ public:
     // Larger pictures are refused: no texture of ours needs them and a forged
     // header must not make us allocate gigabytes.
     static constexpr int kMaxDimension = 16384;
+    static constexpr int64_t kMaxPixels = int64_t(8192) * 8192;
 
 private:
     std::vector<uint8_t> m_pixels;

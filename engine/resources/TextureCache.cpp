@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 
+#include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,7 +24,8 @@ Texture2D* TextureCache::find(const std::string& key) const
 IntrusivePtr<Texture2D> TextureCache::addImage(std::string_view path)
 {
     std::string key(path);
-    std::string full = FileUtils::shared().fullPathForFilename(path);
+    // "a/../b.png" and "b.png" are one file and must be one texture.
+    std::string full = std::filesystem::path(FileUtils::shared().fullPathForFilename(path)).lexically_normal().string();
     if (full.empty()) {
         // Pictures made in memory have no file behind their key.
         if (Texture2D* cached = find(key))
@@ -66,7 +68,7 @@ IntrusivePtr<Texture2D> TextureCache::getTextureForKey(std::string_view key) con
     std::string name(key);
     if (Texture2D* cached = find(name))
         return cached;
-    std::string full = FileUtils::shared().fullPathForFilename(key);
+    std::string full = std::filesystem::path(FileUtils::shared().fullPathForFilename(key)).lexically_normal().string();
     return full.empty() ? nullptr : find(full);
 }
 

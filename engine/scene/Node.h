@@ -143,7 +143,9 @@ public:
 
     // --- actions ---
     Action* runAction(Action* action);
-    Action* runAction(const IntrusivePtr<Action>& action) { return runAction(action.get()); }
+    // A template, so that IntrusivePtr<MoveBy> etc. are not ambiguous between the two overloads.
+    template <class T>
+    Action* runAction(const IntrusivePtr<T>& action) { return runAction(static_cast<Action*>(action.get())); }
     void stopAllActions();
     void stopAction(Action* action);
     void stopActionByTag(int tag);

@@ -1,0 +1,88 @@
+// Creates objects by type name for the XML loaders: node types, event types,
+// reward items and quest tasks. Names are case-sensitive; booking a name
+// again replaces the earlier creator.
+//   kxObjectFactory::shared().book<MyLayer>("mylayer");
+//   IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build("mylayer");
+#pragma once
+#include "engine/base/Ref.h"
+#include "framework/IntrusivePtr.h"
+#include "framework/Singlton.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+
+class kxObjectFactory : public Singlton<kxObjectFactory> {
+public:
+    class IObject : public engine::Ref {
+    public:
+        virtual IntrusivePtr<engine::Ref> build() = 0;
+    };
+
+    // Constructs a T and runs its init(); none if init() fails.
+    template <class T>
+    class Object : public IObject {
+    public:
+        IntrusivePtr<engine::Ref> build() override
+        {
+            IntrusivePtr<T> object = engine::create<T>();
+            // Autoreleased as well, so a caller that keeps only the raw
+            // pointer still has the object until the end of the frame.
+            if (object) {
+                object->retain();
+                object->autorelease();
+            }
+            return object;
+        }
+    };
+
+    // Constructs a T and runs its init(nullptr), for types whose creation
+    // takes one (optional) pointer.
+    template <class T>
+    class ObjectPointer : public IObject {
+    public:
+        IntrusivePtr<engine::Ref> build() override
+        {
+            IntrusivePtr<T> object = engine::create<T>(nullptr);
+            if (object) {
+                object->retain();
+                object->autorelease();
+            }
+            return object;
+        }
+    };
+
+    template <class T>
+    void book(std::string_view name)
+    {
+        bookCreator(name, make_intrusive<Object<T>>());
+    }
+
+    template <class T>
+    void book_pointer(std::string_view name)
+    {
+        bookCreator(name, make_intrusive<ObjectPointer<T>>());
+    }
+
+    // A new object of the type booked under name; none (and a log line) if
+    // the name is unknown.
+    [[nodiscard]] IntrusivePtr<engine::Ref> build(std::string_view name);
+
+    // As build(name), but none when the object is not a T.
+    template <class T>
+    [[nodiscard]] IntrusivePtr<T> build(std::string_view name)
+    {
+        return engine::dynamic_pointer_cast<T>(build(name));
+    }
+
+    [[nodiscard]] bool isBooked(std::string_view name) const { return m_creators.count(name) != 0; }
+
+private:
+    friend class Singlton<kxObjectFactory>;
+    kxObjectFactory();
+
+    void bookCreator(std::string_view name, IntrusivePtr<IObject> creator);
+    IntrusivePtr<engine::Ref> buildProgressTimer();
+
+    std::map<std::string, IntrusivePtr<IObject>, std::less<>> m_creators;
+};

@@ -1,0 +1,123 @@
+#include "engine/base/Log.h"
+#include "framework/xmlLoader.h"
+
+#include <vector>
+
+namespace {
+
+ParamCollection& table()
+{
+    static ParamCollection macros;
+    return macros;
+}
+
+// Why an expansion was abandoned; the caller then keeps the text as given.
+enum class Abort { none, cycle, depth, size };
+
+struct Expansion {
+    std::vector<std::string_view> active; // macros whose values are being expanded, outermost first
+    size_t maxLength = 0;
+    int references = 0;
+    Abort abort = Abort::none;
+    std::string culprit;
+
+    bool fail(Abort why, std::string_view name)
+    {
+        abort = why;
+        culprit = name;
+        return false;
+    }
+
+    bool isActive(std::string_view name) const
+    {
+        for (std::string_view n : active)
+            if (n == name)
+                return true;
+        return false;
+    }
+
+    // Expands text in place; false when the expansion had to be abandoned.
+    bool expand(std::string& text)
+    {
+        size_t from = 0;
+        for (;;) {
+            size_t open = text.find("##", from);
+            if (open == std::string::npos)
+                return true;
+            size_t close = text.find("##", open + 2);
+            if (close == std::string::npos)
+                return true;
+            std::string name = text.substr(open + 2, close - open - 2);
+            if (++references > xmlLoader::macros::kMaxReferences)
+                return fail(Abort::size, name);
+
+            std::string value;
+            auto it = table().find(name);
+            if (it == table().end()) {
+                value = name;
+            } else {
+                // Expanding a macro's value is deterministic, so meeting the
+                // macro again inside its own value would never end.
+                if (isActive(it->first))
+                    return fail(Abort::cycle, name);
+                if (static_cast<int>(active.size()) >= xmlLoader::macros::kMaxDepth)
+                    return fail(Abort::depth, name);
+                value = it->second;
+                active.push_back(it->first);
+                bool ok = expand(value);
+                active.pop_back();
+                if (!ok)
+                    return false;
+            }
+            if (text.size() - (close + 2 - open) + value.size() > maxLength)
+                return fail(Abort::size, name);
+            text.replace(open, close + 2 - open, value);
+            // The text before the reference held no "##", but its last '#'
+            // may pair with the value's first one; rescan from there.
+            from = open > 0 ? open - 1 : 0;
+        }
+    }
+};
+
+} // namespace
+
+void xmlLoader::macros::set(std::string_view name, std::string_view value) { table().set(name, value); }
+
+std::string xmlLoader::macros::get(std::string_view name) { return table().get(name); }
+
+bool xmlLoader::macros::has(std::string_view name) { return table().has(name); }
+
+void xmlLoader::macros::erase(std::string_view name)
+{
+    auto it = table().find(name);
+    if (it != table().end())
+        table().erase(it);
+}
+
+void xmlLoader::macros::clear() { table().clear(); }
+
+std::string xmlLoader::macros::parse(std::string_view text)
+{
+    std::string result(text);
+    if (text.find("##") == std::string_view::npos)
+        return result;
+
+    Expansion expansion;
+    expansion.maxLength = text.size() + kMaxGrowth;
+    if (expansion.expand(result))
+        return result;
+
+    switch (expansion.abort) {
+    case Abort::cycle:
+        engine::log("macro [%s] refers back to itself; text left unexpanded", expansion.culprit.c_str());
+        break;
+    case Abort::depth:
+        engine::log("macro [%s] nests deeper than %d levels; text left unexpanded", expansion.culprit.c_str(),
+                    kMaxDepth);
+        break;
+    default:
+        engine::log("macro [%s] expands too far; text left unexpanded", expansion.culprit.c_str());
+        break;
+    }
+    return std::string(text);
+}

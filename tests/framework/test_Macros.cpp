@@ -1,0 +1,139 @@
+#include "engine/base/Log.h"
+#include "framework/ValueFormats.h"
+#include "framework/xmlLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+using macros = xmlLoader::macros;
+
+class Macros : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        macros::clear();
+        engine::setLogEcho(false);
+        engine::setLogSink([this](std::string_view line) { lines.emplace_back(line); });
+    }
+    void TearDown() override
+    {
+        engine::setLogSink({});
+        engine::setLogEcho(true);
+        macros::clear();
+    }
+    std::vector<std::string> lines;
+};
+} // namespace
+
+TEST_F(Macros, SetGetEraseClear)
+{
+    macros::set("level", "3");
+    EXPECT_TRUE(macros::has("level"));
+    EXPECT_EQ(macros::get("level"), "3");
+    macros::set("level", "4");
+    EXPECT_EQ(macros::get("level"), "4");
+    macros::erase("level");
+    EXPECT_FALSE(macros::has("level"));
+    EXPECT_EQ(macros::get("level"), "");
+    macros::erase("never"); // erasing an unknown name is harmless
+    macros::set("a", "1");
+    macros::set("b", "2");
+    macros::clear();
+    EXPECT_FALSE(macros::has("a"));
+    EXPECT_FALSE(macros::has("b"));
+}
+
+TEST_F(Macros, ExpandsReferences)
+{
+    macros::set("a", "1");
+    macros::set("b", "##a##0");
+    macros::set("snd", "audio/click.ogg");
+    macros::set("empty", "");
+    macros::set("open", "##"); // a value may supply half of a reference
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"##a##", "1"},
+        {"##b##x2", "10x2"},
+        {"x##a##y##b##z", "x1y10z"},
+        {"##undefined##", "undefined"},
+        {"pre##undefined##post", "preundefinedpost"},
+        {"####", ""},
+        {"##empty##!", "!"},
+        {"##snd##", "audio/click.ogg"},
+        {"one ## only", "one ## only"},
+        {"##open##a##", "1"}, // "##" + "a##" re-forms a reference to a
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(macros::parse(c.text), c.expected) << "text: " << c.text;
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(Macros, DefinitionsTakeEffectAtUseTime)
+{
+    macros::set("b", "##a##0");
+    macros::set("a", "1");
+    EXPECT_EQ(strToPoint(macros::parse("##b##x2")), engine::Vec2(10, 2));
+    macros::set("a", "7");
+    EXPECT_EQ(macros::parse("##b##"), "70");
+}
+
+TEST_F(Macros, SelfReferenceIsLoggedAndLeftUnexpanded)
+{
+    macros::set("loop", "x##loop##");
+    macros::set("ping", "##pong##");
+    macros::set("pong", "a##ping##");
+    macros::set("ok", "fine");
+    struct Case {
+        const char* text;
+        const char* culprit;
+    };
+    const Case cases[] = {
+        {"##loop##", "loop"},
+        {"##ok## then ##ping##", "ping"},
+    };
+    for (const Case& c : cases) {
+        lines.clear();
+        EXPECT_EQ(macros::parse(c.text), c.text);
+        ASSERT_EQ(lines.size(), 1u) << c.text;
+        EXPECT_NE(lines[0].find(std::string("[") + c.culprit + "]"), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(Macros, RunawayExpansionIsCapped)
+{
+    // No cycle, but every level doubles the text: 2^24 copies without a cap.
+    for (int i = 0; i < 24; ++i) {
+        std::string next = "##m" + std::to_string(i + 1) + "##";
+        macros::set("m" + std::to_string(i), next + next);
+    }
+    macros::set("m24", "leaf");
+    EXPECT_EQ(macros::parse("##m0##"), "##m0##");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("too far"), std::string::npos) << lines[0];
+}
+
+TEST_F(Macros, NestingDepthIsCapped)
+{
+    auto chain = [](int length) {
+        macros::clear();
+        for (int i = 0; i < length; ++i)
+            macros::set("c" + std::to_string(i), "##c" + std::to_string(i + 1) + "##");
+        macros::set("c" + std::to_string(length), "end");
+    };
+    chain(20);
+    EXPECT_EQ(macros::parse("##c0##"), "end");
+    EXPECT_TRUE(lines.empty());
+
+    chain(100);
+    EXPECT_EQ(macros::parse("<##c0##>"), "<##c0##>");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("deeper"), std::string::npos) << lines[0];
+}

@@ -1,0 +1,138 @@
+#include "engine/base/Log.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "framework/kxObjectFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+struct Widget : engine::Ref {
+    bool init() { return true; }
+    virtual int kind() const { return 1; }
+};
+struct FancyWidget : Widget {
+    int kind() const override { return 2; }
+};
+struct Gadget : engine::Ref {
+    bool init() { return true; }
+};
+struct Broken : engine::Ref {
+    bool init() { return false; }
+};
+struct Owned : engine::Ref {
+    bool init(engine::Ref* owner)
+    {
+        hadOwner = owner != nullptr;
+        return true;
+    }
+    bool hadOwner = true;
+};
+
+class ObjectFactory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine::setLogEcho(false);
+        engine::setLogSink([this](std::string_view line) { lines.emplace_back(line); });
+    }
+    void TearDown() override
+    {
+        engine::setLogSink({});
+        engine::setLogEcho(true);
+        engine::AutoreleasePool::shared().drain();
+    }
+    kxObjectFactory& factory = kxObjectFactory::shared();
+    std::vector<std::string> lines;
+};
+} // namespace
+
+TEST_F(ObjectFactory, BuildsBookedTypes)
+{
+    factory.book<Widget>("test_widget");
+    auto object = factory.build("test_widget");
+    ASSERT_TRUE(object);
+    EXPECT_NE(dynamic_cast<Widget*>(object.get()), nullptr);
+    EXPECT_NE(factory.build("test_widget"), object); // a new object each time
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(ObjectFactory, NamesAreCaseSensitiveAndUnknownNamesAreLogged)
+{
+    factory.book<Widget>("test_case");
+    for (const char* name : {"Test_case", "TEST_CASE", "test_case ", "", "never_booked"}) {
+        lines.clear();
+        EXPECT_FALSE(factory.build(name)) << name;
+        ASSERT_EQ(lines.size(), 1u) << name;
+        EXPECT_EQ(lines[0], std::string("kxObjectFactory say: type [") + name + "] not registred");
+    }
+    EXPECT_TRUE(factory.build("test_case"));
+}
+
+TEST_F(ObjectFactory, LaterBookingReplacesEarlier)
+{
+    factory.book<Widget>("test_twice");
+    factory.book<FancyWidget>("test_twice");
+    auto widget = factory.build<Widget>("test_twice");
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(widget->kind(), 2);
+}
+
+TEST_F(ObjectFactory, TypedBuildYieldsNoneForAnotherType)
+{
+    factory.book<Gadget>("test_gadget");
+    factory.book<FancyWidget>("test_fancy");
+    EXPECT_FALSE(factory.build<Widget>("test_gadget"));
+    EXPECT_TRUE(factory.build<Gadget>("test_gadget"));
+    EXPECT_TRUE(factory.build<Widget>("test_fancy")); // a base class is fine
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(factory.build<Widget>("test_missing"));
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(ObjectFactory, FailedInitialisationYieldsNoneSilently)
+{
+    factory.book<Broken>("test_broken");
+    EXPECT_FALSE(factory.build("test_broken"));
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(ObjectFactory, PointerCreatorPassesNone)
+{
+    factory.book_pointer<Owned>("test_owned");
+    auto owned = factory.build<Owned>("test_owned");
+    ASSERT_TRUE(owned);
+    EXPECT_FALSE(owned->hadOwner);
+}
+
+TEST_F(ObjectFactory, BuiltObjectOutlivesItsPointerUntilTheFrameEnds)
+{
+    // The pointer and the autorelease pool each hold a reference.
+    factory.book<Widget>("test_pool");
+    auto object = factory.build("test_pool");
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->referenceCount(), 2u);
+    engine::AutoreleasePool::shared().drain();
+    EXPECT_EQ(object->referenceCount(), 1u);
+}
+
+TEST_F(ObjectFactory, BuiltInEngineKinds)
+{
+    auto node = factory.build<engine::Node>("node");
+    ASSERT_TRUE(node);
+    EXPECT_EQ(dynamic_cast<engine::Layer*>(node.get()), nullptr);
+    EXPECT_TRUE(factory.build<engine::Layer>("layer"));
+    EXPECT_FALSE(factory.build<engine::Layer>("node"));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(factory.build("Node"));
+    EXPECT_EQ(lines, (std::vector<std::string>{"kxObjectFactory say: type [Node] not registred"}));
+}
+
+TEST_F(ObjectFactory, ProgressTimerNameIsNeverLookedUp)
+{
+    // The name is special-cased before the map, so a booking under it is unused.
+    factory.book<Widget>("progresstimer");
+    EXPECT_FALSE(factory.build<Widget>("progresstimer"));
+}
