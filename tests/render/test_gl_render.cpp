@@ -1,5 +1,6 @@
 // Pixel tests of the OpenGL renderer on a real context (SDL's offscreen
 // driver with Mesa's software rasteriser: no display needed).
+#include "engine/nodes/Sprite.h"
 #include "engine/platform/DesktopView.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/RenderTexture.h"
@@ -239,6 +240,21 @@ TEST_F(GLRender, TexturesShowTheirTopRowAtTheTop)
     EXPECT_EQ(pixelAt(image, 90, 10), kWhite);
     EXPECT_NE(texture->getGLName(), 0u);
     EXPECT_NE(texture->getImage(), nullptr) << "pixels are kept for a rebuilt context";
+}
+
+TEST_F(GLRender, SpritesShowTheirPictureUpright)
+{
+    // Rows from the top: red over blue.
+    auto texture = sw_test::makeTexture(2, 2, {kRed, kRed, kBlue, kBlue});
+    auto sprite = Sprite::createWithTexture(texture.get());
+    ASSERT_NE(sprite, nullptr);
+    sprite->setScale(50); // 100x100 on screen
+    sprite->setPosition(100, 50);
+    scene->addChild(sprite.get());
+    Image image = frame();
+    EXPECT_EQ(pixelAt(image, 100, 95), kRed);
+    EXPECT_EQ(pixelAt(image, 100, 5), kBlue);
+    EXPECT_EQ(pixelAt(image, 20, 50), kBlack);
 }
 
 TEST_F(GLRender, RenderTextureKeepsWhatWasDrawnIntoIt)
