@@ -387,7 +387,7 @@ TEST(DesktopViewTest, TitleAndSizeGoToTheWindowAndTheFrameFollows)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* window = SDL_CreateWindow("first", 0, 0, 320, 200, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = SDL_CreateWindow("first", 0, 0, 320, 200, SDL_WINDOW_RESIZABLE);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     {
         auto view = make_intrusive<DesktopView>(window);
