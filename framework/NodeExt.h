@@ -5,6 +5,7 @@
 #pragma once
 #include "engine/actions/Action.h"
 #include "engine/base/IntrusivePtr.h"
+#include "framework/Events.h"
 #include "framework/ParamCollection.h"
 #include "framework/xmlLoader.h"
 

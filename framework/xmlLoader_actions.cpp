@@ -4,7 +4,6 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/actions/Animate.h"
 #include "engine/base/Log.h"
 #include "engine/resources/Animation.h"
 #include "engine/resources/FileUtils.h"
@@ -17,6 +16,12 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+// Two frame-animation actions exist on different branches; either serves.
+#if __has_include("engine/actions/Animate.h")
+#include "engine/actions/Animate.h"
+#else
+#include "engine/actions/ActionAnimate.h"
+#endif
 
 using engine::IntrusivePtr;
 
@@ -175,10 +180,11 @@ std::vector<std::string> indexedFrames(std::string_view folder, std::vector<std:
     }
 
     std::string base = str(folder) + str(stem);
+    size_t candidates = 0;
     for (const Range& range : ranges) {
         long long step = range.from <= range.to ? 1 : -1;
         for (long long index = range.from;; index += step) {
-            if (names.size() >= kMaxFrames) {
+            if (++candidates > kMaxFrames) {
                 engine::log("xmlLoader::load_action: more than %zu frames in [%s]; the rest ignored", kMaxFrames,
                             str(pattern).c_str());
                 return names;
