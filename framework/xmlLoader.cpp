@@ -1,6 +1,7 @@
 #include "framework/xmlLoader.h"
 
 #include "engine/base/Log.h"
+#include "engine/nodes/MenuItem.h"
 #include "engine/nodes/ParticleSystem.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Sprite.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,14 +120,36 @@ void defineMacros(std::string_view list)
         xmlLoader::macros::set(name, value);
 }
 
-// Reads the element's macroses attribute, removes it and defines its macros.
-void takeMacroses(pugi::xml_node element)
+// The attributes the loader itself reads, found in one pass.
+struct LoaderAttributes {
+    pugi::xml_attribute type, name, path, templ, macroses;
+
+    explicit LoaderAttributes(const pugi::xml_node& element)
+    {
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            std::string_view n = a.name();
+            if (n == "type")
+                type = a;
+            else if (n == "name")
+                name = a;
+            else if (n == "path")
+                path = a;
+            else if (n == "template")
+                templ = a;
+            else if (n == "macroses")
+                macroses = a;
+        }
+    }
+};
+
+// Removes the element's macroses attribute and defines its macros.
+void takeMacroses(pugi::xml_node element, pugi::xml_attribute& macroses)
 {
-    pugi::xml_attribute macroses = element.attribute("macroses");
     if (!macroses)
         return;
     std::string list = macroses.as_string();
     element.remove_attribute(macroses);
+    macroses = pugi::xml_attribute();
     defineMacros(list);
 }
 
@@ -306,6 +331,16 @@ bool setParticleResource(Node* node, const std::string& v)
         particles->initWithFile(v);
     return true;
 }
+// Menu items of every kind take their click callback; UI buttons are not available yet.
+bool setCallback(Node* node, const std::string& v)
+{
+    auto* item = dynamic_cast<engine::MenuItem*>(node);
+    if (!item)
+        return true;
+    if (kxCallback callback = xmlLoader::get_callback_by_description(v))
+        item->setCallback(std::move(callback));
+    return true;
+}
 bool setShaderProgram(Node* node, const std::string& v)
 {
     // No shader programs can be made yet: neither built-in ones nor a shader cache.
@@ -358,7 +393,7 @@ constexpr PropertyRow kProperties[] = {
     {60, "disableoutline", kindNotAvailable},
     {61, "enableglow", kindNotAvailable},
     {62, "disableglow", kindNotAvailable},
-    {63, "callback", kindNotAvailable},
+    {63, "callback", setCallback},
     {64, "enabled", onlyForMissingKind},
     {65, "scale_effect", kindNotAvailable},
     {66, "sound", kindNotAvailable},
@@ -409,8 +444,17 @@ constexpr std::array<Handler, kMaxPropertyId + 1> makeHandlers()
 }
 constexpr std::array<Handler, kMaxPropertyId + 1> kHandlers = makeHandlers();
 
+// Lets unordered containers of strings be searched with a string_view.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
+};
+template <class Value>
+using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
 struct Tables {
-    std::map<std::string, int, std::less<>> properties;
+    // Looked up once for every attribute of every file: hashed.
+    NameMap<int> properties;
     std::map<std::string, Insets, std::less<>> nineSlice;
     bool filled = false;
 };
@@ -456,6 +500,18 @@ Tables& tables()
     return t;
 }
 
+bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value)
+{
+    if (ext && ext->setProperty(id, value))
+        return true;
+    if (id < 0 || id > kMaxPropertyId)
+        return false;
+    Handler apply = kHandlers[static_cast<size_t>(id)];
+    if (!apply)
+        return false;
+    return apply(node, xmlLoader::macros::parse(value));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -488,8 +544,109 @@ bool isFileExist(std::string_view path)
     return false;
 }
 
+namespace {
+
+// The names of a parent's children while its "children" element is loaded,
+// so that a long list of new children is not a quadratic search by name.
+// Only ever says "maybe": the final word is the parent's own lookup.
+class ChildNames {
+public:
+    explicit ChildNames(Node* parent) : m_parent(parent) { rebuild(); }
+
+    [[nodiscard]] bool mayHave(std::string_view name) const
+    {
+        // Code run by a child's load may have added or removed siblings.
+        if (m_parent->getChildrenCount() != m_count)
+            return true;
+        return m_names.count(name) != 0;
+    }
+    void added(Node* child)
+    {
+        if (m_parent->getChildrenCount() != m_count + 1) {
+            rebuild();
+            return;
+        }
+        m_count = m_parent->getChildrenCount();
+        m_names.emplace(child->getName());
+    }
+    // A child that was found and re-configured, perhaps under a new name.
+    void reconfigured(Node* child)
+    {
+        if (m_parent->getChildrenCount() != m_count)
+            rebuild();
+        else if (child->getParent() == m_parent)
+            m_names.emplace(child->getName());
+    }
+
+private:
+    void rebuild()
+    {
+        m_names.clear();
+        for (const auto& child : m_parent->getChildren())
+            m_names.emplace(child->getName());
+        m_count = m_parent->getChildrenCount();
+    }
+
+    Node* m_parent;
+    std::unordered_set<std::string, NameHash, std::equal_to<>> m_names;
+    size_t m_count = 0;
+};
+
+IntrusivePtr<Node> findOrBuild(Node* parent, const pugi::xml_node& element, int depth, const ChildNames* names)
+{
+    pugi::xml_node el = element;
+    LoaderAttributes attrs(el);
+    std::string type(attrs.type.as_string());
+    std::string_view name = attrs.name.as_string();
+    std::string_view path = attrs.path.as_string();
+    std::string templ = xmlLoader::macros::parse(attrs.templ.as_string());
+    takeMacroses(el, attrs.macroses);
+
+    IntrusivePtr<Node> node;
+    if (!path.empty() && parent)
+        node = getNodeByPath(parent, path);
+    if (!node && !name.empty() && parent && (!names || names->mayHave(name)))
+        node = parent->getChildByName(name);
+    if (node && !templ.empty()) {
+        xmlLoader::load(node, templ, depth);
+        el.remove_attribute(attrs.templ);
+    }
+    if (!node && !templ.empty()) {
+        node = xmlLoader::load_node(templ, type, depth);
+        el.remove_attribute(attrs.templ);
+    }
+    if (!node && !type.empty()) {
+        IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build(type);
+        node = engine::dynamic_pointer_cast<Node>(object);
+        if (object && !node)
+            engine::log("xmlLoader: type [%s] is not a node", type.c_str());
+    }
+    return node;
+}
+
+// setProperty by name for a node whose extension is already known.
+void applyProperty(Node* node, NodeExt* ext, std::string_view name, std::string_view value)
+{
+    if (name == "template")
+        return;
+    int id = xmlLoader::strToPropertyType(name);
+    if (applyPropertyId(node, ext, id, value))
+        return;
+    if (ext)
+        ext->setProperty(name, value);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Building and loading
+
+IntrusivePtr<Node> xmlLoader::getorbuild_node(Node* parent, const pugi::xml_node& element, int depth)
+{
+    if (!element)
+        return nullptr;
+    return findOrBuild(parent, element, depth, nullptr);
+}
 
 IntrusivePtr<Node> xmlLoader::load_node(std::string_view path, std::string_view type, int depth)
 {
@@ -512,15 +669,16 @@ IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::stri
     if (!nesting.ok() || !element)
         return nullptr;
     pugi::xml_node el = element;
-    takeMacroses(el);
+    LoaderAttributes attrs(el);
+    takeMacroses(el, attrs.macroses);
 
-    std::string type(typeArg.empty() ? attr(el, "type") : typeArg);
-    std::string templ = macros::parse(attr(el, "template"));
+    std::string type(typeArg.empty() ? std::string_view(attrs.type.as_string()) : typeArg);
+    std::string templ = macros::parse(attrs.templ.as_string());
 
     IntrusivePtr<Node> node;
     if (!templ.empty()) {
         node = load_node(templ, type, depth + 1);
-        el.remove_attribute("template");
+        el.remove_attribute(attrs.templ);
         if (node)
             load(node, el, depth + 1);
     }
@@ -567,8 +725,9 @@ void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
     IntrusivePtr<Node> keep(node);
     pugi::xml_node el = element;
 
-    std::string templ(attr(el, "template"));
-    takeMacroses(el);
+    LoaderAttributes attrs(el);
+    std::string templ(attrs.templ.as_string());
+    takeMacroses(el, attrs.macroses);
     if (!templ.empty())
         load(node, templ, depth + 1);
 
@@ -577,7 +736,7 @@ void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
         bookDirectory(ext);
 
     for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute())
-        setProperty(node, std::string_view(a.name()), std::string_view(a.value()));
+        applyProperty(node, ext, std::string_view(a.name()), std::string_view(a.value()));
     el.remove_attributes();
 
     for (pugi::xml_node child = el.first_child(); child; child = child.next_sibling()) {
@@ -615,50 +774,24 @@ void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
         unbookDirectory(ext);
 }
 
-IntrusivePtr<Node> xmlLoader::getorbuild_node(Node* parent, const pugi::xml_node& element, int depth)
-{
-    if (!element)
-        return nullptr;
-    pugi::xml_node el = element;
-    std::string type(attr(el, "type"));
-    std::string name(attr(el, "name"));
-    std::string path(attr(el, "path"));
-    std::string templ = macros::parse(attr(el, "template"));
-    takeMacroses(el);
-
-    IntrusivePtr<Node> node;
-    if (!path.empty() && parent)
-        node = getNodeByPath(parent, path);
-    if (!node && !name.empty() && parent)
-        node = parent->getChildByName(name);
-    if (node && !templ.empty()) {
-        load(node, templ, depth);
-        el.remove_attribute("template");
-    }
-    if (!node && !templ.empty()) {
-        node = load_node(templ, type, depth);
-        el.remove_attribute("template");
-    }
-    if (!node && !type.empty()) {
-        IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build(type);
-        node = engine::dynamic_pointer_cast<Node>(object);
-        if (object && !node)
-            engine::log("xmlLoader: type [%s] is not a node", type.c_str());
-    }
-    return node;
-}
 
 void xmlLoader::load_children(Node* parent, const pugi::xml_node& element, int depth)
 {
     if (!parent)
         return;
+    IntrusivePtr<Node> keep(parent);
+    ChildNames names(parent);
     for (pugi::xml_node child : element.children("node")) {
-        IntrusivePtr<Node> node = getorbuild_node(parent, child, depth);
+        IntrusivePtr<Node> node = findOrBuild(parent, child, depth, &names);
         if (!node)
             continue;
         load(node, child, depth);
-        if (!node->getParent())
+        if (!node->getParent()) {
             parent->addChild(node, node->getLocalZOrder());
+            names.added(node);
+        } else {
+            names.reconfigured(node);
+        }
     }
 }
 
@@ -734,29 +867,15 @@ void xmlLoader::load_paramcollection(ParamCollection& collection, const pugi::xm
 
 void xmlLoader::setProperty(Node* node, std::string_view name, std::string_view value)
 {
-    if (!node || name == "template")
-        return;
-    int id = strToPropertyType(name);
-    if (setProperty(node, id, value))
-        return;
-    if (NodeExt* ext = extensionOf(node))
-        ext->setProperty(name, value);
+    if (node)
+        applyProperty(node, extensionOf(node), name, value);
 }
 
 bool xmlLoader::setProperty(Node* node, int id, std::string_view value)
 {
     if (!node)
         return false;
-    if (NodeExt* ext = extensionOf(node)) {
-        if (ext->setProperty(id, value))
-            return true;
-    }
-    if (id < 0 || id > kMaxPropertyId)
-        return false;
-    Handler apply = kHandlers[static_cast<size_t>(id)];
-    if (!apply)
-        return false;
-    return apply(node, macros::parse(value));
+    return applyPropertyId(node, extensionOf(node), id, value);
 }
 
 int xmlLoader::strToPropertyType(std::string_view name)

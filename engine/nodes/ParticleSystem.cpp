@@ -110,12 +110,14 @@ std::optional<std::vector<uint8_t>> decodeBase64(std::string_view text)
 // Embedded pictures never need more; a forged size must not allocate gigabytes.
 constexpr size_t kMaxInflated = 64u << 20;
 
-// Inflates into a growing buffer bounded by kMaxInflated; rawDeflate says the stream has no zlib header.
-std::optional<std::vector<uint8_t>> inflateBounded(const uint8_t* data, size_t size, size_t guess, bool rawDeflate)
+// Inflates into a buffer bounded by kMaxInflated, growing it from guess unless
+// the size is known exactly; rawDeflate says the stream has no zlib header.
+std::optional<std::vector<uint8_t>> inflateBounded(const uint8_t* data, size_t size, size_t guess, bool rawDeflate,
+                                                   bool exactSize = false)
 {
-    if (size > static_cast<size_t>(INT32_MAX))
+    if (size > static_cast<size_t>(INT32_MAX) || (exactSize && (guess == 0 || guess > kMaxInflated)))
         return std::nullopt;
-    size_t capacity = std::clamp<size_t>(guess, 4096, kMaxInflated);
+    size_t capacity = exactSize ? guess : std::clamp<size_t>(guess, 4096, kMaxInflated);
     for (;;) {
         std::vector<uint8_t> out(capacity);
         auto* obuf = reinterpret_cast<char*>(out.data());
@@ -127,7 +129,7 @@ std::optional<std::vector<uint8_t>> inflateBounded(const uint8_t* data, size_t s
             return out;
         }
         // A failure is either a corrupt stream or a full buffer; only growing tells which.
-        if (capacity >= kMaxInflated)
+        if (exactSize || capacity >= kMaxInflated)
             return std::nullopt;
         capacity = std::min(capacity * 4, kMaxInflated);
     }
@@ -158,7 +160,8 @@ std::optional<std::vector<uint8_t>> unpackImageData(std::vector<uint8_t> bytes)
             return std::nullopt;
         size_t n = bytes.size();
         size_t isize = bytes[n - 4] | (bytes[n - 3] << 8) | (bytes[n - 2] << 16) | (size_t(bytes[n - 1]) << 24);
-        return inflateBounded(bytes.data() + pos, n - 8 - pos, isize, true);
+        // The trailer gives the size, so a forged stream cannot make us grow a buffer.
+        return inflateBounded(bytes.data() + pos, n - 8 - pos, isize, true, true);
     }
     if (bytes.size() >= 2 && (bytes[0] & 0x0f) == 8 && ((bytes[0] << 8) | bytes[1]) % 31 == 0)
         return inflateBounded(bytes.data(), bytes.size(), bytes.size() * 4, false);
@@ -177,6 +180,11 @@ std::string directoryOf(std::string_view path)
 
 bool ParticleSystem::initWithTotalParticles(int count)
 {
+    // Loading again (a node file naming a new resource) starts from scratch.
+    m_count = 0;
+    m_active = true;
+    m_elapsed = 0;
+    m_emitCounter = 0;
     setTotalParticles(count);
     m_emissionRate = m_life > 0 ? static_cast<float>(m_total) / m_life : 0;
     setAnchorPoint(Vec2(0.5f, 0.5f));

@@ -18,6 +18,14 @@ public:
     [[nodiscard]] const std::string& vertexSource() const { return m_vertex; }
     [[nodiscard]] const std::string& fragmentSource() const { return m_fragment; }
 
+    // New sources for a program nodes already hold; the renderer compiles them on next use.
+    void setSources(std::string vertexSource, std::string fragmentSource)
+    {
+        m_vertex = std::move(vertexSource);
+        m_fragment = std::move(fragmentSource);
+        glProgram = 0;
+    }
+
     void setUniformFloat(const std::string& name, float value) { m_floats[name] = value; }
     [[nodiscard]] const std::unordered_map<std::string, float>& floatUniforms() const { return m_floats; }
 

@@ -1,6 +1,7 @@
 #include "engine/base/Random.h"
 #include "engine/nodes/ParticleSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/resources/PropertyList.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/Headless.h"
@@ -93,11 +94,27 @@ TEST_F(Particles, AutoRemoveTakesTheSystemOffOnceTheLastParticleDied)
 {
     auto system = load("fountain.plist");
     system->setAutoRemoveOnFinish(true);
+    system = nullptr; // the scene holds the only reference, as in the game
     stepSeconds(2.f, 0.125f);
-    EXPECT_TRUE(system->hasParent()); // stopped, but particles are still alive
+    ASSERT_EQ(scene->getChildrenCount(), 1u); // stopped, but particles are still alive
+    auto* running = static_cast<ParticleSystem*>(scene->getChildren()[0].get());
+    EXPECT_FALSE(running->isActive());
+    EXPECT_GT(running->getParticleCount(), 0);
     stepSeconds(1.5f, 0.125f);
-    EXPECT_FALSE(system->hasParent());
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    stepFrames(3); // nothing runs on a removed system
+}
+
+TEST_F(Particles, LoadingAnotherFileStartsAfresh)
+{
+    auto system = load("fountain.plist");
+    stepSeconds(2.f, 0.125f);
+    ASSERT_FALSE(system->isActive());
+    system->initWithFile(dataPath("particles/spread.plist"));
+    EXPECT_TRUE(system->isActive());
     EXPECT_EQ(system->getParticleCount(), 0);
+    stepFrames(1, 0.125f);
+    EXPECT_EQ(system->getParticleCount(), 1);
 }
 
 TEST_F(Particles, PoolIsNeverExceededAndForeverKeepsEmitting)
@@ -233,4 +250,32 @@ TEST_F(Particles, UnreadableFileGivesAnIdleSystem)
     stepFrames(10);
     EXPECT_FALSE(system->isActive());
     EXPECT_EQ(system->getParticleCount(), 0);
+}
+
+TEST_F(Particles, BrokenEmbeddedTextureIsLoggedAndDrawnUntextured)
+{
+    // Base64 of: a gzip header cut short; a gzip member whose deflate data is garbage;
+    // a zlib stream of the text "hello" (no picture).
+    const char* cases[] = {
+        "not base64 at all!",
+        "H4sIAAAAAAAA",
+        "H4sIAAAAAAAA/////////////wAAAAA=",
+        "eJzLSM3JyQcABiwCFQ==",
+    };
+    for (const char* data : cases) {
+        logs.clear();
+        auto system = ParticleSystemQuad::create();
+        PlistValue dict = PlistValue::makeDict({
+            {"maxParticles", PlistValue::makeInteger(4)},
+            {"textureFileName", PlistValue::makeString("absent.png")},
+            {"textureImageData", PlistValue::makeString(data)},
+        });
+        system->initWithDictionary(dict, "broken.plist");
+        EXPECT_EQ(system->getTexture(), nullptr) << data;
+        EXPECT_TRUE(logs.contains("broken.plist\": textureImageData is not a readable picture")) << data;
+        scene->addChild(system.get());
+        stepFrames(30);
+        EXPECT_GT(system->getParticleCount(), 0) << data;
+        system->removeFromParent();
+    }
 }

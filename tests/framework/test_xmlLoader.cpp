@@ -7,6 +7,7 @@
 #include "engine/resources/Image.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
+#include "framework/LayerExt.h"
 #include "framework/ParamCollection.h"
 #include "framework/ValueFormats.h"
 #include "tests/support/Headless.h"
@@ -86,7 +87,7 @@ TEST_F(XmlLoader, LayerOverASpriteTemplateIsALayerWithTheSpriteProperties)
 {
     IntrusivePtr<Node> node = xmlLoader::load_node("ini/layer_over_sprite.xml");
     ASSERT_TRUE(node);
-    EXPECT_TRUE(dynamic_cast<engine::Layer*>(node.get()));
+    EXPECT_TRUE(dynamic_cast<LayerExt*>(node.get()));
     EXPECT_FALSE(dynamic_cast<engine::Sprite*>(node.get()));
     EXPECT_EQ(node->getName(), "from_template");
     EXPECT_EQ(node->getOpacity(), 100);
@@ -108,6 +109,15 @@ TEST_F(XmlLoader, NamedChildIsReconfiguredNotDuplicated)
     EXPECT_EQ(icon->getPosition(), engine::Vec2(4, 5));
     EXPECT_FALSE(icon->isVisible());
     EXPECT_EQ(icon->getLocalZOrder(), 2);
+
+    // Renamed through its path, then found under the new name.
+    xmlLoader::load(owner, parse(R"(<n><children>
+        <node path="icon" name="badge"/>
+        <node type="node" name="badge" tag="4"/>
+    </children></n>)"));
+    ASSERT_EQ(owner->getChildrenCount(), 1u);
+    EXPECT_EQ(icon->getName(), "badge");
+    EXPECT_EQ(icon->getTag(), 4);
 }
 
 TEST_F(XmlLoader, PathAttributeReachesAGrandchild)

@@ -1,0 +1,191 @@
+#include "engine/ui/Widget.h"
+
+#include "engine/input/Touch.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Layout.h"
+
+namespace engine::ui {
+
+IntrusivePtr<Widget> Widget::create() { return engine::create<Widget>(); }
+
+Widget::~Widget() = default;
+
+bool Widget::init()
+{
+    m_listener = EventListenerTouchOneByOne::create();
+    m_listener->setSwallowTouches(true);
+    m_listener->setEnabled(m_touchEnabled);
+    m_listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+    m_listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+    m_listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+    m_listener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+    Director::shared().getEventDispatcher().addEventListenerWithSceneGraphPriority(m_listener.get(), this);
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    return true;
+}
+
+void Widget::setTouchEnabled(bool enabled)
+{
+    m_touchEnabled = enabled;
+    if (m_listener)
+        m_listener->setEnabled(enabled);
+}
+
+void Widget::setSwallowTouches(bool swallow)
+{
+    if (m_listener)
+        m_listener->setSwallowTouches(swallow);
+}
+
+bool Widget::isSwallowTouches() const { return m_listener && m_listener->isSwallowTouches(); }
+
+void Widget::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    setBright(enabled);
+}
+
+void Widget::setBright(bool bright)
+{
+    m_bright = bright;
+    if (bright) {
+        m_brightStyle = BrightStyle::None;
+        setBrightStyle(m_highlighted ? BrightStyle::Highlight : BrightStyle::Normal);
+    } else {
+        onPressStateChangedToDisabled();
+    }
+}
+
+void Widget::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    if (m_bright)
+        setBrightStyle(highlighted ? BrightStyle::Highlight : BrightStyle::Normal);
+    else
+        onPressStateChangedToDisabled();
+}
+
+void Widget::setBrightStyle(BrightStyle style)
+{
+    if (m_brightStyle == style)
+        return;
+    m_brightStyle = style;
+    if (style == BrightStyle::Normal)
+        onPressStateChangedToNormal();
+    else if (style == BrightStyle::Highlight)
+        onPressStateChangedToPressed();
+}
+
+bool Widget::hitTest(Vec2 worldPoint) const
+{
+    return Rect(Vec2(), getContentSize()).containsPoint(convertToNodeSpace(worldPoint));
+}
+
+bool Widget::isClippingParentContainsPoint(Vec2 worldPoint) const
+{
+    for (Node* n = getParent(); n; n = n->getParent()) {
+        auto* layout = dynamic_cast<Layout*>(n);
+        if (layout && layout->isClippingEnabled() && !layout->hitTest(worldPoint))
+            return false;
+    }
+    return true;
+}
+
+bool Widget::isAncestorsVisible() const
+{
+    for (Node* n = getParent(); n; n = n->getParent())
+        if (!n->isVisible())
+            return false;
+    return true;
+}
+
+Widget* Widget::getWidgetParent() const
+{
+    for (Node* n = getParent(); n; n = n->getParent())
+        if (auto* w = dynamic_cast<Widget*>(n))
+            return w;
+    return nullptr;
+}
+
+void Widget::propagateTouchEvent(TouchEventType type, Touch* touch)
+{
+    if (!m_propagateTouchEvents)
+        return;
+    if (Widget* parent = getWidgetParent())
+        parent->interceptTouchEvent(type, this, touch);
+}
+
+void Widget::interceptTouchEvent(TouchEventType type, Widget* sender, Touch* touch)
+{
+    if (!m_propagateTouchEvents)
+        return;
+    if (Widget* parent = getWidgetParent())
+        parent->interceptTouchEvent(type, sender, touch);
+}
+
+bool Widget::onTouchBegan(Touch* touch, Event*)
+{
+    if (!isVisible() || !m_enabled || !isAncestorsVisible())
+        return false;
+    Vec2 at = touch->getLocation();
+    if (!hitTest(at) || !isClippingParentContainsPoint(at))
+        return false;
+    m_touchBegan = at;
+    // Listeners may remove the widget.
+    IntrusivePtr<Widget> keep(this);
+    setHighlighted(true);
+    propagateTouchEvent(TouchEventType::Began, touch);
+    if (m_touchCallback)
+        m_touchCallback(this, TouchEventType::Began);
+    return true;
+}
+
+void Widget::onTouchMoved(Touch* touch, Event*)
+{
+    IntrusivePtr<Widget> keep(this);
+    m_touchMoved = touch->getLocation();
+    setHighlighted(hitTest(m_touchMoved));
+    propagateTouchEvent(TouchEventType::Moved, touch);
+    if (m_touchCallback)
+        m_touchCallback(this, TouchEventType::Moved);
+}
+
+void Widget::onTouchEnded(Touch* touch, Event*)
+{
+    IntrusivePtr<Widget> keep(this);
+    m_touchEnded = touch->getLocation();
+    propagateTouchEvent(TouchEventType::Ended, touch);
+    bool highlighted = m_highlighted;
+    setHighlighted(false);
+    // Released off the widget (or taken over by a scrolling ancestor): no click.
+    if (highlighted && m_enabled)
+        releaseUpEvent();
+    else
+        cancelUpEvent();
+}
+
+void Widget::onTouchCancelled(Touch* touch, Event*)
+{
+    IntrusivePtr<Widget> keep(this);
+    setHighlighted(false);
+    propagateTouchEvent(TouchEventType::Canceled, touch);
+    cancelUpEvent();
+}
+
+void Widget::releaseUpEvent()
+{
+    if (m_touchCallback)
+        m_touchCallback(this, TouchEventType::Ended);
+    if (m_clickCallback)
+        m_clickCallback(this);
+}
+
+void Widget::cancelUpEvent()
+{
+    if (m_touchCallback)
+        m_touchCallback(this, TouchEventType::Canceled);
+}
+
+} // namespace engine::ui

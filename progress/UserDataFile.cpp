@@ -1,0 +1,305 @@
+#include "progress/UserDataFile.h"
+
+#include "progress/ProtectedFiles.h"
+#include "progress/deprecated_crypto.h"
+
+#include "engine/base/Log.h"
+#include "engine/resources/FileUtils.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace __userdata {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<pugi::xml_document> g_doc;
+bool g_joined = false;
+Paths g_paths;
+// Set while the file at "sd.dat" is known unreadable and could not be moved
+// aside: a save must not make it the backup.
+bool g_currentUnusable = false;
+
+bool exists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool usable(const pugi::xml_document& doc) { return static_cast<bool>(doc.first_child()); }
+
+std::string errnoText() { return std::strerror(errno); }
+
+bool writeAll(int fd, std::string_view data)
+{
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void syncDirectory(const std::string& file)
+{
+    const fs::path parent = fs::path(file).parent_path();
+    const std::string dir = parent.empty() ? std::string(1, '.') : parent.string();
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        engine::log("cannot sync directory [%s]: %s", dir.c_str(), errnoText().c_str());
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Moves an unreadable "sd.dat" out of the way of the next save.
+void keepCorrupt()
+{
+    const Paths& p = g_paths;
+    if (::rename(p.current.c_str(), p.corrupt.c_str()) == 0) {
+        engine::log("user data [%s] is unreadable; kept as [%s]", p.current.c_str(), p.corrupt.c_str());
+        syncDirectory(p.current);
+        return;
+    }
+    engine::log("user data [%s] is unreadable and cannot be kept as [%s]: %s", p.current.c_str(), p.corrupt.c_str(),
+        errnoText().c_str());
+    g_currentUnusable = true;
+}
+
+pugi::xml_document loadExisting(const std::string& path)
+{
+    if (!exists(path))
+        return {};
+    return loadDoc(path);
+}
+
+// The deleted legacy files must be the ones whose content is now in "sd.dat".
+bool savedAndReadsBack()
+{
+    if (!saveDoc())
+        return false;
+    pugi::xml_document back = loadExisting(g_paths.current);
+    if (serialize(back) != serialize(*g_doc)) {
+        engine::log("user data [%s] does not read back as written", g_paths.current.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void init()
+{
+    if (g_joined)
+        return;
+    const std::string dir = engine::FileUtils::shared().getWritablePath();
+    g_paths.directory = dir;
+    g_paths.current = dir + "sd.dat";
+    g_paths.fallback = dir + "sda.dat";
+    g_paths.legacyXml = dir + "savedata.xml";
+    g_paths.legacyDat = dir + "savedata.dat";
+    g_paths.legacyDat2 = dir + "savedata2.dat";
+    g_paths.backup = dir + "sd.dat.bak";
+    g_paths.temporary = dir + "sd.dat.tmp";
+    g_paths.corrupt = dir + "sd.dat.corrupt";
+    g_joined = true;
+}
+
+const Paths& paths()
+{
+    init();
+    return g_paths;
+}
+
+std::shared_ptr<pugi::xml_document> openDoc()
+{
+    if (g_doc)
+        return g_doc;
+    init();
+    const Paths& p = g_paths;
+    g_doc = std::make_shared<pugi::xml_document>();
+
+    const bool legacy = exists(p.legacyDat) || exists(p.legacyXml);
+    if (legacy && !exists(p.current) && !exists(p.backup)) {
+        openDoc_previuos();
+        return g_doc;
+    }
+
+    if (exists(p.current)) {
+        *g_doc = loadDoc(p.current);
+        if (usable(*g_doc)) {
+            // Rewritten at once, so the file is always in the current form.
+            saveDoc();
+            return g_doc;
+        }
+        keepCorrupt();
+    }
+
+    if (exists(p.backup)) {
+        *g_doc = loadDoc(p.backup);
+        if (usable(*g_doc)) {
+            engine::log("user data restored from [%s]", p.backup.c_str());
+            saveDoc();
+            return g_doc;
+        }
+        engine::log("user data backup [%s] is unreadable too", p.backup.c_str());
+    }
+
+    *g_doc = loadExisting(p.fallback);
+    if (usable(*g_doc))
+        return g_doc;
+
+    g_doc->reset();
+    return g_doc;
+}
+
+void openDoc_previuos()
+{
+    init();
+    const Paths& p = g_paths;
+    if (!g_doc)
+        g_doc = std::make_shared<pugi::xml_document>();
+
+    if (!usable(*g_doc) && exists(p.legacyXml))
+        *g_doc = deprecated_crypto::loadDoc("", p.legacyXml);
+    if (!usable(*g_doc)) {
+        g_doc->reset();
+        CryptoData chunk = deprecated_crypto::readFromFile(p.fallback, "savedata.xml");
+        if (!chunk.empty() && !g_doc->load_buffer(chunk.data(), chunk.size()))
+            g_doc->reset();
+    }
+
+    if (!usable(*g_doc)) {
+        // Nothing of the old progress could be read; the files stay for a
+        // later, better reader rather than being deleted as migrated.
+        g_doc->reset();
+        engine::log("legacy user data [%s] holds nothing readable; the legacy files are kept", p.legacyXml.c_str());
+        saveDoc();
+        return;
+    }
+    if (!savedAndReadsBack()) {
+        engine::log("legacy user data not migrated: [%s] was not written; the legacy files are kept", p.current.c_str());
+        return;
+    }
+    auto& files = engine::FileUtils::shared();
+    files.removeFile(p.legacyXml);
+    files.removeFile(p.legacyDat);
+    files.removeFile(p.legacyDat2);
+    engine::log("legacy user data migrated to [%s]", p.current.c_str());
+}
+
+bool saveDoc()
+{
+    std::shared_ptr<pugi::xml_document> doc = openDoc();
+    const Paths& p = g_paths;
+    // A file without a first child reads as unusable and would send the next
+    // launch to the backup; an emptied store saves as an empty root.
+    if (!doc->first_child())
+        doc->append_child("root");
+
+    if (!engine::FileUtils::shared().createDirectory(p.directory)) {
+        engine::log("cannot save user data [%s]: cannot create the directory [%s]", p.current.c_str(),
+            p.directory.c_str());
+        return false;
+    }
+    CryptoData masked = encode(CryptoData(serialize(*doc)));
+    if (masked.empty()) {
+        engine::log("cannot save user data [%s]: the document is too large", p.current.c_str());
+        return false;
+    }
+    if (!writeFileAtomically(p.current, masked.view(), p.temporary, g_currentUnusable ? "" : p.backup))
+        return false;
+    g_currentUnusable = false;
+    return true;
+}
+
+void clearDoc()
+{
+    init();
+    g_doc = std::make_shared<pugi::xml_document>();
+}
+
+void reset()
+{
+    g_doc.reset();
+    g_joined = false;
+    g_paths = {};
+    g_currentUnusable = false;
+}
+
+std::string serialize(const pugi::xml_document& doc)
+{
+    struct StringWriter : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+    };
+    StringWriter writer;
+    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration);
+    return std::move(writer.text);
+}
+
+bool writeFileAtomically(std::string_view pathView, std::string_view data, std::string_view temporaryView,
+    std::string_view backupView)
+{
+    const std::string path(pathView), temporary(temporaryView), backup(backupView);
+    auto fail = [&](const char* step) {
+        engine::log("cannot save [%s]: %s [%s]: %s", path.c_str(), step, temporary.c_str(), errnoText().c_str());
+        ::unlink(temporary.c_str());
+        return false;
+    };
+
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail("cannot create");
+    if (!writeAll(fd, data)) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return fail("cannot write");
+    }
+    if (::fsync(fd) != 0) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return fail("cannot sync");
+    }
+    if (::close(fd) != 0)
+        return fail("cannot close");
+
+    // A hard link keeps the old file at path the whole time; where links are
+    // not supported it is moved, and a crash before the rename below leaves
+    // only the backup, which the loader falls back to.
+    bool moved = false;
+    // Without a file at path the backup there is still the latest good save.
+    if (!backup.empty() && ::access(path.c_str(), F_OK) == 0) {
+        ::unlink(backup.c_str());
+        if (::link(path.c_str(), backup.c_str()) != 0) {
+            if (::rename(path.c_str(), backup.c_str()) == 0)
+                moved = true;
+            else
+                engine::log("cannot keep [%s] as [%s]: %s", path.c_str(), backup.c_str(), errnoText().c_str());
+        }
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        if (moved)
+            ::rename(backup.c_str(), path.c_str());
+        errno = saved;
+        return fail("cannot rename");
+    }
+    syncDirectory(path);
+    return true;
+}
+
+} // namespace __userdata

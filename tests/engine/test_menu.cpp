@@ -1,0 +1,280 @@
+#include "engine/input/Touch.h"
+#include "engine/nodes/Menu.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "tests/support/Headless.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+class MenuTest : public sw_test::HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        scene = runEmptyScene();
+    }
+
+    // A 32x16 item centred on a world point, counting its activations.
+    IntrusivePtr<MenuItemImage> addItem(Menu* menu, Vec2 world, const std::string& name, int z = 0)
+    {
+        auto item = MenuItemImage::create(dataPath("nodes/pic.png"), dataPath("nodes/nine.png"),
+                                          dataPath("nodes/atlas.png"),
+                                          [this, name](Ref*) { activated.push_back(name); });
+        item->setName(name);
+        item->setPosition(menu->convertToNodeSpace(world));
+        menu->addChild(item.get(), z);
+        return item;
+    }
+
+    IntrusivePtr<Menu> addMenu(Node* parent, int z = 0)
+    {
+        auto menu = Menu::create();
+        parent->addChild(menu.get(), z);
+        return menu;
+    }
+
+    void send(EventTouch::Code code, Vec2 at)
+    {
+        if (code == EventTouch::Code::Began)
+            touch = make_intrusive<Touch>(1, at);
+        else
+            touch->moveTo(at);
+        std::vector<Touch*> touches{touch.get()};
+        Director::shared().getEventDispatcher().dispatchTouchEvent(code, touches);
+    }
+    void tap(Vec2 at)
+    {
+        send(EventTouch::Code::Began, at);
+        send(EventTouch::Code::Ended, at);
+    }
+
+    Scene* scene = nullptr;
+    IntrusivePtr<Touch> touch;
+    std::vector<std::string> activated;
+};
+
+} // namespace
+
+TEST_F(MenuTest, PressSelectsAndReleaseInsideActivates)
+{
+    auto menu = addMenu(scene);
+    auto item = addItem(menu.get(), Vec2(200, 200), "play");
+    EXPECT_EQ(item->getContentSize(), Size(32, 16));
+    EXPECT_TRUE(item->getNormalImage()->isVisible());
+    EXPECT_FALSE(item->getSelectedImage()->isVisible());
+    EXPECT_FALSE(item->getDisabledImage()->isVisible());
+
+    send(EventTouch::Code::Began, Vec2(210, 205));
+    EXPECT_TRUE(item->isSelected());
+    EXPECT_EQ(menu->getSelectedItem(), item.get());
+    EXPECT_FALSE(item->getNormalImage()->isVisible());
+    EXPECT_TRUE(item->getSelectedImage()->isVisible());
+    EXPECT_TRUE(activated.empty());
+
+    send(EventTouch::Code::Ended, Vec2(210, 205));
+    EXPECT_FALSE(item->isSelected());
+    EXPECT_TRUE(item->getNormalImage()->isVisible());
+    EXPECT_EQ(activated, (std::vector<std::string>{"play"}));
+    EXPECT_EQ(menu->getState(), Menu::State::Waiting);
+}
+
+TEST_F(MenuTest, MovingOffUnselectsAndReleaseOutsideDoesNothing)
+{
+    auto menu = addMenu(scene);
+    auto item = addItem(menu.get(), Vec2(200, 200), "play");
+
+    send(EventTouch::Code::Began, Vec2(200, 200));
+    send(EventTouch::Code::Moved, Vec2(260, 200));
+    EXPECT_FALSE(item->isSelected());
+    send(EventTouch::Code::Ended, Vec2(260, 200));
+    EXPECT_TRUE(activated.empty());
+
+    // Off and back on again: selected again, and the release counts.
+    send(EventTouch::Code::Began, Vec2(200, 200));
+    send(EventTouch::Code::Moved, Vec2(260, 200));
+    send(EventTouch::Code::Moved, Vec2(205, 195));
+    EXPECT_TRUE(item->isSelected());
+    send(EventTouch::Code::Ended, Vec2(205, 195));
+    EXPECT_EQ(activated, (std::vector<std::string>{"play"}));
+
+    // A cancelled touch unselects without activating.
+    send(EventTouch::Code::Began, Vec2(200, 200));
+    send(EventTouch::Code::Cancelled, Vec2(200, 200));
+    EXPECT_FALSE(item->isSelected());
+    EXPECT_EQ(activated.size(), 1u);
+}
+
+TEST_F(MenuTest, SlidingOntoAnotherItemSwitchesTheSelection)
+{
+    auto menu = addMenu(scene);
+    auto left = addItem(menu.get(), Vec2(200, 200), "left");
+    auto right = addItem(menu.get(), Vec2(240, 200), "right");
+    send(EventTouch::Code::Began, Vec2(200, 200));
+    send(EventTouch::Code::Moved, Vec2(240, 200));
+    EXPECT_FALSE(left->isSelected());
+    EXPECT_TRUE(right->isSelected());
+    send(EventTouch::Code::Ended, Vec2(240, 200));
+    EXPECT_EQ(activated, (std::vector<std::string>{"right"}));
+}
+
+TEST_F(MenuTest, DisabledItemsIgnoreTouchesAndShowTheirPicture)
+{
+    auto menu = addMenu(scene);
+    auto item = addItem(menu.get(), Vec2(200, 200), "shop");
+    item->setEnabled(false);
+    EXPECT_TRUE(item->getDisabledImage()->isVisible());
+    EXPECT_FALSE(item->getNormalImage()->isVisible());
+
+    tap(Vec2(200, 200));
+    EXPECT_FALSE(item->isSelected());
+    EXPECT_TRUE(activated.empty());
+    EXPECT_EQ(menu->getState(), Menu::State::Waiting);
+
+    // Disabled while pressed: the release does not fire it.
+    item->setEnabled(true);
+    send(EventTouch::Code::Began, Vec2(200, 200));
+    item->setEnabled(false);
+    send(EventTouch::Code::Ended, Vec2(200, 200));
+    EXPECT_TRUE(activated.empty());
+}
+
+TEST_F(MenuTest, FrontItemWinsWhereItemsOverlap)
+{
+    auto menu = addMenu(scene);
+    addItem(menu.get(), Vec2(200, 200), "back", 0);
+    addItem(menu.get(), Vec2(210, 200), "front", 1);
+    tap(Vec2(205, 200));
+    EXPECT_EQ(activated, (std::vector<std::string>{"front"}));
+
+    // Items are hit in their own space, so scaling and rotation count.
+    activated.clear();
+    auto wide = addItem(menu.get(), Vec2(600, 600), "wide", 2);
+    wide->setScale(4);
+    wide->setRotation(90);
+    tap(Vec2(600, 660)); // 64 above the centre: inside once turned upright
+    tap(Vec2(660, 600)); // 60 to the right: outside its 32 height once turned
+    EXPECT_EQ(activated, (std::vector<std::string>{"wide"}));
+}
+
+TEST_F(MenuTest, FrontMenuSwallowsTheTouch)
+{
+    auto back = addMenu(scene, 0);
+    auto front = addMenu(scene, 1);
+    addItem(back.get(), Vec2(300, 300), "back");
+    addItem(front.get(), Vec2(300, 300), "front");
+
+    tap(Vec2(300, 300));
+    EXPECT_EQ(activated, (std::vector<std::string>{"front"}));
+
+    // A touch that misses the front menu's items passes on to the menu behind.
+    activated.clear();
+    addItem(back.get(), Vec2(500, 300), "back-only");
+    tap(Vec2(500, 300));
+    EXPECT_EQ(activated, (std::vector<std::string>{"back-only"}));
+}
+
+TEST_F(MenuTest, HiddenOrDisabledMenusClaimNothing)
+{
+    auto back = addMenu(scene, 0);
+    addItem(back.get(), Vec2(300, 300), "back");
+    auto holder = Node::create();
+    scene->addChild(holder.get(), 1);
+    auto front = addMenu(holder.get());
+    auto item = addItem(front.get(), Vec2(300, 300), "front");
+
+    struct Case {
+        const char* what;
+        std::function<void(bool)> hide;
+    };
+    const Case cases[] = {
+        {"menu invisible", [&](bool h) { front->setVisible(!h); }},
+        {"ancestor invisible", [&](bool h) { holder->setVisible(!h); }},
+        {"item invisible", [&](bool h) { item->setVisible(!h); }},
+        {"menu disabled", [&](bool h) { front->setEnabled(!h); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        activated.clear();
+        c.hide(true);
+        tap(Vec2(300, 300));
+        EXPECT_EQ(activated, (std::vector<std::string>{"back"}));
+        c.hide(false);
+        activated.clear();
+        tap(Vec2(300, 300));
+        EXPECT_EQ(activated, (std::vector<std::string>{"front"}));
+    }
+}
+
+TEST_F(MenuTest, ItemRemovedWhilePressedOrInItsCallbackIsSafe)
+{
+    auto menu = addMenu(scene);
+    auto item = addItem(menu.get(), Vec2(200, 200), "gone");
+    send(EventTouch::Code::Began, Vec2(200, 200));
+    menu->removeChild(item.get());
+    EXPECT_FALSE(item->isSelected());
+    send(EventTouch::Code::Ended, Vec2(200, 200));
+    EXPECT_TRUE(activated.empty());
+
+    // The callback takes its own item and menu off the stage.
+    auto self = MenuItemImage::create(dataPath("nodes/pic.png"), "", "", [&](Ref* sender) {
+        activated.push_back("self");
+        static_cast<Node*>(sender)->removeFromParent();
+        menu->removeFromParent();
+    });
+    self->setPosition(menu->convertToNodeSpace(Vec2(400, 400)));
+    menu->addChild(self.get());
+    self = nullptr;
+    tap(Vec2(400, 400));
+    EXPECT_EQ(activated, (std::vector<std::string>{"self"}));
+    EXPECT_EQ(menu->getChildrenCount(), 0u);
+}
+
+TEST_F(MenuTest, LabelItemsZoomWhilePressed)
+{
+    auto menu = addMenu(scene);
+    auto label = Label::createWithBMFont(dataPath("nodes/font.fnt"), "AB");
+    auto item = MenuItemLabel::create(label.get(), [&](Ref*) { activated.push_back("label"); });
+    menu->addChild(item.get());
+    EXPECT_EQ(item->getContentSize(), Size(18, 16));
+    item->setPosition(menu->convertToNodeSpace(Vec2(100, 100)));
+    send(EventTouch::Code::Began, Vec2(100, 100));
+    EXPECT_FLOAT_EQ(item->getScale(), MenuItemLabel::kSelectedZoom);
+    send(EventTouch::Code::Ended, Vec2(100, 100));
+    EXPECT_FLOAT_EQ(item->getScale(), 1);
+    EXPECT_EQ(activated, (std::vector<std::string>{"label"}));
+
+    item->setEnabled(false);
+    EXPECT_EQ(label->getColor(), item->getDisabledColor());
+    item->setEnabled(true);
+    EXPECT_EQ(label->getColor(), Color3B::white());
+}
+
+TEST_F(MenuTest, MissingPicturesLeaveAWorkingItem)
+{
+    auto menu = addMenu(scene);
+    auto item = MenuItemImage::create("images/none.png", "", "", [&](Ref*) { activated.push_back("x"); });
+    EXPECT_TRUE(logs.contains("images/none.png"));
+    ASSERT_TRUE(item);
+    menu->addChild(item.get());
+    item->setContentSize(Size(40, 40));
+    item->setPosition(menu->convertToNodeSpace(Vec2(100, 100)));
+    tap(Vec2(100, 100));
+    EXPECT_EQ(activated, (std::vector<std::string>{"x"}));
+}
+
+TEST_F(MenuTest, AlignsItemsInAColumnAndARow)
+{
+    auto menu = addMenu(scene);
+    auto a = addItem(menu.get(), Vec2(), "a");
+    auto b = addItem(menu.get(), Vec2(), "b");
+    menu->alignItemsVertically(4);
+    EXPECT_EQ(a->getPosition(), Vec2(0, 10));
+    EXPECT_EQ(b->getPosition(), Vec2(0, -10));
+    menu->alignItemsHorizontally(8);
+    EXPECT_EQ(a->getPosition(), Vec2(-20, 0));
+    EXPECT_EQ(b->getPosition(), Vec2(20, 0));
+}

@@ -1,0 +1,224 @@
+#include "engine/nodes/Sprite.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/TextureCache.h"
+#include "engine/scene/Scene.h"
+#include "tests/support/Headless.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+// Keeps every quad submitted, in world space, with the state it came with.
+struct QuadRecorder : Renderer {
+    struct Call {
+        DrawState state;
+        std::vector<Quad> quads;
+    };
+    std::vector<Call> calls;
+    void drawQuads(const DrawState& state, const Quad* quads, size_t count) override
+    {
+        calls.push_back({state, std::vector<Quad>(quads, quads + count)});
+    }
+};
+
+void expectVertex(const Vertex& v, Vec2 pos, float u, float vv)
+{
+    EXPECT_NEAR(v.pos.x, pos.x, 1e-4f);
+    EXPECT_NEAR(v.pos.y, pos.y, 1e-4f);
+    EXPECT_NEAR(v.u, u, 1e-5f);
+    EXPECT_NEAR(v.v, vv, 1e-5f);
+}
+
+class SpriteTest : public sw_test::HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        ASSERT_TRUE(frames.addSpriteFramesWithFile(dataPath("nodes/atlas.plist")));
+    }
+    SpriteFrameCache frames;
+};
+
+} // namespace
+
+TEST_F(SpriteTest, RotatedTrimmedFrameHasUntrimmedSizeAndTurnedTextureCoordinates)
+{
+    auto sprite = Sprite::createWithSpriteFrame(frames.getSpriteFrameByName("rot.png").get());
+    EXPECT_EQ(sprite->getContentSize(), Size(14, 26));
+    EXPECT_TRUE(sprite->isTextureRectRotated());
+
+    std::vector<Quad> quads = sprite->buildQuads();
+    ASSERT_EQ(quads.size(), 1u);
+    const Quad& q = quads[0];
+    // The 10x20 picture is centred in 14x26, then moved by the offset (1, -2).
+    const float s = 1.f / 64;
+    expectVertex(q.bl, Vec2(3, 1), 4 * s, 4 * s);
+    expectVertex(q.br, Vec2(13, 1), 4 * s, 14 * s);
+    expectVertex(q.tl, Vec2(3, 21), 24 * s, 4 * s);
+    expectVertex(q.tr, Vec2(13, 21), 24 * s, 14 * s);
+
+    // The picture's top-left pixel is the red marker of the atlas: sample half a texel inside.
+    const Image* pixels = sprite->getTexture()->getImage();
+    ASSERT_NE(pixels, nullptr);
+    int x = static_cast<int>(q.tl.u * 64 - 0.5f), y = static_cast<int>(q.tl.v * 64 + 0.5f);
+    EXPECT_EQ(pixels->getPixel(x, y), Color4B(255, 0, 0, 255));
+}
+
+TEST_F(SpriteTest, DrawsInWorldSpaceWithDisplayedColourAndState)
+{
+    Scene* scene = runEmptyScene();
+    auto parent = Node::create();
+    parent->setPosition(100, 50);
+    parent->setCascadeOpacityEnabled(true);
+    parent->setOpacity(128);
+    scene->addChild(parent.get());
+    auto sprite = Sprite::create(dataPath("nodes/pic.png"));
+    ASSERT_NE(sprite->getTexture(), nullptr);
+    EXPECT_EQ(sprite->getContentSize(), Size(32, 16));
+    sprite->setScale(2);
+    sprite->setColor(Color3B(10, 20, 30));
+    sprite->setGlobalZOrder(7);
+    auto program = make_intrusive<ShaderProgram>("grayscale", "v", "f");
+    sprite->setShaderProgram(program.get());
+    parent->addChild(sprite.get());
+
+    QuadRecorder recorder;
+    scene->visit(recorder, AffineTransform::identity(), false);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    const auto& call = recorder.calls[0];
+    EXPECT_EQ(call.state.texture, sprite->getTexture());
+    EXPECT_EQ(call.state.program, program.get());
+    EXPECT_EQ(call.state.globalZ, 7);
+    EXPECT_EQ(call.state.blend, BlendFunc::alphaNonPremultiplied());
+    ASSERT_EQ(call.quads.size(), 1u);
+    // Anchor in the middle, scale 2: 64x32 centred on (100, 50).
+    expectVertex(call.quads[0].bl, Vec2(68, 34), 0, 1);
+    expectVertex(call.quads[0].tr, Vec2(132, 66), 1, 0);
+    EXPECT_EQ(call.quads[0].tl.color, Color4B(10, 20, 30, 128));
+}
+
+TEST_F(SpriteTest, FlipsMirrorThePictureNotTheNode)
+{
+    auto frame = frames.getSpriteFrameByName("rot.png");
+    auto plain = Sprite::createWithSpriteFrame(frame.get());
+    auto flipped = Sprite::createWithSpriteFrame(frame.get());
+    flipped->setFlippedX(true);
+    flipped->setFlippedY(true);
+    Quad a = plain->buildQuads()[0], b = flipped->buildQuads()[0];
+    // The trimmed offset mirrors with the picture: 3..13 becomes 1..11, 1..21 becomes 5..25.
+    EXPECT_EQ(b.bl.pos, Vec2(1, 5));
+    EXPECT_EQ(b.tr.pos, Vec2(11, 25));
+    // What was drawn at the top right now shows at the bottom left.
+    EXPECT_EQ(b.bl.u, a.tr.u);
+    EXPECT_EQ(b.bl.v, a.tr.v);
+    EXPECT_EQ(b.tr.u, a.bl.u);
+    EXPECT_EQ(b.tr.v, a.bl.v);
+    EXPECT_EQ(flipped->getContentSize(), plain->getContentSize());
+}
+
+TEST_F(SpriteTest, NineSliceKeepsCornersAndStretchesTheRest)
+{
+    auto sprite = Sprite::create(dataPath("nodes/nine.png"));
+    sprite->setCenterRectNormalized(Rect(1.f / 3, 1.f / 3, 1.f / 3, 1.f / 3));
+    ASSERT_TRUE(sprite->isNineSlice());
+
+    struct Case {
+        Size size;
+        float border; // drawn width of each 10-pixel border
+    };
+    for (const Case& c : {Case{Size(90, 60), 10}, Case{Size(30, 30), 10}, Case{Size(10, 10), 5}}) {
+        SCOPED_TRACE(c.size.width);
+        sprite->setContentSize(c.size);
+        std::vector<Quad> quads = sprite->buildQuads();
+        float w = c.size.width, h = c.size.height, b = c.border;
+        // A border as wide as half the node leaves no centre: those pieces are dropped.
+        size_t expected = (w > 2 * b && h > 2 * b) ? 9u : 4u;
+        ASSERT_EQ(quads.size(), expected);
+        // Bottom-left corner: its own 10x10 pixels, drawn b x b.
+        expectVertex(quads[0].bl, Vec2(0, 0), 0, 1);
+        expectVertex(quads[0].tr, Vec2(b, b), 1.f / 3, 2.f / 3);
+        // Top-right corner.
+        expectVertex(quads.back().bl, Vec2(w - b, h - b), 2.f / 3, 1.f / 3);
+        expectVertex(quads.back().tr, Vec2(w, h), 1, 0);
+        if (expected == 9) {
+            // The centre piece stretches over what the borders leave.
+            expectVertex(quads[4].bl, Vec2(b, b), 1.f / 3, 2.f / 3);
+            expectVertex(quads[4].tr, Vec2(w - b, h - b), 2.f / 3, 1.f / 3);
+        }
+    }
+
+    // Without slicing a new size stretches the one picture.
+    sprite->setCenterRectNormalized(Rect(0, 0, 1, 1));
+    sprite->setContentSize(Size(60, 15));
+    std::vector<Quad> quads = sprite->buildQuads();
+    ASSERT_EQ(quads.size(), 1u);
+    expectVertex(quads[0].tr, Vec2(60, 15), 1, 0);
+}
+
+TEST_F(SpriteTest, MissingPictureIsLoggedAndTheSpriteStillWorks)
+{
+    auto sprite = Sprite::create("images/no_such_picture.png");
+    ASSERT_TRUE(sprite);
+    EXPECT_TRUE(logs.contains("cannot load texture: [images/no_such_picture.png]"));
+    EXPECT_EQ(sprite->getTexture(), nullptr);
+    EXPECT_EQ(sprite->getContentSize(), Size());
+    sprite->setContentSize(Size(20, 20));
+    sprite->setPosition(5, 5);
+    EXPECT_EQ(sprite->getBoundingBox(), Rect(-5, -5, 20, 20));
+    QuadRecorder recorder;
+    sprite->visit(recorder, AffineTransform::identity(), false);
+    EXPECT_TRUE(recorder.calls.empty());
+
+    // An unknown frame name is logged and changes nothing.
+    logs.clear();
+    sprite->setSpriteFrame("nothing.png");
+    EXPECT_TRUE(logs.contains("nothing.png"));
+    EXPECT_EQ(sprite->getContentSize(), Size(20, 20));
+
+    // A picture given later shows as usual.
+    sprite->setTexture(dataPath("nodes/pic.png"));
+    EXPECT_NE(sprite->getTexture(), nullptr);
+    EXPECT_EQ(sprite->getContentSize(), Size(32, 16));
+}
+
+TEST_F(SpriteTest, FramesSwapAndReportWhatIsShown)
+{
+    auto rot = frames.getSpriteFrameByName("rot.png");
+    auto plain = frames.getSpriteFrameByName("plain.png");
+    auto sprite = Sprite::createWithSpriteFrame(rot.get());
+    EXPECT_TRUE(sprite->isFrameDisplayed(rot.get()));
+    sprite->setSpriteFrame(plain.get());
+    EXPECT_EQ(sprite->getSpriteFrame(), plain);
+    EXPECT_FALSE(sprite->isFrameDisplayed(rot.get()));
+    EXPECT_EQ(sprite->getContentSize(), Size(16, 16));
+    EXPECT_FALSE(sprite->isTextureRectRotated());
+
+    // A sprite made from a bare texture still reports a frame that reproduces it.
+    auto fromTexture = Sprite::createWithTexture(rot->getTexture(), Rect(32, 0, 16, 16));
+    auto frame = fromTexture->getSpriteFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->getRect(), Rect(32, 0, 16, 16));
+    EXPECT_TRUE(fromTexture->isFrameDisplayed(plain.get()));
+}
+
+TEST_F(SpriteTest, BlendFollowsTheTextureUntilSet)
+{
+    Image image;
+    ASSERT_TRUE(image.initWithRawData(std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4));
+    auto premultiplied = make_intrusive<Texture2D>();
+    ASSERT_TRUE(premultiplied->initWithImage(std::move(image), true));
+
+    auto sprite = Sprite::createWithTexture(premultiplied.get());
+    EXPECT_EQ(sprite->getBlendFunc(), BlendFunc::alphaPremultiplied());
+    sprite->setOpacity(128);
+    // Premultiplied pictures need premultiplied vertex colours too.
+    EXPECT_EQ(sprite->vertexColor(), Color4B(128, 128, 128, 128));
+
+    sprite->setBlendFunc(BlendFunc::additive());
+    sprite->setTexture(dataPath("nodes/pic.png"));
+    EXPECT_EQ(sprite->getBlendFunc(), BlendFunc::additive());
+    EXPECT_EQ(sprite->vertexColor(), Color4B(255, 255, 255, 128));
+}

@@ -1,0 +1,370 @@
+#include "test_UserDataFixture.h"
+
+#include "progress/kxUserData.h"
+
+#include "engine/resources/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <utility>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using SaveFile = UserDataTest;
+
+std::string masked(std::string_view xml) { return encode(CryptoData(xml)).toString(); }
+
+// The earlier format's chunk writer (mode 1), for legacy fixtures.
+std::string legacyChunk(std::string_view plain)
+{
+    std::string block;
+    block.push_back(1);
+    auto le32 = [](std::string& out, uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8)
+            out.push_back(static_cast<char>(v >> shift));
+    };
+    le32(block, static_cast<uint32_t>(plain.size()));
+    for (char c : plain)
+        block.push_back(static_cast<char>(2 * static_cast<uint8_t>(c) + 1));
+    std::string chunk;
+    le32(chunk, static_cast<uint32_t>(block.size()));
+    return chunk + block;
+}
+
+// Saves "gen" = 1, then "gen" = 2, so "sd.dat" holds 2 and its backup 1.
+void saveTwoGenerations()
+{
+    kxUserData store;
+    store.write("gen", 1);
+    ASSERT_TRUE(store.save());
+    store.write("gen", 2);
+    ASSERT_TRUE(store.save());
+}
+
+TEST_F(SaveFile, ASaveReplacesTheFileAndKeepsThePreviousAsBackup)
+{
+    saveTwoGenerations();
+    EXPECT_NE(documentIn("sd.dat").find("<gen value=\"2\"/>"), std::string::npos) << documentIn("sd.dat");
+    EXPECT_NE(documentIn("sd.dat.bak").find("<gen value=\"1\"/>"), std::string::npos) << documentIn("sd.dat.bak");
+    EXPECT_FALSE(exists("sd.dat.tmp"));
+    EXPECT_TRUE(isEncodedData(CryptoData(std::string_view(readFile("sd.dat")))));
+    // Compact: no declaration, no line breaks.
+    EXPECT_EQ(decode(CryptoData(std::string_view(readFile("sd.dat")))).toString().rfind("<root>", 0), 0u);
+}
+
+TEST_F(SaveFile, AFailedSaveLeavesThePreviousFileIntact)
+{
+    saveTwoGenerations();
+    const std::string before = readFile("sd.dat");
+    // The temporary file cannot be created where a directory stands.
+    fs::create_directory(file("sd.dat.tmp"));
+    kxUserData store;
+    store.write("gen", 3);
+    EXPECT_FALSE(store.save());
+    EXPECT_TRUE(logs.contains("cannot save [" + file("sd.dat") + "]"));
+    EXPECT_EQ(readFile("sd.dat"), before);
+    // The data stays in memory and the next save goes through.
+    EXPECT_EQ(store.get<int>("gen", 0), 3);
+    fs::remove(file("sd.dat.tmp"));
+    EXPECT_TRUE(store.save());
+    relaunch();
+    kxUserData next;
+    EXPECT_EQ(next.get<int>("gen", 0), 3);
+}
+
+TEST_F(SaveFile, AnUnwritableDirectoryKeepsTheDataInMemory)
+{
+    // A directory below a plain file can never be made, even by root.
+    writeFile("blocker", "x");
+    engine::FileUtils::shared().setWritablePath(file("blocker") + "/data");
+    relaunch();
+    kxUserData store;
+    store.write("gold", 7);
+    EXPECT_FALSE(store.save());
+    EXPECT_TRUE(logs.contains("cannot save user data"));
+    EXPECT_EQ(store.get<int>("gold", 0), 7);
+    EXPECT_FALSE(store.save());
+}
+
+TEST_F(SaveFile, AMissingDirectoryIsMadeByTheFirstSave)
+{
+    engine::FileUtils::shared().setWritablePath(file("not/yet/there"));
+    relaunch();
+    kxUserData store;
+    store.write("gold", 7);
+    ASSERT_TRUE(store.save());
+    EXPECT_NE(documentIn("not/yet/there/sd.dat").find("<gold value=\"7\"/>"), std::string::npos);
+}
+
+struct Corruption {
+    const char* name;
+    std::function<std::string(const std::string&)> corrupt;
+};
+
+class CorruptSave : public UserDataTest, public ::testing::WithParamInterface<Corruption> {};
+
+TEST_P(CorruptSave, FallsBackToTheBackupAndKeepsTheCorruptCopy)
+{
+    saveTwoGenerations();
+    const std::string broken = GetParam().corrupt(readFile("sd.dat"));
+    writeFile("sd.dat", broken);
+    relaunch();
+    kxUserData store;
+    EXPECT_EQ(store.get<int>("gen", 0), 1);
+    ASSERT_TRUE(exists("sd.dat.corrupt"));
+    EXPECT_EQ(readFile("sd.dat.corrupt"), broken);
+    EXPECT_TRUE(logs.contains("user data [" + file("sd.dat") + "] is unreadable; kept as [" + file("sd.dat.corrupt") + "]"));
+    EXPECT_TRUE(logs.contains("user data restored from [" + file("sd.dat.bak") + "]"));
+    // The restored data is written back at once, and the backup is still the good one.
+    EXPECT_NE(documentIn("sd.dat").find("<gen value=\"1\"/>"), std::string::npos);
+    EXPECT_NE(documentIn("sd.dat.bak").find("<gen value=\"1\"/>"), std::string::npos);
+
+    // Later saves leave the corrupt copy alone.
+    store.write("gen", 5);
+    ASSERT_TRUE(store.save());
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(readFile("sd.dat.corrupt"), broken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corruptions, CorruptSave,
+    ::testing::Values(Corruption{"truncated", [](const std::string& s) { return s.substr(0, s.size() / 2); }},
+        Corruption{"payload bytes flipped",
+            [](const std::string& s) {
+                std::string out = s;
+                for (size_t i = 5; i < out.size(); i += 3)
+                    out[i] = static_cast<char>(out[i] ^ 0x5A);
+                return out;
+            }},
+        Corruption{"empty", [](const std::string&) { return std::string(); }},
+        Corruption{"not XML", [](const std::string&) { return std::string("not a save file"); }},
+        Corruption{"masked, no elements", [](const std::string&) { return masked("   "); }}),
+    [](const ::testing::TestParamInfo<Corruption>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST_F(SaveFile, CorruptWithoutBackupUsesTheReadOnlyFallbackAndThenNothing)
+{
+    writeFile("sd.dat", "garbage");
+    const std::string fallback = masked("<root><gold value=\"40\"/></root>");
+    writeFile("sda.dat", fallback);
+    {
+        kxUserData store;
+        EXPECT_EQ(store.get<int>("gold", 0), 40);
+        EXPECT_EQ(readFile("sd.dat.corrupt"), "garbage");
+        EXPECT_TRUE(logs.contains("is unreadable"));
+    }
+    // The fallback is read, never written.
+    EXPECT_EQ(readFile("sda.dat"), fallback);
+    EXPECT_FALSE(exists("sd.dat"));
+
+    relaunch();
+    fs::remove(file("sda.dat"));
+    writeFile("sd.dat", "garbage again");
+    kxUserData fresh;
+    EXPECT_EQ(fresh.get<int>("gold", 0), 0);
+    EXPECT_EQ(fresh.getSessionNumber(), 1);
+    EXPECT_EQ(readFile("sd.dat.corrupt"), "garbage again");
+}
+
+TEST_F(SaveFile, TheReadOnlyFallbackIsUsedButNotWrittenBack)
+{
+    const std::string fallback = "<root><gold value=\"40\"/></root>";
+    writeFile("sda.dat", fallback);
+    kxUserData store;
+    EXPECT_EQ(store.get<int>("gold", 0), 40);
+    EXPECT_FALSE(exists("sd.dat"));
+    EXPECT_EQ(readFile("sda.dat"), fallback);
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(readFile("sda.dat"), fallback);
+    EXPECT_NE(documentIn("sd.dat").find("<gold value=\"40\"/>"), std::string::npos);
+}
+
+// The files of the earlier format, laid out before the first launch.
+struct Legacy {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+class Migration : public UserDataTest, public ::testing::WithParamInterface<Legacy> {};
+
+const std::string kOldSave = "<root><level_passed value=\"4\"/><session_number value=\"9\"/><gold value=\"&lt;7\"/></root>";
+
+TEST_P(Migration, MovesTheOldProgressIntoTheNewFileAndDeletesTheLegacyFiles)
+{
+    for (const auto& [name, bytes] : GetParam().files)
+        writeFile(name, bytes);
+    const std::string fallback = readFile("sda.dat");
+    {
+        kxUserData store;
+        EXPECT_EQ(store.level_getCountPassed(), 4);
+        EXPECT_EQ(store.getSessionNumber(), 10);
+        EXPECT_EQ(store.get_str("gold"), "<7");
+    }
+    EXPECT_NE(documentIn("sd.dat").find("<level_passed value=\"4\"/>"), std::string::npos) << documentIn("sd.dat");
+    EXPECT_FALSE(exists("savedata.xml"));
+    EXPECT_FALSE(exists("savedata.dat"));
+    EXPECT_FALSE(exists("savedata2.dat"));
+    EXPECT_EQ(readFile("sda.dat"), fallback);
+    EXPECT_TRUE(logs.contains("legacy user data migrated"));
+
+    relaunch();
+    kxUserData next;
+    EXPECT_EQ(next.level_getCountPassed(), 4);
+    EXPECT_EQ(next.getSessionNumber(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Migration,
+    ::testing::Values(
+        Legacy{"plain_savedata_xml_with_markers", {{"savedata.xml", kOldSave}, {"savedata.dat", "x"}, {"savedata2.dat", "y"}}},
+        Legacy{"masked_savedata_xml_alone", {{"savedata.xml", masked(kOldSave)}}},
+        Legacy{"chunked_container_named_by_marker",
+            {{"savedata.dat", ""},
+                {"sda.dat", legacyChunk("other.xml") + legacyChunk("<x/>") + legacyChunk("savedata.xml") +
+                        legacyChunk(kOldSave)}}},
+        Legacy{"unreadable_savedata_xml_then_container",
+            {{"savedata.xml", "<root><broken"}, {"sda.dat", legacyChunk("savedata.xml") + legacyChunk(kOldSave)}}}),
+    [](const ::testing::TestParamInfo<Legacy>& info) { return std::string(info.param.name); });
+
+TEST_F(SaveFile, MigrationKeepsTheLegacyFilesWhenTheNewSaveFails)
+{
+    writeFile("savedata.xml", kOldSave);
+    writeFile("savedata.dat", "x");
+    fs::create_directory(file("sd.dat.tmp"));
+    {
+        kxUserData store;
+        EXPECT_EQ(store.level_getCountPassed(), 4);
+    }
+    EXPECT_TRUE(exists("savedata.xml"));
+    EXPECT_TRUE(exists("savedata.dat"));
+    EXPECT_TRUE(logs.contains("legacy user data not migrated"));
+
+    // The next launch tries again and succeeds.
+    fs::remove(file("sd.dat.tmp"));
+    relaunch();
+    kxUserData store;
+    EXPECT_EQ(store.level_getCountPassed(), 4);
+    EXPECT_FALSE(exists("savedata.xml"));
+    EXPECT_FALSE(exists("savedata.dat"));
+}
+
+TEST_F(SaveFile, MigrationThatFindsNothingKeepsTheLegacyFiles)
+{
+    writeFile("savedata.xml", "<root><broken");
+    writeFile("savedata.dat", "x");
+    kxUserData store;
+    EXPECT_EQ(store.level_getCountPassed(), 0);
+    EXPECT_EQ(readFile("savedata.xml"), "<root><broken");
+    EXPECT_TRUE(exists("savedata.dat"));
+    EXPECT_TRUE(logs.contains("holds nothing readable"));
+}
+
+TEST_F(SaveFile, NoMigrationOnceTheNewFileExists)
+{
+    {
+        kxUserData store;
+        store.write("gold", 1);
+        ASSERT_TRUE(store.save());
+    }
+    writeFile("savedata.xml", kOldSave);
+    relaunch();
+    kxUserData store;
+    EXPECT_EQ(store.get<int>("gold", 0), 1);
+    EXPECT_EQ(store.level_getCountPassed(), 0);
+    EXPECT_TRUE(exists("savedata.xml"));
+}
+
+// A child saves in a loop and is killed at a random moment; the next launch
+// must find the last finished save or the one that was being written.
+TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
+{
+    constexpr int kRounds = 200;
+    constexpr int kKeys = 8;
+    auto keyName = [](int j) { return "k" + std::to_string(j); };
+    {
+        kxUserData store;
+        for (int j = 0; j < kKeys; ++j)
+            store.write(keyName(j), 0);
+        ASSERT_TRUE(store.save());
+    }
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayMicros(0, 4000);
+
+    int lastDone = 0;
+    int killedMidSave = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            ::alarm(20); // never outlive a parent that stopped waiting
+            __userdata::reset();
+            kxUserData store;
+            int gen = store.get<int>(keyName(0), 0);
+            for (int i = 0; i < 100000; ++i) {
+                ++gen;
+                for (int j = 0; j < kKeys; ++j)
+                    store.write(keyName(j), gen);
+                int begun = gen;
+                (void)!::write(fds[1], &begun, sizeof begun);
+                store.save();
+                int done = -gen;
+                (void)!::write(fds[1], &done, sizeof done);
+            }
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        int lastBegun = lastDone;
+        auto receive = [&](int message) {
+            if (message > 0)
+                lastBegun = message;
+            else
+                lastDone = -message;
+        };
+        int message = 0;
+        // Every other round the kill lands in the save loop rather than in
+        // the start-up, which also rewrites the file.
+        if (round % 2 == 1 && ::read(fds[0], &message, sizeof message) == sizeof message)
+            receive(message);
+        ::usleep(static_cast<useconds_t>(delayMicros(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        while (::read(fds[0], &message, sizeof message) == sizeof message)
+            receive(message);
+        ::close(fds[0]);
+        if (lastBegun != lastDone)
+            ++killedMidSave;
+
+        relaunch();
+        kxUserData store;
+        const int gen = store.get<int>(keyName(0), -1);
+        ASSERT_TRUE(gen == lastDone || gen == lastBegun)
+            << "round " << round << ": loaded " << gen << ", last saved " << lastDone << ", being saved " << lastBegun;
+        for (int j = 1; j < kKeys; ++j)
+            ASSERT_EQ(store.get<int>(keyName(j), -1), gen) << "round " << round;
+        ASSERT_FALSE(exists("sd.dat.corrupt")) << "round " << round;
+        lastDone = gen;
+    }
+    EXPECT_FALSE(logs.contains("unreadable"));
+    std::printf("kills during a save: %d of %d\n", killedMidSave, kRounds);
+}
+
+} // namespace
