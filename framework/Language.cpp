@@ -155,7 +155,7 @@ void Language::set(std::string_view code)
     // Falling back exactly once: "en" may itself be unknown (or an alias of an unknown code).
     engine::log("Language: [%.*s] is no known language, trying %.*s", static_cast<int>(code.size()), code.data(),
                 static_cast<int>(kFallback.size()), kFallback.data());
-    if (!apply(kFallback))
+    if (code == kFallback || !apply(kFallback))
         engine::log("Language: %.*s is no known language either; the language stays [%s]",
                     static_cast<int>(kFallback.size()), kFallback.data(), m_current.c_str());
 }

@@ -1,10 +1,10 @@
 // One-line action descriptions, e.g. Sequence[FadeIn[0.3],DelayTime[1],FadeOut[0.3]],
 // parsed into engine actions. Numbers go through the float format, so a
 // random range ("10..20") is drawn once, when the text is parsed.
+#include "engine/actions/ActionAnimate.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/actions/Animate.h"
 #include "engine/base/Log.h"
 #include "engine/resources/Animation.h"
 #include "engine/resources/FileUtils.h"
@@ -175,10 +175,11 @@ std::vector<std::string> indexedFrames(std::string_view folder, std::vector<std:
     }
 
     std::string base = str(folder) + str(stem);
+    size_t candidates = 0;
     for (const Range& range : ranges) {
         long long step = range.from <= range.to ? 1 : -1;
         for (long long index = range.from;; index += step) {
-            if (names.size() >= kMaxFrames) {
+            if (++candidates > kMaxFrames) {
                 engine::log("xmlLoader::load_action: more than %zu frames in [%s]; the rest ignored", kMaxFrames,
                             str(pattern).c_str());
                 return names;

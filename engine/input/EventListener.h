@@ -2,6 +2,7 @@
 // need; the others stay empty. A one-by-one touch listener claims a touch by
 // returning true from onTouchBegan and then alone receives its moves and end.
 #pragma once
+#include "engine/base/IntrusivePtr.h"
 #include "engine/base/Ref.h"
 #include "engine/input/Event.h"
 

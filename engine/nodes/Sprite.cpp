@@ -168,15 +168,13 @@ void Sprite::setSpriteFrame(std::string_view name)
     setSpriteFrame(frame.get());
 }
 
-IntrusivePtr<SpriteFrame> Sprite::getSpriteFrame() const
+SpriteFrame* Sprite::getSpriteFrame() const
 {
-    if (m_frame)
-        return m_frame;
-    if (!m_texture)
-        return nullptr;
-    auto frame = make_intrusive<SpriteFrame>();
-    frame->init(m_texture, m_rect, m_rotated, m_frameOffset, m_originalSize);
-    return frame;
+    if (m_frame || !m_texture)
+        return m_frame.get();
+    m_frame = make_intrusive<SpriteFrame>();
+    m_frame->init(m_texture, m_rect, m_rotated, m_frameOffset, m_originalSize);
+    return m_frame.get();
 }
 
 bool Sprite::isFrameDisplayed(const SpriteFrame* frame) const

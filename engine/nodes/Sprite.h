@@ -5,6 +5,7 @@
 // Texture coordinates submitted to the renderer are 0..1 with v = 0 at the
 // image's top row.
 #pragma once
+#include "engine/actions/ActionAnimate.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/resources/SpriteFrame.h"
 #include "engine/resources/Texture2D.h"
@@ -16,7 +17,8 @@
 
 namespace engine {
 
-class Sprite : public Node {
+// Sprites are what frame animations (Animate) play on.
+class Sprite : public Node, public AnimationTarget {
 public:
     // An empty sprite: no texture, size zero.
     static IntrusivePtr<Sprite> create();
@@ -55,11 +57,11 @@ public:
     // Centre offset of the trimmed picture within the untrimmed one (x right, y up).
     [[nodiscard]] Vec2 getOffsetPosition() const { return m_frameOffset; }
 
-    void setSpriteFrame(SpriteFrame* frame);
+    void setSpriteFrame(SpriteFrame* frame) override;
     // A frame of the shared cache; an unknown name is logged and changes nothing.
     void setSpriteFrame(std::string_view name);
     // The frame shown (made from the texture and rectangle when none was set).
-    [[nodiscard]] IntrusivePtr<SpriteFrame> getSpriteFrame() const;
+    [[nodiscard]] SpriteFrame* getSpriteFrame() const override;
     [[nodiscard]] bool isFrameDisplayed(const SpriteFrame* frame) const;
 
     // --- appearance ---
@@ -98,7 +100,8 @@ private:
     void appendQuad(std::vector<Quad>& out, Rect node, Rect pixels) const;
 
     IntrusivePtr<Texture2D> m_texture;
-    IntrusivePtr<SpriteFrame> m_frame; // what was set; null when shown from a bare texture
+    // What was set, or made on request from a bare texture (dropped when the texture changes).
+    mutable IntrusivePtr<SpriteFrame> m_frame;
     Rect m_rect;
     bool m_rotated = false;
     Vec2 m_frameOffset;

@@ -7,6 +7,7 @@
 #include "engine/resources/Image.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
+#include "framework/LayerExt.h"
 #include "framework/ParamCollection.h"
 #include "framework/ValueFormats.h"
 #include "tests/support/Headless.h"
@@ -86,7 +87,7 @@ TEST_F(XmlLoader, LayerOverASpriteTemplateIsALayerWithTheSpriteProperties)
 {
     IntrusivePtr<Node> node = xmlLoader::load_node("ini/layer_over_sprite.xml");
     ASSERT_TRUE(node);
-    EXPECT_TRUE(dynamic_cast<engine::Layer*>(node.get()));
+    EXPECT_TRUE(dynamic_cast<LayerExt*>(node.get()));
     EXPECT_FALSE(dynamic_cast<engine::Sprite*>(node.get()));
     EXPECT_EQ(node->getName(), "from_template");
     EXPECT_EQ(node->getOpacity(), 100);

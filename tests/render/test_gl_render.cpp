@@ -1,5 +1,7 @@
 // Pixel tests of the OpenGL renderer on a real context (SDL's offscreen
 // driver with Mesa's software rasteriser: no display needed).
+#include "engine/nodes/Sprite.h"
+#include "engine/platform/DesktopView.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/ShaderCache.h"
@@ -240,6 +242,21 @@ TEST_F(GLRender, TexturesShowTheirTopRowAtTheTop)
     EXPECT_NE(texture->getImage(), nullptr) << "pixels are kept for a rebuilt context";
 }
 
+TEST_F(GLRender, SpritesShowTheirPictureUpright)
+{
+    // Rows from the top: red over blue.
+    auto texture = sw_test::makeTexture(2, 2, {kRed, kRed, kBlue, kBlue});
+    auto sprite = Sprite::createWithTexture(texture.get());
+    ASSERT_NE(sprite, nullptr);
+    sprite->setScale(50); // 100x100 on screen
+    sprite->setPosition(100, 50);
+    scene->addChild(sprite.get());
+    Image image = frame();
+    EXPECT_EQ(pixelAt(image, 100, 95), kRed);
+    EXPECT_EQ(pixelAt(image, 100, 5), kBlue);
+    EXPECT_EQ(pixelAt(image, 20, 50), kBlack);
+}
+
 TEST_F(GLRender, RenderTextureKeepsWhatWasDrawnIntoIt)
 {
     auto rt = RenderTexture::create(64, 64);
@@ -364,6 +381,36 @@ TEST_F(GLRender, ScreenshotSurvivesThePngRoundTrip)
     EXPECT_EQ(pixelAt(back, 200, 50), kBlue);
     if (const char* keep = std::getenv("SW_KEEP_SCREENSHOT"))
         image.saveToPNG(keep);
+}
+
+TEST(DesktopViewTest, TitleAndSizeGoToTheWindowAndTheFrameFollows)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("first", 0, 0, 320, 200, SDL_WINDOW_RESIZABLE);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        auto view = make_intrusive<DesktopView>(window);
+        EXPECT_FALSE(view->isHeadless());
+        EXPECT_EQ(view->getTitle(), "first");
+        EXPECT_EQ(view->getFrameSize(), Size(320, 200));
+
+        view->setTitle("Stonewatch");
+        EXPECT_STREQ(SDL_GetWindowTitle(window), "Stonewatch");
+
+        view->setDesignResolutionSize(160, 100);
+        view->setFrameSize(Size(640, 200));
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(view->getFrameSize(), Size(640, 200));
+        // 160x100 shown at scale 2 in the middle: 160 px bars on each side.
+        EXPECT_EQ(view->getViewport().origin.x, 160);
+        EXPECT_TRUE(view->frameToDesign(Vec2(160, 200)).fuzzyEquals(Vec2(0, 0)));
+        EXPECT_TRUE(view->frameToDesign(Vec2(480, 0)).fuzzyEquals(Vec2(160, 100)));
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
 }
 
 } // namespace
