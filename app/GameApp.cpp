@@ -210,7 +210,9 @@ void GameApp::startScene()
     if (editorMode)
         engine::log("GameApp: the level editor is not available yet; starting the title screen");
     // The title layer class (language folder, atlas preloading, the world
-    // map afterwards) will be created here; until then its file is shown as is.
+    // map afterwards) will be created here; until then its file is shown as
+    // is, with the atlas that holds the logo loaded beforehand.
+    engine::SpriteFrameCache::shared().addSpriteFramesWithFile("atlases/title.plist");
     IntrusivePtr<LayerExt> title = xmlLoader::load_node<LayerExt>(kTitleLayerPath);
     if (!title) {
         engine::log("GameApp: [%s] gave no layerext; the title screen is empty", std::string(kTitleLayerPath).c_str());

@@ -73,6 +73,12 @@ TEST_F(GameAppTest, LaunchRunsTheTitleScene)
     auto* logo = title->getChildByName("logo");
     ASSERT_TRUE(logo);
     EXPECT_TRUE(title->getChildByName<engine::ProgressTimer>("loadbar"));
+    for (const char* name : {"background", "logo", "loadbar_back"}) {
+        auto* sprite = title->getChildByName<engine::Sprite>(name);
+        ASSERT_TRUE(sprite) << name;
+        EXPECT_TRUE(sprite->getTexture()) << name << " has its picture";
+    }
+    EXPECT_FALSE(logs.contains("cannot")) << "every picture of the title file exists";
     EXPECT_EQ(logo->getOpacity(), 0);
     stepSeconds(1);
     EXPECT_EQ(logo->getOpacity(), 255) << "the appearance event fades the logo in";
