@@ -4,16 +4,18 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/nodes/MenuItem.h"
-#include "engine/nodes/Sprite.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
 #include "framework/AudioEngine.h"
+#include "framework/DialogConfirm.h"
 #include "framework/Events.h"
 #include "framework/Language.h"
 #include "framework/LayerExt.h"
-#include "framework/NodeExt.h"
+#include "framework/MenuItemCooldown.h"
 #include "framework/ParamCollection.h"
+#include "framework/kxMenuItem.h"
+#include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
 #include "progress/UserData.h"
 
@@ -28,6 +30,7 @@ namespace {
 constexpr std::string_view kUseFullscreen = "use_fullscreen";
 constexpr std::string_view kSoundEnabled = "sound_enabled";
 constexpr std::string_view kMusicEnabled = "music_enabled";
+constexpr std::string_view kRestartDialogPath = "ini/dialogs/restart_app.xml";
 
 // A switch flipped to what is stored already (the audio wrapper re-applies
 // both at start-up) needs no write.
@@ -146,9 +149,12 @@ void GameApp::loadXmlValues()
 
 void GameApp::registration()
 {
-    // The game's own type names (battle events, cooldown menu items, quest
-    // tasks, rewards and chests, roulette, map and shop layers and buttons,
-    // score panel, upgrade layer) will be booked here with their classes.
+    auto& factory = kxObjectFactory::shared();
+    // The battle events (createunit, areadamage, wavegenerator, playerdamage,
+    // killtarget) will be booked here, before the cooldown items.
+    factory.book<MenuItemCooldown>("menuitemcooldown");
+    // The quest tasks, rewards and chests, roulette, map and shop layers and
+    // buttons, score panel and upgrade layer will be booked here after it.
 }
 
 void GameApp::prepare()
@@ -238,23 +244,22 @@ void GameApp::switchScreenMode(engine::MenuItem* item)
     data.save();
     xmlLoader::macros::set("fullscreen", onOff(fullscreen));
 
-    auto* ext = dynamic_cast<NodeExt*>(item);
-    auto* sprites = dynamic_cast<engine::MenuItemSprite*>(item);
-    if (ext && sprites) {
-        const std::string image = ext->getParamCollection().get(onOff(fullscreen));
-        IntrusivePtr<engine::Sprite> picture;
-        if (image.empty())
-            picture = engine::Sprite::create();
-        else if (auto frame = engine::SpriteFrameCache::shared().getSpriteFrameByName(image))
-            picture = engine::Sprite::createWithSpriteFrame(frame.get());
-        else
-            picture = engine::Sprite::create(image);
-        sprites->setNormalImage(picture.get());
+    if (auto* menuItem = dynamic_cast<kxMenuItem*>(item))
+        menuItem->setImageNormal(menuItem->getParamCollection().get(onOff(fullscreen)));
+
+    auto dialog = DialogConfirm::create(kRestartDialogPath, kUseFullscreen, false);
+    auto* scene = dynamic_cast<SmartScene*>(engine::Director::shared().getRunningScene());
+    if (!dialog || !scene) {
+        engine::log("GameApp: cannot ask to restart (%s); the screen mode changes at the next start",
+                    dialog ? "no running scene of the game" : "the dialog did not load");
+        return;
     }
-    // The confirmation dialog "ini/dialogs/restart_app.xml" (quit on "yes") will be pushed here.
-    engine::log("GameApp: fullscreen is now %s; the restart dialog is not available yet, the mode applies at the "
-                "next start",
-                onOff(fullscreen));
+    dialog->add(m_tag, [](int code) {
+        if ((code & DialogConfirm::kConfirmed) != 0)
+            engine::Director::shared().end();
+        return true;
+    });
+    scene->pushLayer(dialog.get(), true);
 }
 
 void GameApp::onChangeProfile()

@@ -7,10 +7,12 @@
 #include "engine/resources/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "framework/AudioEngine.h"
+#include "framework/DialogConfirm.h"
 #include "framework/Events.h"
 #include "framework/Language.h"
 #include "framework/LayerExt.h"
-#include "framework/NodeExt.h"
+#include "framework/kxMenuItem.h"
+#include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
 #include "progress/UserData.h"
 #include "progress/UserDataFile.h"
@@ -154,7 +156,6 @@ TEST_F(GameAppTest, TogglingFullscreenTwiceRestoresThePreference)
     app->switchScreenMode(nullptr);
     EXPECT_FALSE(UserData::shared().get<bool>("use_fullscreen", true));
     EXPECT_EQ(xmlLoader::macros::get("fullscreen"), "off");
-    EXPECT_TRUE(logs.contains("restart dialog"));
     __userdata::reset();
     EXPECT_FALSE(UserData::shared().get<bool>("use_fullscreen", true)) << "saved";
 
@@ -175,25 +176,48 @@ TEST_F(GameAppTest, StoredWindowedPreferenceAppliesAtLaunch)
     EXPECT_EQ(xmlLoader::macros::get("fullscreen"), "off");
 }
 
-class ParamItem : public engine::MenuItemImage, public NodeExt {};
-
 TEST_F(GameAppTest, FullscreenToggleSetsTheItemPicture)
 {
     launch();
-    auto item = engine::create<ParamItem>();
+    auto item = kxObjectFactory::shared().build<kxMenuItem>("menuitem");
     ASSERT_TRUE(item);
-    const std::string picture = dataPath("ui/button_normal.png");
-    item->getParamCollection().set("off", picture);
+    item->getParamCollection().set("off", dataPath("ui/button_normal.png"));
 
     app->switchScreenMode(item.get());
     auto* normal = dynamic_cast<engine::Sprite*>(item->getNormalImage());
     ASSERT_TRUE(normal);
     EXPECT_TRUE(normal->getTexture()) << "the picture named under the new state, \"off\"";
+}
 
-    app->switchScreenMode(item.get());
-    normal = dynamic_cast<engine::Sprite*>(item->getNormalImage());
-    ASSERT_TRUE(normal);
-    EXPECT_FALSE(normal->getTexture()) << "no picture under \"on\": an empty one";
+// The restart question: "ok" quits so that the next start opens in the new mode.
+TEST_F(GameAppTest, FullscreenToggleAsksToRestart)
+{
+    struct Case {
+        const char* answer;
+        bool ends;
+    };
+    for (const Case c : {Case{"cancel", false}, Case{"ok", true}}) {
+        SCOPED_TRACE(c.answer);
+        engine::Director::shared().reset();
+        launch();
+        SmartScene* scene = runningScene();
+        ASSERT_TRUE(scene);
+        app->switchScreenMode(nullptr);
+        ASSERT_EQ(scene->getGroups().size(), 2u) << "pushed as an exclusive layer";
+        auto* dialog = dynamic_cast<DialogConfirm*>(scene->getGroups().back().layers.front().get());
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->getChildByName("message"));
+        ASSERT_TRUE(dialog->getChildByName("menu"));
+        EXPECT_TRUE(dialog->getChildByName("menu")->getChildByName("yes"));
+
+        dialog->get_callback_by_description(c.answer)(nullptr);
+        EXPECT_EQ(engine::Director::shared().isEndRequested(), c.ends);
+        stepSeconds(0.5f);
+        if (!c.ends) {
+            EXPECT_EQ(scene->getGroups().size(), 1u) << "the dialog closes";
+        }
+        app = nullptr;
+    }
 }
 
 TEST_F(GameAppTest, BadDataDirectoryStillReachesTheTitle)
