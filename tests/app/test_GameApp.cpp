@@ -126,6 +126,31 @@ TEST_F(GameAppTest, MissingSoundsFileLeavesItsMacrosUndefined)
     EXPECT_EQ(xmlLoader::macros::get("sound_dir"), "audio/sound/");
 }
 
+TEST_F(GameAppTest, MissingTitleFileStillRunsAScene)
+{
+    // The language tables outlive the test; load them from the real content first.
+    (void)Language::shared().getCurrentLanguage();
+    engine::FileUtils::shared().setResourceRoot(writableDir());
+    launch();
+    SmartScene* scene = runningScene();
+    ASSERT_TRUE(scene);
+    EXPECT_TRUE(dynamic_cast<LayerExt*>(scene->getMainLayer()));
+    EXPECT_TRUE(logs.contains("gave no layerext"));
+}
+
+TEST_F(GameAppTest, EditorModeKeepsTheDesignResolution)
+{
+    auto view = engine::make_intrusive<engine::View>(engine::Size(2048, 1536));
+    view->setDesignResolutionSize(1366, 768);
+    engine::Director::shared().setView(view.get());
+    GameApp::editorMode = true;
+    launch();
+    GameApp::editorMode = false;
+    EXPECT_EQ(view->getTitle(), "Editor: Stonewatch");
+    EXPECT_FLOAT_EQ(view->getDesignResolutionSize().width, 1366);
+    EXPECT_TRUE(runningScene());
+}
+
 TEST_F(GameAppTest, DesignSizeKeepsTheHeightAndCapsTheWidth)
 {
     struct Case {

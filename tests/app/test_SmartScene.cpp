@@ -2,6 +2,7 @@
 #include "app/SplashScene.h"
 
 #include "engine/scene/Director.h"
+#include "framework/LayerExt.h"
 #include "tests/support/Headless.h"
 
 #include <filesystem>
@@ -315,6 +316,18 @@ TEST_F(SmartSceneTest, StageEntryAndExit)
     EXPECT_FALSE(s->isEntered());
     EXPECT_FALSE(dialog->isRunning());
     EXPECT_EQ(s->getGroups().size(), 3u) << "leaving the stage closes nothing";
+}
+
+TEST_F(SmartSceneTest, PushLayerCallbacksOfLayerFilesPushExclusively)
+{
+    auto opener = LayerExt::create();
+    scene->pushLayer(opener.get(), false);
+    kxCallback push = opener->get_callback_by_description("pushlayer:ini/titlescene/layer_short.xml");
+    ASSERT_TRUE(push);
+    push(nullptr);
+    ASSERT_EQ(groups(), 2u);
+    EXPECT_TRUE(dynamic_cast<LayerExt*>(top().layers.front().get()));
+    EXPECT_EQ(scene->getShadows().size(), 1u);
 }
 
 TEST_F(SmartSceneTest, ClosedLayerOutlivingItsScene)
