@@ -2,6 +2,7 @@
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionAnimate.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
@@ -18,12 +19,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-// Two frame-animation actions exist on different branches; either serves.
-#if __has_include("engine/actions/Animate.h")
-#include "engine/actions/Animate.h"
-#else
-#include "engine/actions/ActionAnimate.h"
-#endif
 
 using engine::IntrusivePtr;
 
