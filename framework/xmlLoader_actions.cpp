@@ -1,16 +1,17 @@
 // One-line action descriptions, e.g. Sequence[FadeIn[0.3],DelayTime[1],FadeOut[0.3]],
 // parsed into engine actions. Numbers go through the float format, so a
 // random range ("10..20") is drawn once, when the text is parsed.
-#include "engine/actions/ActionAnimate.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/actions/ActionAnimate.h"
 #include "engine/base/Log.h"
 #include "engine/resources/Animation.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "framework/ActionEnable.h"
+#include "framework/ImageManager.h"
 #include "framework/ValueFormats.h"
 #include "framework/xmlLoader.h"
 
@@ -134,10 +135,17 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// The image manager's scoped atlases first, then the engine's shared cache.
+IntrusivePtr<engine::SpriteFrame> knownFrame(const std::string& name)
+{
+    if (auto frame = ImageManager::shared().spriteFrame(name))
+        return frame;
+    return IntrusivePtr<engine::SpriteFrame>(engine::SpriteFrameCache::shared().getSpriteFrameByName(name));
+}
+
 bool isFrameKnown(const std::string& name)
 {
-    return engine::SpriteFrameCache::shared().getSpriteFrameByName(name) ||
-           engine::FileUtils::shared().isFileExist(name);
+    return knownFrame(name) || engine::FileUtils::shared().isFileExist(name);
 }
 
 std::string padded(int index, size_t width)
@@ -218,7 +226,7 @@ IntrusivePtr<engine::Animation> createAnimation(const std::vector<std::string>& 
 {
     std::vector<IntrusivePtr<engine::SpriteFrame>> frames;
     for (const std::string& name : names) {
-        IntrusivePtr<engine::SpriteFrame> frame = engine::SpriteFrameCache::shared().getSpriteFrameByName(name);
+        IntrusivePtr<engine::SpriteFrame> frame = knownFrame(name);
         if (!frame && engine::FileUtils::shared().isFileExist(name)) {
             if (auto texture = engine::TextureCache::shared().addImage(name)) {
                 frame = engine::make_intrusive<engine::SpriteFrame>();
@@ -257,7 +265,7 @@ ActionPtr buildAnimate(const Description& d)
     }
     auto copy = engine::make_intrusive<engine::Animation>();
     copy->init(animation->getFrames(), animation->getDelayPerUnit(), animation->getLoops());
-    return engine::Animate::create(copy.get());
+    return engine::Animate::create(copy);
 }
 
 // --- the grammar ---

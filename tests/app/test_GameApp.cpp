@@ -233,7 +233,7 @@ TEST_F(GameAppTest, FullscreenToggleAsksToRestart)
         ASSERT_TRUE(dialog);
         EXPECT_TRUE(dialog->getChildByName("message"));
         ASSERT_TRUE(dialog->getChildByName("menu"));
-        EXPECT_TRUE(dialog->getChildByName("menu")->getChildByName("yes"));
+        EXPECT_TRUE(dialog->getChildByName("menu")->getChildByName("ok"));
 
         dialog->get_callback_by_description(c.answer)(nullptr);
         EXPECT_EQ(engine::Director::shared().isEndRequested(), c.ends);
