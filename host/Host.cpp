@@ -34,6 +34,8 @@ public:
     bool start(const HostOptions& options, const HostSettings& settings)
     {
         auto& director = engine::Director::shared();
+        // Scripted runs log a frame counter; free play in a window stays quiet.
+        m_countFrames = options.headless || options.frames.has_value();
         if (!options.demo.empty()) {
             director.getView()->setDesignResolutionSize(1366, 768);
             const DemoFactory* factory = findDemo(options.demo);
@@ -43,7 +45,6 @@ public:
                 return false;
             }
             director.runWithScene(scene.get());
-            m_countFrames = true;
             return true;
         }
         m_app = engine::IntrusivePtr<engine::Application>::adopt(createApplication(settings));
@@ -57,7 +58,6 @@ public:
         engine::log("host: no application registered; running an empty scene");
         director.getView()->setDesignResolutionSize(1366, 768);
         director.runWithScene(engine::Scene::create().get());
-        m_countFrames = true;
         return true;
     }
 
