@@ -5,6 +5,7 @@
 #pragma once
 #include "engine/actions/Action.h"
 #include "engine/base/IntrusivePtr.h"
+#include "framework/Events.h"
 #include "framework/ParamCollection.h"
 #include "framework/xmlLoader.h"
 
@@ -62,4 +63,11 @@ protected:
     std::map<std::string, engine::IntrusivePtr<engine::Action>, std::less<>> m_actions;
     std::map<std::string, PropertyLink, std::less<>> m_links;
     ParamCollection m_params;
+
+private:
+    // Set by the first onLoaded() after a load, so a child that the loader
+    // already notified (one built from a template) is not notified again
+    // when its ancestors pass the notification down.
+    bool m_loadedNotified = false;
+    void resetLoadedNotification();
 };

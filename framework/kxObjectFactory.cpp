@@ -1,13 +1,24 @@
 #include "framework/kxObjectFactory.h"
 
 #include "engine/base/Log.h"
+#include "engine/nodes/Menu.h"
+#include "engine/nodes/ParticleSystem.h"
+#include "engine/nodes/ParallaxNode.h"
+#include "engine/nodes/ProgressTimer.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "framework/Events.h"
 
 kxObjectFactory::kxObjectFactory()
 {
     book<engine::Node>("node");
     book<engine::Layer>("layer");
+    book<engine::Sprite>("sprite");
+    book<engine::Menu>("menu");
+    book<engine::ParticleSystemQuad>("particle");
+    book<engine::ParallaxNode>("paralax");
+    registerFrameworkTypes(*this);
 }
 
 void kxObjectFactory::bookCreator(std::string_view name, IntrusivePtr<IObject> creator)
@@ -18,10 +29,16 @@ void kxObjectFactory::bookCreator(std::string_view name, IntrusivePtr<IObject> c
 IntrusivePtr<engine::Ref> kxObjectFactory::buildProgressTimer()
 {
     // A progress timer needs its sprite from the start, which no creator can
-    // give it. The engine has no progress timer yet: report it like any
-    // unknown type.
-    engine::log("kxObjectFactory say: type [%s] not registred", "progresstimer");
-    return nullptr;
+    // give it: an empty one, whose picture the "image" property sets later.
+    IntrusivePtr<engine::Sprite> sprite = engine::Sprite::create();
+    if (!sprite)
+        return nullptr;
+    IntrusivePtr<engine::ProgressTimer> timer = engine::ProgressTimer::create(sprite);
+    if (timer) {
+        timer->retain();
+        timer->autorelease();
+    }
+    return timer;
 }
 
 IntrusivePtr<engine::Ref> kxObjectFactory::build(std::string_view name)

@@ -1,0 +1,3 @@
+// ActionDisable is declared next to its twin.
+#pragma once
+#include "framework/ActionEnable.h"

@@ -1,0 +1,463 @@
+#include "framework/Events.h"
+
+#include "engine/actions/Action.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "framework/LayerExt.h"
+#include "framework/MenuExt.h"
+#include "framework/NodeExt.h"
+#include "framework/NodeExt_.h"
+#include "framework/SoundPlayer.h"
+#include "framework/SpriteExt.h"
+#include "framework/ValueFormats.h"
+#include "framework/kxObjectFactory.h"
+#include "framework/xmlLoader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string contextName(NodeExt* context)
+{
+    engine::Node* node = context ? context->as_node_pointer() : nullptr;
+    return node ? node->getName() : std::string();
+}
+
+std::string floatToStr(float value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+// The z-order of a placed node comes from its height on screen; keep the
+// conversion defined for any position a file can give.
+int zOrderFor(float value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    value = std::clamp(value, -2.0e9f, 2.0e9f);
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+void registerFrameworkTypes(kxObjectFactory& factory)
+{
+    factory.book<NodeExt_>("nodeext");
+    factory.book<LayerExt>("layerext");
+    factory.book<SpriteExt>("spriteext");
+    factory.book<MenuExt>("menuext");
+
+    factory.book<EventAction>("action");
+    factory.book<EventRunAction>("runaction");
+    factory.book<EventStopAction>("stopaction");
+    factory.book<EventStopAllAction>("stopallaction");
+    factory.book<EventSetProperty>("setproperty");
+    factory.book<EventPlaySound>("playsound");
+    factory.book<EventScene>("scenestack");
+    factory.book<EventCreateNode>("createnode");
+    factory.book<EventStatisticAccumulate>("statistic_accumulate");
+}
+
+engine::IntrusivePtr<EventBase> xmlLoader::load_event(const pugi::xml_node& element)
+{
+    auto event = EventBase::create(element.name());
+    if (!event) {
+        engine::log("xmlLoader::load_event: [%s] is not an event type; skipped", element.name());
+        return nullptr;
+    }
+    for (pugi::xml_attribute attribute : element.attributes())
+        event->setParam(attribute.name(), macros::parse(attribute.value()));
+    for (pugi::xml_node child : element.children()) {
+        if (child.type() == pugi::node_element)
+            event->loadXmlEntity(child.name(), child);
+    }
+    return event;
+}
+
+// --- EventBase ---
+
+engine::IntrusivePtr<EventBase> EventBase::create(std::string_view name)
+{
+    return kxObjectFactory::shared().build<EventBase>(name);
+}
+
+void EventBase::setParam(std::string_view name, std::string_view value)
+{
+    if (name == "target") {
+        m_path = value;
+    } else if (name == "targettags") {
+        while (!value.empty()) {
+            size_t comma = value.find(',');
+            std::string_view item = value.substr(0, comma);
+            if (!item.empty())
+                m_tags.push_back(strToInt(item));
+            value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+        }
+    }
+}
+
+std::string EventBase::getParam(std::string_view name) const
+{
+    if (name == "target")
+        return m_path;
+    if (name == "targettags") {
+        std::string text;
+        for (int tag : m_tags) {
+            if (!text.empty())
+                text += ',';
+            text += std::to_string(tag);
+        }
+        return text;
+    }
+    return {};
+}
+
+engine::Node* EventBase::getTarget(NodeExt* context) const
+{
+    if (!context)
+        return nullptr;
+    if (!m_tags.empty())
+        return context->getChildByPath(m_tags);
+    if (!m_path.empty())
+        return context->getChildByPath(m_path);
+    return context->as_node_pointer();
+}
+
+// --- EventsList ---
+
+void EventsList::push_back(engine::IntrusivePtr<EventBase> event)
+{
+    if (event)
+        m_events.push_back(std::move(event));
+}
+
+void EventsList::execute(NodeExt* context)
+{
+    // A copy holds every event while it runs, even if an event changes the list.
+    std::vector<engine::IntrusivePtr<EventBase>> events = m_events;
+    for (auto& event : events)
+        event->execute(context);
+}
+
+// --- EventAction ---
+
+int EventAction::tagForAction(std::string_view actionName)
+{
+    // FNV-1a: stable across runs, so the same name always pairs a run with its stop.
+    uint32_t hash = 2166136261u;
+    for (char c : actionName) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 16777619u;
+    }
+    return static_cast<int>(hash & 0x3fffffffu) + 1;
+}
+
+void EventAction::setParam(std::string_view name, std::string_view value)
+{
+    if (name == "action")
+        m_action = value;
+    else if (name == "state")
+        m_state = value;
+    else
+        EventBase::setParam(name, value);
+}
+
+std::string EventAction::getParam(std::string_view name) const
+{
+    if (name == "action")
+        return m_action;
+    if (name == "state")
+        return m_state;
+    return EventBase::getParam(name);
+}
+
+void EventAction::execute(NodeExt* context)
+{
+    engine::Node* target = getTarget(context);
+    auto action = context ? context->getAction(m_action) : nullptr;
+    if (!target)
+        engine::log("EventAction::execute: cannot find target. context: [%s], path: [%s]", contextName(context).c_str(),
+                    getPathToTarget().c_str());
+    if (!action)
+        engine::log("EventAction::execute: cannot find action. context: [%s], action name: [%s]",
+                    contextName(context).c_str(), m_action.c_str());
+    if (!target || !action)
+        return;
+
+    int tag = tagForAction(m_action);
+    if (m_state == "run") {
+        // The stored action stays untouched, so it can run on several targets at once.
+        auto copy = action->clone();
+        if (!copy)
+            return;
+        copy->setTag(tag);
+        target->runAction(copy);
+    } else if (m_state == "stop") {
+        target->stopActionByTag(tag);
+    }
+}
+
+// --- EventStopAllAction ---
+
+void EventStopAllAction::execute(NodeExt* context)
+{
+    if (engine::Node* target = getTarget(context))
+        target->stopAllActions();
+}
+
+// --- EventSetProperty ---
+
+void EventSetProperty::setParam(std::string_view name, std::string_view value)
+{
+    if (name == "property") {
+        m_property = value;
+        m_id = xmlLoader::strToPropertyType(value);
+    } else if (name == "value") {
+        m_value = value;
+    } else {
+        EventBase::setParam(name, value);
+    }
+}
+
+std::string EventSetProperty::getParam(std::string_view name) const
+{
+    if (name == "property")
+        return m_property;
+    if (name == "value")
+        return m_value;
+    return EventBase::getParam(name);
+}
+
+void EventSetProperty::execute(NodeExt* context)
+{
+    if (m_property.empty())
+        return;
+    engine::Node* target = getTarget(context);
+    if (!target)
+        return;
+    if (m_id != 0)
+        xmlLoader::setProperty(target, m_id, m_value);
+    else
+        xmlLoader::setProperty(target, m_property, m_value);
+}
+
+// --- EventPlaySound ---
+
+void EventPlaySound::setParam(std::string_view name, std::string_view value)
+{
+    if (name == "sound")
+        m_sound = value;
+    else if (name == "looped")
+        m_looped = strToBool(value);
+    else if (name == "predelay")
+        m_predelay = strToFloat(value);
+    else if (name == "duration")
+        m_duration = strToFloat(value);
+    else if (name == "panoram")
+        m_pan = strToFloat(value);
+    else
+        EventBase::setParam(name, value);
+}
+
+std::string EventPlaySound::getParam(std::string_view name) const
+{
+    if (name == "sound")
+        return m_sound;
+    if (name == "looped")
+        return boolToStr(m_looped);
+    if (name == "predelay")
+        return floatToStr(m_predelay);
+    if (name == "duration")
+        return floatToStr(m_duration);
+    if (name == "panoram")
+        return floatToStr(m_pan);
+    return EventBase::getParam(name);
+}
+
+std::string EventPlaySound::timerKey(std::string_view what) const
+{
+    char identity[32];
+    std::snprintf(identity, sizeof identity, "%p", static_cast<const void*>(this));
+    return "EventPlaySound::" + std::string(what) + identity;
+}
+
+void EventPlaySound::execute(NodeExt* context)
+{
+    if (m_predelay <= 0) {
+        play();
+        return;
+    }
+    auto& scheduler = engine::Director::shared().getScheduler();
+    std::string key = timerKey("play");
+    if (scheduler.isScheduled(key, this))
+        return;
+    // The timer holds the event, so it lives until its work has run.
+    engine::IntrusivePtr<EventPlaySound> self(this);
+    scheduler.scheduleOnce([self](float) { self->play(); }, this, m_predelay, key);
+}
+
+void EventPlaySound::play()
+{
+    int id = SoundPlayer::play(m_sound, m_looped, m_pan);
+    if (!m_looped || id == -1)
+        return;
+    // One stop per play, under its own key: a second run while the first
+    // stop is pending must not take over (and so leak) the first sound.
+    std::string key = timerKey("stop") + "#" + std::to_string(++m_plays);
+    engine::IntrusivePtr<EventPlaySound> self(this);
+    engine::Director::shared().getScheduler().scheduleOnce([self, id](float) { SoundPlayer::stop(id); }, this,
+                                                           std::max(m_duration, 0.f), key);
+}
+
+// --- EventScene ---
+
+void EventScene::setParam(std::string_view name, std::string_view value)
+{
+    if (name == "action")
+        m_action = value;
+    else if (name == "scene")
+        m_scene = value;
+    else
+        EventBase::setParam(name, value);
+}
+
+std::string EventScene::getParam(std::string_view name) const
+{
+    if (name == "action")
+        return m_action;
+    if (name == "scene")
+        return m_scene;
+    return EventBase::getParam(name);
+}
+
+void EventScene::execute(NodeExt* context)
+{
+    auto& director = engine::Director::shared();
+    if (m_action == "pop") {
+        director.popScene();
+        return;
+    }
+    if (m_action != "push" && m_action != "replace")
+        return;
+    engine::IntrusivePtr<engine::Scene> scene = GetScene ? GetScene(m_scene) : nullptr;
+    if (!scene)
+        return;
+    if (m_action == "push")
+        director.pushScene(scene.get());
+    else
+        director.replaceScene(scene.get());
+}
+
+// --- EventCreateNode ---
+
+void EventCreateNode::setParam(std::string_view name, std::string_view value)
+{
+    if (name == "additionalzorder")
+        m_additionalZ = strToInt(value);
+    else if (name == "posinfo_offset")
+        m_offset = strToPoint(value);
+    else if (name == "posinfo_method")
+        m_method = value;
+    else
+        EventBase::setParam(name, value);
+}
+
+std::string EventCreateNode::getParam(std::string_view name) const
+{
+    if (name == "additionalzorder")
+        return std::to_string(m_additionalZ);
+    if (name == "posinfo_offset")
+        return floatToStr(m_offset.x) + "x" + floatToStr(m_offset.y);
+    if (name == "posinfo_method")
+        return m_method;
+    return EventBase::getParam(name);
+}
+
+void EventCreateNode::loadXmlEntity(std::string_view tag, const pugi::xml_node& element)
+{
+    auto hold = [this](const pugi::xml_node& nodeElement) {
+        if (auto node = xmlLoader::load_node(nodeElement, "", 0))
+            m_nodes.push_back({node, node->getPosition()});
+    };
+    if (tag == "node") {
+        hold(element);
+    } else if (tag == "nodes") {
+        for (pugi::xml_node child : element.children()) {
+            if (child.type() == pugi::node_element)
+                hold(child);
+        }
+    } else if (tag == "path") {
+        m_files.emplace_back(element.attribute("file").value());
+    }
+}
+
+void EventCreateNode::place(engine::Node* target, NodeExt* context, engine::Node* node,
+                            engine::Vec2 ownPosition) const
+{
+    target->addChild(node);
+    if (m_method == "offset") {
+        node->setPosition(m_offset);
+    } else {
+        engine::Node* contextNode = context ? context->as_node_pointer() : nullptr;
+        engine::Vec2 base = contextNode ? contextNode->getPosition() : engine::Vec2();
+        node->setPosition(base + m_offset + ownPosition);
+    }
+    node->setLocalZOrder(zOrderFor(static_cast<float>(m_additionalZ) - node->getPositionY()));
+}
+
+void EventCreateNode::execute(NodeExt* context)
+{
+    engine::IntrusivePtr<engine::Node> target(getTarget(context));
+    if (!target)
+        return;
+    for (auto& held : m_nodes) {
+        if (!held.node->getParent())
+            place(target.get(), context, held.node.get(), held.position);
+    }
+    for (const auto& file : m_files) {
+        if (context)
+            xmlLoader::bookDirectory(context);
+        auto node = xmlLoader::load_node(file, "", 0);
+        if (context)
+            xmlLoader::unbookDirectory(context);
+        if (node)
+            place(target.get(), context, node.get(), node->getPosition());
+    }
+}
+
+// --- EventStatisticAccumulate ---
+
+void EventStatisticAccumulate::setParam(std::string_view name, std::string_view value)
+{
+    if (name == "event")
+        m_event = value;
+    else if (name == "params")
+        m_params = value;
+    else if (name == "push")
+        m_push = strToBool(value);
+    else
+        EventBase::setParam(name, value);
+}
+
+std::string EventStatisticAccumulate::getParam(std::string_view name) const
+{
+    if (name == "event")
+        return m_event;
+    if (name == "params")
+        return m_params;
+    if (name == "push")
+        return boolToStr(m_push);
+    return EventBase::getParam(name);
+}
+
+void EventStatisticAccumulate::execute(NodeExt* context)
+{
+    if (Accumulate)
+        Accumulate(m_event, ParamCollection(m_params), m_push);
+}

@@ -1,0 +1,177 @@
+// Small command objects that node files attach to node extensions in named
+// lists: run or stop a named action, set a property, play a sound, change the
+// scene, create nodes, record a statistic. Built by name through the object
+// factory (xmlLoader::load_event) and run by NodeExt::runEvent.
+#pragma once
+#include "engine/base/IntrusivePtr.h"
+#include "engine/base/Math.h"
+#include "engine/base/Ref.h"
+#include "framework/ParamCollection.h"
+
+#include <pugixml.hpp>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class Node;
+class Scene;
+} // namespace engine
+class NodeExt;
+class kxObjectFactory;
+
+// Books the framework's event types and node-extension types with the factory.
+void registerFrameworkTypes(kxObjectFactory& factory);
+
+class EventBase : public engine::Ref {
+public:
+    // The event of that factory name; none if the name is unknown or not an event.
+    static engine::IntrusivePtr<EventBase> create(std::string_view name);
+
+    bool init() { return true; }
+    ~EventBase() override = default;
+    virtual void execute(NodeExt* context) = 0;
+    // Handles "target" and "targettags"; derived classes add their own names.
+    virtual void setParam(std::string_view name, std::string_view value);
+    [[nodiscard]] virtual std::string getParam(std::string_view name) const;
+    virtual void loadXmlEntity(std::string_view tag, const pugi::xml_node& element) {}
+    // Tags if given, else the path if given, else the context node itself.
+    [[nodiscard]] virtual engine::Node* getTarget(NodeExt* context) const;
+    [[nodiscard]] virtual const std::vector<int>& getTagsToTarget() const { return m_tags; }
+    virtual void setTagsToTarget(const std::vector<int>& tags) { m_tags = tags; }
+    [[nodiscard]] virtual const std::string& getPathToTarget() const { return m_path; }
+    virtual void setPathToTarget(std::string_view path) { m_path = path; }
+
+private:
+    std::vector<int> m_tags;
+    std::string m_path;
+};
+
+class EventsList : public engine::Ref {
+public:
+    void push_back(engine::IntrusivePtr<EventBase> event);
+    // Every event in order with the same context.
+    void execute(NodeExt* context);
+    [[nodiscard]] const std::vector<engine::IntrusivePtr<EventBase>>& events() const { return m_events; }
+    [[nodiscard]] size_t size() const { return m_events.size(); }
+
+private:
+    std::vector<engine::IntrusivePtr<EventBase>> m_events;
+};
+
+// Runs a copy of a named action of the context on the target, or stops it.
+class EventAction : public EventBase {
+public:
+    void execute(NodeExt* context) override;
+    void setParam(std::string_view name, std::string_view value) override;
+    [[nodiscard]] std::string getParam(std::string_view name) const override;
+
+    // The tag that pairs a started copy with a later stop.
+    [[nodiscard]] static int tagForAction(std::string_view actionName);
+
+protected:
+    std::string m_action;
+    std::string m_state;
+};
+
+class EventRunAction : public EventAction {
+public:
+    EventRunAction() { m_state = "run"; }
+};
+
+class EventStopAction : public EventAction {
+public:
+    EventStopAction() { m_state = "stop"; }
+};
+
+class EventStopAllAction : public EventBase {
+public:
+    void execute(NodeExt* context) override;
+};
+
+class EventSetProperty : public EventBase {
+public:
+    void execute(NodeExt* context) override;
+    void setParam(std::string_view name, std::string_view value) override;
+    [[nodiscard]] std::string getParam(std::string_view name) const override;
+
+private:
+    std::string m_property;
+    std::string m_value;
+    int m_id = 0;
+};
+
+// Plays through SoundPlayer. A looped sound is stopped after its duration;
+// every looped play gets its own stop, so running the event again while a
+// stop is pending cannot leave a sound playing.
+class EventPlaySound : public EventBase {
+public:
+    void execute(NodeExt* context) override;
+    void setParam(std::string_view name, std::string_view value) override;
+    [[nodiscard]] std::string getParam(std::string_view name) const override;
+
+private:
+    void play();
+    [[nodiscard]] std::string timerKey(std::string_view what) const;
+
+    std::string m_sound;
+    bool m_looped = false;
+    float m_predelay = 0;
+    float m_duration = 0;
+    float m_pan = 0;
+    unsigned m_plays = 0;
+};
+
+class EventScene : public EventBase {
+public:
+    // Scene name to scene; set at launch. Empty or none: nothing changes.
+    static inline std::function<engine::IntrusivePtr<engine::Scene>(const std::string& name)> GetScene;
+
+    void execute(NodeExt* context) override;
+    void setParam(std::string_view name, std::string_view value) override;
+    [[nodiscard]] std::string getParam(std::string_view name) const override;
+
+private:
+    std::string m_action;
+    std::string m_scene;
+};
+
+class EventCreateNode : public EventBase {
+public:
+    void execute(NodeExt* context) override;
+    void setParam(std::string_view name, std::string_view value) override;
+    [[nodiscard]] std::string getParam(std::string_view name) const override;
+    void loadXmlEntity(std::string_view tag, const pugi::xml_node& element) override;
+
+private:
+    struct Held {
+        engine::IntrusivePtr<engine::Node> node;
+        // As built from the file: a node placed again after removal starts from here.
+        engine::Vec2 position;
+    };
+    void place(engine::Node* target, NodeExt* context, engine::Node* node, engine::Vec2 ownPosition) const;
+
+    std::vector<Held> m_nodes;
+    std::vector<std::string> m_files;
+    int m_additionalZ = 0;
+    engine::Vec2 m_offset;
+    std::string m_method;
+};
+
+class EventStatisticAccumulate : public EventBase {
+public:
+    // Filled by the statistics service: event name, parameters, whether to send now.
+    static inline std::function<void(const std::string& event, const ParamCollection& params, bool push)>
+        Accumulate;
+
+    void execute(NodeExt* context) override;
+    void setParam(std::string_view name, std::string_view value) override;
+    [[nodiscard]] std::string getParam(std::string_view name) const override;
+
+private:
+    std::string m_event;
+    std::string m_params;
+    bool m_push = false;
+};

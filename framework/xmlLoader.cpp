@@ -1,0 +1,962 @@
+#include "framework/xmlLoader.h"
+
+#include "engine/base/Log.h"
+#include "engine/nodes/MenuItem.h"
+#include "engine/nodes/ParticleSystem.h"
+#include "engine/nodes/ProgressTimer.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/resources/FileUtils.h"
+#include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/TextureCache.h"
+#include "engine/scene/Node.h"
+#include "framework/NodeExt.h"
+#include "framework/ScrollMenuHooks.h"
+#include "framework/ValueFormats.h"
+#include "framework/kxObjectFactory.h"
+#include "progress/ProtectedFiles.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using engine::IntrusivePtr;
+using engine::Node;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Process-wide state
+
+struct Insets {
+    int left = 0, right = 0, bottom = 0, top = 0;
+};
+
+struct DirectoryEntry {
+    NodeExt* extension;
+    IntrusivePtr<Node> keepAlive; // the extension's node, held while it is on the stack
+};
+
+ScrollMenuHooks& hooks()
+{
+    static ScrollMenuHooks instance;
+    return instance;
+}
+
+std::vector<DirectoryEntry>& directory()
+{
+    static std::vector<DirectoryEntry> stack;
+    return stack;
+}
+
+// Files and elements being loaded, innermost last: a template that includes
+// itself would otherwise recurse until the stack runs out.
+constexpr int kMaxNesting = 128;
+int g_nesting = 0;
+std::vector<std::string>& filesInProgress()
+{
+    static std::vector<std::string> files;
+    return files;
+}
+
+class NestingGuard {
+public:
+    NestingGuard() : m_ok(++g_nesting <= kMaxNesting)
+    {
+        if (!m_ok && g_nesting == kMaxNesting + 1)
+            engine::log("xmlLoader: nodes nest deeper than %d levels; the deeper ones are skipped", kMaxNesting);
+    }
+    ~NestingGuard() { --g_nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    [[nodiscard]] bool ok() const { return m_ok; }
+
+private:
+    bool m_ok;
+};
+
+class FileGuard {
+public:
+    explicit FileGuard(std::string_view path)
+    {
+        auto& files = filesInProgress();
+        if (std::find(files.begin(), files.end(), path) != files.end()) {
+            engine::log("xmlLoader: file [%.*s] includes itself as a template; the inner copy is skipped",
+                        static_cast<int>(path.size()), path.data());
+            return;
+        }
+        files.emplace_back(path);
+        m_ok = true;
+    }
+    ~FileGuard()
+    {
+        if (m_ok)
+            filesInProgress().pop_back();
+    }
+    FileGuard(const FileGuard&) = delete;
+    FileGuard& operator=(const FileGuard&) = delete;
+    [[nodiscard]] bool ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+};
+
+NodeExt* extensionOf(Node* node) { return dynamic_cast<NodeExt*>(node); }
+
+std::string_view attr(const pugi::xml_node& element, const char* name)
+{
+    return element.attribute(name).as_string();
+}
+
+void defineMacros(std::string_view list)
+{
+    if (list.empty())
+        return;
+    for (const auto& [name, value] : ParamCollection(list))
+        xmlLoader::macros::set(name, value);
+}
+
+// The attributes the loader itself reads, found in one pass.
+struct LoaderAttributes {
+    pugi::xml_attribute type, name, path, templ, macroses;
+
+    explicit LoaderAttributes(const pugi::xml_node& element)
+    {
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            std::string_view n = a.name();
+            if (n == "type")
+                type = a;
+            else if (n == "name")
+                name = a;
+            else if (n == "path")
+                path = a;
+            else if (n == "template")
+                templ = a;
+            else if (n == "macroses")
+                macroses = a;
+        }
+    }
+};
+
+// Removes the element's macroses attribute and defines its macros.
+void takeMacroses(pugi::xml_node element, pugi::xml_attribute& macroses)
+{
+    if (!macroses)
+        return;
+    std::string list = macroses.as_string();
+    element.remove_attribute(macroses);
+    macroses = pugi::xml_attribute();
+    defineMacros(list);
+}
+
+// ---------------------------------------------------------------------------
+// The property table: one small handler per id. A handler gets the node and
+// the macro-expanded value and returns whether the id counts as handled; a
+// handled id that does not fit the node's kind has no effect.
+
+using Handler = bool (*)(Node* node, const std::string& value);
+
+bool noEffect(Node*, const std::string&) { return true; }
+
+// Rows whose kind (text label, menu item, scroll menu, blur layer, sprite,
+// UI widgets, progress timer, particles) the engine or the framework does not
+// provide yet: handled, without effect, as for a node of another kind.
+bool kindNotAvailable(Node*, const std::string&) { return true; }
+// Rows that are handled only for a kind that does not exist yet.
+bool onlyForMissingKind(Node*, const std::string&) { return false; }
+
+bool setPos(Node* node, const std::string& v)
+{
+    node->setPosition(strToPoint(v));
+    return true;
+}
+bool setX(Node* node, const std::string& v)
+{
+    node->setPositionX(strToFloat(v));
+    return true;
+}
+bool setY(Node* node, const std::string& v)
+{
+    node->setPositionY(strToFloat(v));
+    return true;
+}
+bool setScale(Node* node, const std::string& v)
+{
+    if (v.find('x') != std::string::npos) {
+        engine::Vec2 scale = strToPoint(v);
+        node->setScale(scale.x, scale.y);
+    } else {
+        node->setScale(strToFloat(v));
+    }
+    return true;
+}
+bool setRotation(Node* node, const std::string& v)
+{
+    node->setRotation(strToFloat(v));
+    return true;
+}
+bool setStrech(Node* node, const std::string& v)
+{
+    applyStrech(*node, strToStrech(v));
+    return true;
+}
+bool setSize(Node* node, const std::string& v)
+{
+    node->setContentSize(strToSize(v));
+    return true;
+}
+bool setVisible(Node* node, const std::string& v)
+{
+    node->setVisible(strToBool(v));
+    return true;
+}
+bool setZ(Node* node, const std::string& v)
+{
+    node->setLocalZOrder(strToInt(v));
+    return true;
+}
+bool setGlobalZ(Node* node, const std::string& v)
+{
+    node->setGlobalZOrder(static_cast<float>(strToInt(v)));
+    return true;
+}
+bool setCenter(Node* node, const std::string& v)
+{
+    node->setAnchorPoint(strToPoint(v));
+    return true;
+}
+bool setTag(Node* node, const std::string& v)
+{
+    node->setTag(strToInt(v));
+    return true;
+}
+bool setCascadeColor(Node* node, const std::string& v)
+{
+    node->setCascadeColorEnabled(strToBool(v));
+    return true;
+}
+bool setCascadeOpacity(Node* node, const std::string& v)
+{
+    node->setCascadeOpacityEnabled(strToBool(v));
+    return true;
+}
+bool setName(Node* node, const std::string& v)
+{
+    node->setName(v);
+    return true;
+}
+bool setOpacity(Node* node, const std::string& v)
+{
+    // The engine's opacity is one byte; larger values keep their low 8 bits.
+    node->setOpacity(static_cast<uint8_t>(static_cast<unsigned>(strToInt(v)) & 0xFFu));
+    return true;
+}
+bool setColor(Node* node, const std::string& v)
+{
+    node->setColor(strToColor3B(v));
+    return true;
+}
+bool runAnimation(Node* node, const std::string& v)
+{
+    if (IntrusivePtr<engine::Action> action = xmlLoader::load_action(v))
+        node->runAction(action);
+    return true;
+}
+// A sprite frame of that name if there is one, else the texture file of that path.
+void showImage(engine::Sprite& sprite, const std::string& image)
+{
+    if (IntrusivePtr<engine::SpriteFrame> frame = engine::SpriteFrameCache::shared().getSpriteFrameByName(image))
+        sprite.setSpriteFrame(frame);
+    else
+        sprite.setTexture(image);
+}
+bool setImage(Node* node, const std::string& v)
+{
+    if (auto* sprite = dynamic_cast<engine::Sprite*>(node)) {
+        showImage(*sprite, v);
+        xmlLoader::check9Scale(sprite, v);
+    } else if (auto* timer = dynamic_cast<engine::ProgressTimer*>(node)) {
+        IntrusivePtr<engine::Sprite> sprite = engine::Sprite::create();
+        if (sprite) {
+            showImage(*sprite, v);
+            timer->setSprite(sprite);
+        }
+    }
+    return true;
+}
+bool setBlending(Node* node, const std::string& v)
+{
+    engine::Sprite* sprite = dynamic_cast<engine::Sprite*>(node);
+    if (auto* timer = dynamic_cast<engine::ProgressTimer*>(node))
+        sprite = timer->getSprite();
+    if (sprite)
+        sprite->setBlendFunc(strToBlendFunc(v));
+    return true;
+}
+bool setProgressType(Node* node, const std::string& v)
+{
+    auto* timer = dynamic_cast<engine::ProgressTimer*>(node);
+    if (timer)
+        timer->setType(v == "radial" ? engine::ProgressTimer::Type::Radial : engine::ProgressTimer::Type::Bar);
+    return timer != nullptr;
+}
+bool setPercent(Node* node, const std::string& v)
+{
+    auto* timer = dynamic_cast<engine::ProgressTimer*>(node);
+    if (timer)
+        timer->setPercentage(strToFloat(v));
+    return timer != nullptr;
+}
+bool setMidpoint(Node* node, const std::string& v)
+{
+    auto* timer = dynamic_cast<engine::ProgressTimer*>(node);
+    if (timer)
+        timer->setMidpoint(strToPoint(v));
+    return timer != nullptr;
+}
+bool setBarChangeRate(Node* node, const std::string& v)
+{
+    auto* timer = dynamic_cast<engine::ProgressTimer*>(node);
+    if (timer)
+        timer->setBarChangeRate(strToPoint(v));
+    return timer != nullptr;
+}
+bool setParticleResource(Node* node, const std::string& v)
+{
+    if (auto* particles = dynamic_cast<engine::ParticleSystemQuad*>(node))
+        particles->initWithFile(v);
+    return true;
+}
+// Menu items of every kind take their click callback; UI buttons are not available yet.
+bool setCallback(Node* node, const std::string& v)
+{
+    auto* item = dynamic_cast<engine::MenuItem*>(node);
+    if (!item)
+        return true;
+    if (kxCallback callback = xmlLoader::get_callback_by_description(v))
+        item->setCallback(std::move(callback));
+    return true;
+}
+bool setShaderProgram(Node* node, const std::string& v)
+{
+    // No shader programs can be made yet: neither built-in ones nor a shader cache.
+    engine::log("cannot create GL shader program by name or path: [%s]", v.c_str());
+    return true;
+}
+
+struct PropertyRow {
+    int id;
+    const char* name;
+    Handler apply; // null: has an id but is never handled here
+};
+
+// clang-format off
+constexpr PropertyRow kProperties[] = {
+    {25, "type", noEffect},
+    {26, "pos", setPos},
+    {27, "x", setX},
+    {28, "y", setY},
+    {29, "scale", setScale},
+    {30, "rotation", setRotation},
+    {31, "strech", setStrech},
+    {32, "size", setSize},
+    {33, "visible", setVisible},
+    {34, "z", setZ},
+    {35, "globalzorder", setGlobalZ},
+    {36, "center", setCenter},
+    {37, "tag", setTag},
+    {38, "cascadecolor", setCascadeColor},
+    {39, "cascadeopacity", setCascadeOpacity},
+    {40, "name", setName},
+    {41, "image", setImage},
+    {42, "blending", setBlending},
+    {43, "opacity", setOpacity},
+    {44, "color", setColor},
+    {45, "animation", runAnimation},
+    {46, "action", runAnimation},
+    {47, "imageN", kindNotAvailable},
+    {48, "imageS", kindNotAvailable},
+    {49, "imageD", kindNotAvailable},
+    {50, "text", kindNotAvailable},
+    {51, "font", kindNotAvailable},
+    {53, "fontttf", kindNotAvailable},
+    {54, "fontsize", kindNotAvailable},
+    {55, "textwidth", kindNotAvailable},
+    {56, "textalign", kindNotAvailable},
+    {57, "enableshadow", kindNotAvailable},
+    {58, "disableshadow", kindNotAvailable},
+    {59, "enableoutline", kindNotAvailable},
+    {60, "disableoutline", kindNotAvailable},
+    {61, "enableglow", kindNotAvailable},
+    {62, "disableglow", kindNotAvailable},
+    {63, "callback", setCallback},
+    {64, "enabled", onlyForMissingKind},
+    {65, "scale_effect", kindNotAvailable},
+    {66, "sound", kindNotAvailable},
+    {67, "path", nullptr},
+    {68, "template", nullptr},
+    {69, "cols", kindNotAvailable},
+    {70, "alignstartpos", kindNotAvailable},
+    {71, "gridsize", kindNotAvailable},
+    {72, "scissorrect", kindNotAvailable},
+    {73, "scissorenabled", kindNotAvailable},
+    {74, "scrollenabled", kindNotAvailable},
+    {75, "allowscrollbyx", kindNotAvailable},
+    {76, "allowscrollbyy", kindNotAvailable},
+    {77, "mousescrollenabled", noEffect},
+    {78, "mousescrollspeed", noEffect},
+    {80, "progresstype", setProgressType},
+    {81, "resource", setParticleResource},
+    {82, "percent", setPercent},
+    {83, "midpoint", setMidpoint},
+    {84, "barchangerate", setBarChangeRate},
+    {85, "useblur", kindNotAvailable},
+    {87, "progressimage", noEffect},
+    {88, "shaderprogram", setShaderProgram},
+    {89, "duration", nullptr},
+    {90, "scale_9", kindNotAvailable},
+    {91, "clipping", kindNotAvailable},
+    {92, "direction", kindNotAvailable},
+    {93, "inner_pos", kindNotAvailable},
+    {94, "inner_size", kindNotAvailable},
+    {95, "inertiascroll", kindNotAvailable},
+    {96, "bounce", kindNotAvailable},
+    {97, "scrollbarwidth", kindNotAvailable},
+    {98, "scrollbarcolor", kindNotAvailable},
+    {99, "scrollbarcolor4", kindNotAvailable},
+    {100, "scrollbarautohide", kindNotAvailable},
+    {101, "hotlocalisation", kindNotAvailable},
+};
+// clang-format on
+
+constexpr int kMaxPropertyId = 101;
+
+constexpr std::array<Handler, kMaxPropertyId + 1> makeHandlers()
+{
+    std::array<Handler, kMaxPropertyId + 1> handlers{};
+    for (const PropertyRow& row : kProperties)
+        handlers[static_cast<size_t>(row.id)] = row.apply;
+    return handlers;
+}
+constexpr std::array<Handler, kMaxPropertyId + 1> kHandlers = makeHandlers();
+
+// Lets unordered containers of strings be searched with a string_view.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
+};
+template <class Value>
+using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
+struct Tables {
+    // Looked up once for every attribute of every file: hashed.
+    NameMap<int> properties;
+    std::map<std::string, Insets, std::less<>> nineSlice;
+    bool filled = false;
+};
+
+Tables& rawTables()
+{
+    static Tables tables;
+    return tables;
+}
+
+void loadNineSlice(Tables& tables)
+{
+    const char* file = "ini/textures.xml";
+    // A game without nine-slice textures ships no table; that is not a fault.
+    if (!isFileExist(file))
+        return;
+    std::shared_ptr<pugi::xml_document> doc = xmlLoader::getDoc(file);
+    for (pugi::xml_node entry : doc->first_child().children()) {
+        if (entry.type() != pugi::node_element)
+            continue;
+        std::string path = entry.attribute("path").as_string();
+        if (path.empty())
+            continue;
+        Insets insets;
+        insets.left = entry.attribute("left").as_int(0);
+        insets.right = entry.attribute("right").as_int(0);
+        insets.bottom = entry.attribute("bottom").as_int(0);
+        insets.top = entry.attribute("top").as_int(0);
+        tables.nineSlice.insert_or_assign(std::move(path), insets);
+    }
+}
+
+// Filled on first use, both tables together.
+Tables& tables()
+{
+    Tables& t = rawTables();
+    if (!t.filled) {
+        t.filled = true;
+        for (const PropertyRow& row : kProperties)
+            t.properties.emplace(row.name, row.id);
+        loadNineSlice(t);
+    }
+    return t;
+}
+
+bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value)
+{
+    if (ext && ext->setProperty(id, value))
+        return true;
+    if (id < 0 || id > kMaxPropertyId)
+        return false;
+    Handler apply = kHandlers[static_cast<size_t>(id)];
+    if (!apply)
+        return false;
+    return apply(node, xmlLoader::macros::parse(value));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Scroll-menu hooks
+
+void setScrollMenuHooks(const ScrollMenuHooks& h) { hooks() = h; }
+const ScrollMenuHooks& scrollMenuHooks() { return hooks(); }
+
+// ---------------------------------------------------------------------------
+// Documents
+
+std::shared_ptr<pugi::xml_document> xmlLoader::getDoc(std::string_view path)
+{
+    return std::make_shared<pugi::xml_document>(loadDoc(path));
+}
+
+bool isFileExist(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    if (engine::FileUtils::shared().isFileExist(path))
+        return true;
+    constexpr std::string_view prefix = "ini/", suffix = ".xml";
+    if (path.size() > prefix.size() + suffix.size() && path.starts_with(prefix) && path.ends_with(suffix)) {
+        std::string container = "dat/";
+        container += path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+        container += ".dat";
+        return engine::FileUtils::shared().isFileExist(container);
+    }
+    return false;
+}
+
+namespace {
+
+// The names of a parent's children while its "children" element is loaded,
+// so that a long list of new children is not a quadratic search by name.
+// Only ever says "maybe": the final word is the parent's own lookup.
+class ChildNames {
+public:
+    explicit ChildNames(Node* parent) : m_parent(parent) { rebuild(); }
+
+    [[nodiscard]] bool mayHave(std::string_view name) const
+    {
+        // Code run by a child's load may have added or removed siblings.
+        if (m_parent->getChildrenCount() != m_count)
+            return true;
+        return m_names.count(name) != 0;
+    }
+    void added(Node* child)
+    {
+        if (m_parent->getChildrenCount() != m_count + 1) {
+            rebuild();
+            return;
+        }
+        m_count = m_parent->getChildrenCount();
+        m_names.emplace(child->getName());
+    }
+    // A child that was found and re-configured, perhaps under a new name.
+    void reconfigured(Node* child)
+    {
+        if (m_parent->getChildrenCount() != m_count)
+            rebuild();
+        else if (child->getParent() == m_parent)
+            m_names.emplace(child->getName());
+    }
+
+private:
+    void rebuild()
+    {
+        m_names.clear();
+        for (const auto& child : m_parent->getChildren())
+            m_names.emplace(child->getName());
+        m_count = m_parent->getChildrenCount();
+    }
+
+    Node* m_parent;
+    std::unordered_set<std::string, NameHash, std::equal_to<>> m_names;
+    size_t m_count = 0;
+};
+
+IntrusivePtr<Node> findOrBuild(Node* parent, const pugi::xml_node& element, int depth, const ChildNames* names)
+{
+    pugi::xml_node el = element;
+    LoaderAttributes attrs(el);
+    std::string type(attrs.type.as_string());
+    std::string_view name = attrs.name.as_string();
+    std::string_view path = attrs.path.as_string();
+    std::string templ = xmlLoader::macros::parse(attrs.templ.as_string());
+    takeMacroses(el, attrs.macroses);
+
+    IntrusivePtr<Node> node;
+    if (!path.empty() && parent)
+        node = getNodeByPath(parent, path);
+    if (!node && !name.empty() && parent && (!names || names->mayHave(name)))
+        node = parent->getChildByName(name);
+    if (node && !templ.empty()) {
+        xmlLoader::load(node, templ, depth);
+        el.remove_attribute(attrs.templ);
+    }
+    if (!node && !templ.empty()) {
+        node = xmlLoader::load_node(templ, type, depth);
+        el.remove_attribute(attrs.templ);
+    }
+    if (!node && !type.empty()) {
+        IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build(type);
+        node = engine::dynamic_pointer_cast<Node>(object);
+        if (object && !node)
+            engine::log("xmlLoader: type [%s] is not a node", type.c_str());
+    }
+    return node;
+}
+
+// setProperty by name for a node whose extension is already known.
+void applyProperty(Node* node, NodeExt* ext, std::string_view name, std::string_view value)
+{
+    if (name == "template")
+        return;
+    int id = xmlLoader::strToPropertyType(name);
+    if (applyPropertyId(node, ext, id, value))
+        return;
+    if (ext)
+        ext->setProperty(name, value);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Building and loading
+
+IntrusivePtr<Node> xmlLoader::getorbuild_node(Node* parent, const pugi::xml_node& element, int depth)
+{
+    if (!element)
+        return nullptr;
+    return findOrBuild(parent, element, depth, nullptr);
+}
+
+IntrusivePtr<Node> xmlLoader::load_node(std::string_view path, std::string_view type, int depth)
+{
+    NestingGuard nesting;
+    FileGuard file(path);
+    if (!nesting.ok() || !file.ok())
+        return nullptr;
+    std::shared_ptr<pugi::xml_document> doc = getDoc(path);
+    pugi::xml_node root = doc->first_child();
+    while (root && root.type() != pugi::node_element)
+        root = root.next_sibling();
+    if (!root)
+        return nullptr;
+    return load_node(root, type, depth);
+}
+
+IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::string_view typeArg, int depth)
+{
+    NestingGuard nesting;
+    if (!nesting.ok() || !element)
+        return nullptr;
+    pugi::xml_node el = element;
+    LoaderAttributes attrs(el);
+    takeMacroses(el, attrs.macroses);
+
+    std::string type(typeArg.empty() ? std::string_view(attrs.type.as_string()) : typeArg);
+    std::string templ = macros::parse(attrs.templ.as_string());
+
+    IntrusivePtr<Node> node;
+    if (!templ.empty()) {
+        node = load_node(templ, type, depth + 1);
+        el.remove_attribute(attrs.templ);
+        if (node)
+            load(node, el, depth + 1);
+    }
+    // A template that gave nothing (missing file, logged) still leaves the
+    // element's own type to build from.
+    if (!node && !type.empty()) {
+        IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build(type);
+        node = engine::dynamic_pointer_cast<Node>(object);
+        if (object && !node)
+            engine::log("xmlLoader: type [%s] is not a node", type.c_str());
+        if (node)
+            load(node, el, depth);
+    }
+    if (depth == 0 && node) {
+        if (NodeExt* ext = extensionOf(node))
+            ext->onLoaded();
+    }
+    return node;
+}
+
+void xmlLoader::load(Node* node, std::string_view path, int depth)
+{
+    if (!node)
+        return;
+    NestingGuard nesting;
+    FileGuard file(path);
+    if (!nesting.ok() || !file.ok())
+        return;
+    std::shared_ptr<pugi::xml_document> doc = getDoc(path);
+    pugi::xml_node root = doc->first_child();
+    while (root && root.type() != pugi::node_element)
+        root = root.next_sibling();
+    if (root)
+        load(node, root, depth);
+}
+
+void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
+{
+    NestingGuard nesting;
+    if (!nesting.ok() || !node || !element)
+        return;
+    // The node may lose its last other owner while its own file runs (an
+    // event that removes it from its parent, say).
+    IntrusivePtr<Node> keep(node);
+    pugi::xml_node el = element;
+
+    LoaderAttributes attrs(el);
+    std::string templ(attrs.templ.as_string());
+    takeMacroses(el, attrs.macroses);
+    if (!templ.empty())
+        load(node, templ, depth + 1);
+
+    NodeExt* ext = extensionOf(node);
+    if (ext)
+        bookDirectory(ext);
+
+    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute())
+        applyProperty(node, ext, std::string_view(a.name()), std::string_view(a.value()));
+    el.remove_attributes();
+
+    for (pugi::xml_node child = el.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        std::string_view tag = child.name();
+        if (tag == "children") {
+            load_children(node, child, depth);
+        } else if (tag == "children_nonscissor") {
+            ScrollMenu* menu = hooks().asScrollMenu ? hooks().asScrollMenu(node) : nullptr;
+            if (menu)
+                load_nonscissor_children(menu, child, depth);
+            else
+                load_children(node, child, depth);
+        } else if (tag == "items") {
+            ScrollMenu* menu = hooks().asScrollMenu ? hooks().asScrollMenu(node) : nullptr;
+            if (menu)
+                load_scrollmenu_items(menu, child, depth);
+        } else if (tag == "actions") {
+            if (ext)
+                ext->loadActions(child);
+        } else if (tag == "events") {
+            if (ext)
+                ext->loadEvents(child);
+        } else if (tag == "macroses") {
+            for (pugi::xml_node m : child.children())
+                if (m.type() == pugi::node_element)
+                    macros::set(attr(m, "name"), attr(m, "value"));
+        } else if (ext) {
+            ext->loadXmlEntity(tag, child);
+        }
+    }
+
+    if (ext)
+        unbookDirectory(ext);
+}
+
+
+void xmlLoader::load_children(Node* parent, const pugi::xml_node& element, int depth)
+{
+    if (!parent)
+        return;
+    IntrusivePtr<Node> keep(parent);
+    ChildNames names(parent);
+    for (pugi::xml_node child : element.children("node")) {
+        IntrusivePtr<Node> node = findOrBuild(parent, child, depth, &names);
+        if (!node)
+            continue;
+        load(node, child, depth);
+        if (!node->getParent()) {
+            parent->addChild(node, node->getLocalZOrder());
+            names.added(node);
+        } else {
+            names.reconfigured(node);
+        }
+    }
+}
+
+void xmlLoader::load_nonscissor_children(ScrollMenu* menu, const pugi::xml_node& element, int depth)
+{
+    const ScrollMenuHooks& h = hooks();
+    if (!menu || !h.asNode || !h.addChildOutsideClipping)
+        return;
+    Node* menuNode = h.asNode(menu);
+    if (!menuNode)
+        return;
+    for (pugi::xml_node child : element.children("node")) {
+        IntrusivePtr<Node> node = getorbuild_node(menuNode, child, depth);
+        if (!node)
+            continue;
+        load(node, child, depth);
+        if (node->getParent() != menuNode)
+            h.addChildOutsideClipping(menu, node, node->getLocalZOrder());
+    }
+}
+
+void xmlLoader::load_scrollmenu_items(ScrollMenu* menu, const pugi::xml_node& element, int depth)
+{
+    const ScrollMenuHooks& h = hooks();
+    if (!menu)
+        return;
+    if (!h.complete()) {
+        engine::log("xmlLoader: scroll menu items cannot be loaded: no scroll menu is registered");
+        return;
+    }
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        std::string name = macros::parse(attr(child, "name"));
+        if (h.hasItem(menu, name))
+            continue;
+        if (IntrusivePtr<Node> item = load_node(child, {}, 0))
+            h.addItem(menu, item);
+    }
+    h.align(menu);
+}
+
+// ---------------------------------------------------------------------------
+// Parameter files
+
+void xmlLoader::load_paramcollection(ParamCollection& collection, std::string_view path)
+{
+    std::shared_ptr<pugi::xml_document> doc = getDoc(path);
+    pugi::xml_node root = doc->first_child();
+    while (root && root.type() != pugi::node_element)
+        root = root.next_sibling();
+    if (root)
+        load_paramcollection(collection, root);
+}
+
+void xmlLoader::load_paramcollection(ParamCollection& collection, const pugi::xml_node& element)
+{
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        std::string_view key = attr(child, "name");
+        if (key.empty())
+            key = child.name();
+        std::string_view value = attr(child, "value");
+        if (value.empty())
+            value = child.child_value();
+        collection.set(key, macros::parse(value));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+void xmlLoader::setProperty(Node* node, std::string_view name, std::string_view value)
+{
+    if (node)
+        applyProperty(node, extensionOf(node), name, value);
+}
+
+bool xmlLoader::setProperty(Node* node, int id, std::string_view value)
+{
+    if (!node)
+        return false;
+    return applyPropertyId(node, extensionOf(node), id, value);
+}
+
+int xmlLoader::strToPropertyType(std::string_view name)
+{
+    const auto& properties = tables().properties;
+    auto it = properties.find(name);
+    return it == properties.end() ? 0 : it->second;
+}
+
+void xmlLoader::bookProperty(std::string_view name, int id) { tables().properties.emplace(std::string(name), id); }
+
+// ---------------------------------------------------------------------------
+// Nine-slice
+
+engine::Rect xmlLoader::getRect9Scale(std::string_view path, bool normalised)
+{
+    IntrusivePtr<engine::Texture2D> texture = engine::TextureCache::shared().getTextureForKey(path);
+    if (!texture)
+        return {};
+    const auto& table = tables().nineSlice;
+    auto it = table.find(path);
+    if (it == table.end())
+        return {};
+    const Insets& in = it->second;
+    engine::Size size = texture->getContentSize();
+    engine::Rect rect(static_cast<float>(in.left), static_cast<float>(in.top),
+                      size.width - static_cast<float>(in.left + in.right),
+                      size.height - static_cast<float>(in.bottom + in.top));
+    if (normalised && size.width > 0 && size.height > 0) {
+        rect.origin.x /= size.width;
+        rect.size.width /= size.width;
+        rect.origin.y /= size.height;
+        rect.size.height /= size.height;
+    }
+    return rect;
+}
+
+void xmlLoader::check9Scale(Node* spriteOrButton, std::string_view path)
+{
+    if (!spriteOrButton)
+        return;
+    const auto& table = tables().nineSlice;
+    if (table.find(path) == table.end())
+        return;
+    if (auto* sprite = dynamic_cast<engine::Sprite*>(spriteOrButton)) {
+        engine::Rect centre = getRect9Scale(path, true);
+        if (!centre.isEmpty())
+            sprite->setCenterRectNormalized(centre);
+    }
+    // UI buttons and sliders are not available yet; other kinds have no
+    // nine-slice mode.
+}
+
+// ---------------------------------------------------------------------------
+// Directory stack
+
+void xmlLoader::bookDirectory(NodeExt* extension)
+{
+    if (!extension)
+        return;
+    directory().push_back({extension, IntrusivePtr<Node>(extension->as_node_pointer())});
+}
+
+void xmlLoader::unbookDirectory(NodeExt* extension)
+{
+    auto& stack = directory();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if (it->extension == extension) {
+            stack.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+kxCallback xmlLoader::get_callback_by_description(std::string_view description)
+{
+    // Copied: a callback lookup may itself load files and move the stack.
+    std::vector<DirectoryEntry> stack = directory();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if (kxCallback callback = it->extension->get_callback_by_description(description))
+            return callback;
+    }
+    return {};
+}

@@ -1,0 +1,402 @@
+#include "framework/xmlLoader.h"
+
+#include "engine/nodes/ParticleSystem.h"
+#include "engine/nodes/ProgressTimer.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/resources/FileUtils.h"
+#include "engine/resources/Image.h"
+#include "engine/resources/TextureCache.h"
+#include "engine/scene/Scene.h"
+#include "framework/LayerExt.h"
+#include "framework/ParamCollection.h"
+#include "framework/ValueFormats.h"
+#include "tests/support/Headless.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using engine::IntrusivePtr;
+using engine::Node;
+
+namespace {
+
+const std::string kLoaderData = std::string(SW_TEST_DATA) + "/loader";
+
+// The nine-slice table is read once per process, on the first property
+// lookup: make sure that lookup sees this suite's "ini/textures.xml".
+class LoaderTablesEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        sw_test::bootHeadless();
+        engine::FileUtils::shared().addSearchPath(kLoaderData, true);
+        (void)xmlLoader::strToPropertyType("pos");
+    }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new LoaderTablesEnvironment);
+
+class XmlLoader : public sw_test::HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        engine::FileUtils::shared().addSearchPath(kLoaderData, true);
+        xmlLoader::macros::clear();
+    }
+    void TearDown() override
+    {
+        xmlLoader::macros::clear();
+        HeadlessTest::TearDown();
+    }
+
+    // The root of an XML text, kept alive by the fixture.
+    pugi::xml_node parse(const char* text)
+    {
+        m_doc.reset();
+        EXPECT_TRUE(m_doc.load_string(text)) << text;
+        return m_doc.first_child();
+    }
+
+    IntrusivePtr<Node> loadText(const char* text) { return xmlLoader::load_node(parse(text)); }
+
+private:
+    pugi::xml_document m_doc;
+};
+
+TEST_F(XmlLoader, TemplateIsLoadedFirstUnderTheOuterType)
+{
+    IntrusivePtr<Node> node = xmlLoader::load_node("ini/layer_with_template.xml");
+    ASSERT_TRUE(node);
+    // Built as the outer element's type, not the template root's "node".
+    EXPECT_TRUE(dynamic_cast<engine::Layer*>(node.get()));
+    // Template first, then the outer element on top.
+    EXPECT_EQ(node->getName(), "panel");
+    EXPECT_EQ(node->getTag(), 7);
+    EXPECT_EQ(node->getScaleX(), 3.f);
+    EXPECT_EQ(node->getPosition(), engine::Vec2(5, 6));
+    // The outer "title" re-configures the template's child instead of adding one.
+    ASSERT_EQ(node->getChildrenCount(), 2u);
+    Node* title = node->getChildByName("title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->getPosition(), engine::Vec2(20, 30));
+    EXPECT_TRUE(node->getChildByName("extra"));
+}
+
+TEST_F(XmlLoader, LayerOverASpriteTemplateIsALayerWithTheSpriteProperties)
+{
+    IntrusivePtr<Node> node = xmlLoader::load_node("ini/layer_over_sprite.xml");
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(dynamic_cast<LayerExt*>(node.get()));
+    EXPECT_FALSE(dynamic_cast<engine::Sprite*>(node.get()));
+    EXPECT_EQ(node->getName(), "from_template");
+    EXPECT_EQ(node->getOpacity(), 100);
+    EXPECT_EQ(node->getLocalZOrder(), 3);
+}
+
+TEST_F(XmlLoader, NamedChildIsReconfiguredNotDuplicated)
+{
+    // The node's own code made "icon"; a file loaded into it adjusts it.
+    IntrusivePtr<Node> owner = engine::Node::create();
+    IntrusivePtr<Node> icon = engine::Node::create();
+    owner->addChild(icon, 0, "icon");
+    xmlLoader::load(owner, parse(R"(<n><children>
+        <node name="icon" pos="4x5" visible="no"/>
+        <node name="icon" z="2"/>
+    </children></n>)"));
+    ASSERT_EQ(owner->getChildrenCount(), 1u);
+    EXPECT_EQ(owner->getChildByName("icon"), icon.get());
+    EXPECT_EQ(icon->getPosition(), engine::Vec2(4, 5));
+    EXPECT_FALSE(icon->isVisible());
+    EXPECT_EQ(icon->getLocalZOrder(), 2);
+
+    // Renamed through its path, then found under the new name.
+    xmlLoader::load(owner, parse(R"(<n><children>
+        <node path="icon" name="badge"/>
+        <node type="node" name="badge" tag="4"/>
+    </children></n>)"));
+    ASSERT_EQ(owner->getChildrenCount(), 1u);
+    EXPECT_EQ(icon->getName(), "badge");
+    EXPECT_EQ(icon->getTag(), 4);
+}
+
+TEST_F(XmlLoader, PathAttributeReachesAGrandchild)
+{
+    IntrusivePtr<Node> owner = engine::Node::create();
+    IntrusivePtr<Node> box = engine::Node::create();
+    IntrusivePtr<Node> label = engine::Node::create();
+    owner->addChild(box, 0, "box");
+    box->addChild(label, 0, "label");
+    xmlLoader::load(owner, parse(R"(<n><children><node path="box/label" tag="9"/></children></n>)"));
+    EXPECT_EQ(owner->getChildrenCount(), 1u);
+    EXPECT_EQ(label->getTag(), 9);
+}
+
+TEST_F(XmlLoader, MacrosExpandAtUseTime)
+{
+    // b refers to a, which is defined in the same list: the reference is
+    // resolved when pos is read, not when b is defined.
+    IntrusivePtr<Node> node = loadText(R"(<n type="node" macroses="b:##a##0,a:1" pos="##b##x2" name="##undefined##"/>)");
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->getPosition(), engine::Vec2(10, 2));
+    EXPECT_EQ(node->getName(), "undefined");
+    EXPECT_EQ(xmlLoader::macros::get("a"), "1");
+
+    // A macroses child element defines macros for the rest of the process.
+    loadText(R"(<n type="node"><macroses><m name="later" value="7"/></macroses></n>)");
+    EXPECT_EQ(xmlLoader::macros::get("later"), "7");
+}
+
+TEST_F(XmlLoader, ScreenRelativePoints)
+{
+    setDesignResolutionOverride(engine::Size(1366, 768));
+    struct Case {
+        const char* text;
+        engine::Vec2 expected;
+    } cases[] = {
+        {"righttop:-10x-20", {1356, 748}},
+        {"frame:0.5x0.25", {683, 192}},
+        {"halfbottom:0x10", {683, 10}},
+        {"lefthalf:3x0", {3, 384}},
+        {"1x2add:right:-1x1", {1366, 3}},
+    };
+    for (const Case& c : cases) {
+        IntrusivePtr<Node> node = engine::Node::create();
+        xmlLoader::setProperty(node, "pos", c.text);
+        EXPECT_EQ(node->getPosition(), c.expected) << c.text;
+    }
+    setDesignResolutionOverride(std::nullopt);
+}
+
+TEST_F(XmlLoader, PlainPropertiesByName)
+{
+    IntrusivePtr<Node> node = loadText(
+        R"(<n type="node" pos="1x1" x="5" rotation="30" size="10x20" center="0.5x0" globalzorder="4"
+              cascadecolor="yes" cascadeopacity="True" color="FF8000" opacity="300"/>)");
+    ASSERT_TRUE(node);
+    // Document order: x after pos wins for x.
+    EXPECT_EQ(node->getPosition(), engine::Vec2(5, 1));
+    EXPECT_EQ(node->getRotation(), 30.f);
+    EXPECT_EQ(node->getContentSize(), engine::Size(10, 20));
+    EXPECT_EQ(node->getAnchorPoint(), engine::Vec2(0.5f, 0));
+    EXPECT_EQ(node->getGlobalZOrder(), 4.f);
+    EXPECT_TRUE(node->isCascadeColorEnabled());
+    EXPECT_TRUE(node->isCascadeOpacityEnabled());
+    EXPECT_EQ(node->getColor(), engine::Color3B(255, 128, 0));
+    // The engine's opacity is one byte: 300 keeps its low 8 bits.
+    EXPECT_EQ(node->getOpacity(), 44);
+}
+
+TEST_F(XmlLoader, ScaleWithOneOrTwoNumbers)
+{
+    IntrusivePtr<Node> node = engine::Node::create();
+    xmlLoader::setProperty(node, "scale", "2");
+    EXPECT_EQ(node->getScaleX(), 2.f);
+    EXPECT_EQ(node->getScaleY(), 2.f);
+    xmlLoader::setProperty(node, "scale", "-1x0.5");
+    EXPECT_EQ(node->getScaleX(), -1.f);
+    EXPECT_EQ(node->getScaleY(), 0.5f);
+}
+
+TEST_F(XmlLoader, PropertyIdsAndHandling)
+{
+    EXPECT_EQ(xmlLoader::strToPropertyType("pos"), 26);
+    EXPECT_EQ(xmlLoader::strToPropertyType("hotlocalisation"), 101);
+    EXPECT_EQ(xmlLoader::strToPropertyType("duration"), 89);
+    EXPECT_EQ(xmlLoader::strToPropertyType("no_such_property"), 0);
+
+    xmlLoader::bookProperty("loader_test_booked", 140);
+    xmlLoader::bookProperty("loader_test_booked", 141);
+    xmlLoader::bookProperty("pos", 5);
+    EXPECT_EQ(xmlLoader::strToPropertyType("loader_test_booked"), 140);
+    EXPECT_EQ(xmlLoader::strToPropertyType("pos"), 26);
+
+    IntrusivePtr<Node> node = engine::Node::create();
+    // Ids without a handler, or only for other kinds, are not handled.
+    EXPECT_FALSE(xmlLoader::setProperty(node, 0, "x"));
+    EXPECT_FALSE(xmlLoader::setProperty(node, 67, "a/b"));
+    EXPECT_FALSE(xmlLoader::setProperty(node, 89, "1"));
+    EXPECT_FALSE(xmlLoader::setProperty(node, 140, "1"));
+    EXPECT_FALSE(xmlLoader::setProperty(node, 64, "yes"));
+    EXPECT_FALSE(xmlLoader::setProperty(node, 82, "50"));
+    EXPECT_FALSE(xmlLoader::setProperty(node, -3, "1"));
+    EXPECT_FALSE(xmlLoader::setProperty(node, 100000, "1"));
+    // A handled id that does not fit the kind has no effect.
+    EXPECT_TRUE(xmlLoader::setProperty(node, 41, "missing.png"));
+    EXPECT_TRUE(xmlLoader::setProperty(node, 77, "yes"));
+    EXPECT_TRUE(xmlLoader::setProperty(node, 25, "sprite"));
+}
+
+TEST_F(XmlLoader, UnknownAttributeOnASpriteIsIgnored)
+{
+    IntrusivePtr<Node> node = loadText(R"(<s type="sprite" frobnicate="12" pos="3x4"/>)");
+    ASSERT_TRUE(dynamic_cast<engine::Sprite*>(node.get()));
+    EXPECT_EQ(node->getPosition(), engine::Vec2(3, 4));
+    EXPECT_TRUE(logs.lines().empty());
+}
+
+TEST_F(XmlLoader, ProgressTimerProperties)
+{
+    IntrusivePtr<Node> node =
+        loadText(R"(<p type="progresstimer" progresstype="radial" percent="40" midpoint="0.5x1" barchangerate="1x0"
+                       blending="additive"/>)");
+    auto* timer = dynamic_cast<engine::ProgressTimer*>(node.get());
+    ASSERT_TRUE(timer);
+    ASSERT_TRUE(timer->getSprite());
+    EXPECT_EQ(timer->getType(), engine::ProgressTimer::Type::Radial);
+    EXPECT_EQ(timer->getPercentage(), 40.f);
+    EXPECT_EQ(timer->getMidpoint(), engine::Vec2(0.5f, 1));
+    EXPECT_EQ(timer->getBarChangeRate(), engine::Vec2(1, 0));
+    EXPECT_EQ(timer->getSprite()->getBlendFunc(), engine::BlendFunc::additive());
+    EXPECT_TRUE(xmlLoader::setProperty(timer, 80, "bar"));
+    EXPECT_EQ(timer->getType(), engine::ProgressTimer::Type::Bar);
+}
+
+TEST_F(XmlLoader, ParticleSystemFromResource)
+{
+    const std::string text = R"(<p type="particle" resource=")" + std::string(SW_TEST_DATA) +
+                             R"(/particles/fountain.plist"/>)";
+    IntrusivePtr<Node> node = loadText(text.c_str());
+    auto* particles = dynamic_cast<engine::ParticleSystemQuad*>(node.get());
+    ASSERT_TRUE(particles);
+    EXPECT_EQ(particles->getTotalParticles(), 16);
+}
+
+TEST_F(XmlLoader, NineSliceFromTheTexturesTable)
+{
+    const std::string path = "loader_test/panel.png";
+    // Not in the texture cache yet: an empty rectangle.
+    EXPECT_EQ(xmlLoader::getRect9Scale(path, false), engine::Rect());
+
+    engine::Image image;
+    ASSERT_TRUE(image.initWithRawData(std::vector<uint8_t>(20 * 30 * 4, 255), 20, 30));
+    ASSERT_TRUE(engine::TextureCache::shared().addImage(std::move(image), path));
+    EXPECT_EQ(xmlLoader::getRect9Scale(path, false), engine::Rect(4, 8, 10, 20));
+    engine::Rect normalised = xmlLoader::getRect9Scale(path, true);
+    EXPECT_FLOAT_EQ(normalised.origin.x, 0.2f);
+    EXPECT_FLOAT_EQ(normalised.origin.y, 8.f / 30.f);
+    EXPECT_FLOAT_EQ(normalised.size.width, 0.5f);
+    EXPECT_FLOAT_EQ(normalised.size.height, 20.f / 30.f);
+
+    // A texture that is cached but not in the table has no centre.
+    EXPECT_EQ(xmlLoader::getRect9Scale("loader_test/other.png", false), engine::Rect());
+
+    IntrusivePtr<Node> node = loadText(R"(<s type="sprite" image="loader_test/panel.png"/>)");
+    auto* sprite = dynamic_cast<engine::Sprite*>(node.get());
+    ASSERT_TRUE(sprite);
+    EXPECT_TRUE(sprite->isNineSlice());
+    EXPECT_FLOAT_EQ(sprite->getCenterRectNormalized().size.width, 0.5f);
+    engine::TextureCache::shared().removeTextureForKey(path);
+}
+
+TEST_F(XmlLoader, BrokenFilesAndTypesGiveNoNode)
+{
+    struct Case {
+        const char* path;
+        const char* logged;
+    } cases[] = {
+        {"ini/no_such_file.xml", "cannot load XML document [ini/no_such_file.xml]: file not found"},
+        {"ini/empty.xml", "XML document is empty [ini/empty.xml]"},
+        {"ini/broken.xml", "cannot parse XML document [ini/broken.xml]"},
+    };
+    for (const Case& c : cases) {
+        logs.clear();
+        EXPECT_FALSE(xmlLoader::load_node(c.path)) << c.path;
+        EXPECT_TRUE(logs.contains(c.logged)) << c.path;
+        // Loading into an existing node changes nothing.
+        IntrusivePtr<Node> node = engine::Node::create();
+        xmlLoader::load(node, c.path);
+        EXPECT_EQ(node->getChildrenCount(), 0u);
+        EXPECT_EQ(node->getPosition(), engine::Vec2());
+    }
+
+    logs.clear();
+    EXPECT_FALSE(loadText(R"(<n type="nosuchtype" pos="1x1"/>)"));
+    EXPECT_TRUE(logs.contains("kxObjectFactory say: type [nosuchtype] not registred"));
+    EXPECT_FALSE(loadText(R"(<n pos="1x1"/>)"));
+    EXPECT_FALSE(xmlLoader::load_node(pugi::xml_node()));
+}
+
+TEST_F(XmlLoader, ChildThatYieldsNoNodeIsSkipped)
+{
+    IntrusivePtr<Node> node = xmlLoader::load_node("ini/menu_items.xml");
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->getChildrenCount(), 1u);
+    EXPECT_TRUE(node->getChildByName("good"));
+    EXPECT_TRUE(logs.contains("type [nosuchtype] not registred"));
+}
+
+TEST_F(XmlLoader, MissingTemplateFallsBackToTheElementsType)
+{
+    IntrusivePtr<Node> node = loadText(R"(<n type="node" template="ini/gone.xml" tag="5"/>)");
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->getTag(), 5);
+    EXPECT_TRUE(logs.contains("ini/gone.xml"));
+}
+
+TEST_F(XmlLoader, TemplateThatIncludesItselfStops)
+{
+    IntrusivePtr<Node> node = xmlLoader::load_node("ini/self_template.xml");
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(logs.contains("includes itself"));
+    // The inner copy falls back to its type; the sibling still loads.
+    EXPECT_TRUE(node->getChildByName("again"));
+    EXPECT_TRUE(node->getChildByName("sibling"));
+}
+
+TEST_F(XmlLoader, DeepNestingIsCut)
+{
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "<node type=\"node\"><children>";
+    for (int i = 0; i < 400; ++i)
+        text += "</children></node>";
+    IntrusivePtr<Node> node = loadText(text.c_str());
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(logs.contains("nest deeper than"));
+    int depth = 0;
+    for (Node* n = node; n->getChildrenCount() > 0; n = n->getChildren().front())
+        ++depth;
+    EXPECT_GT(depth, 10);
+    EXPECT_LT(depth, 400);
+}
+
+TEST_F(XmlLoader, ParameterFiles)
+{
+    xmlLoader::macros::set("fast", "12");
+    xmlLoader::macros::set("who", "world");
+    ParamCollection params;
+    params.set("kept", "1");
+    xmlLoader::load_paramcollection(params, "ini/params.xml");
+    EXPECT_EQ(params.get("speed"), "12");
+    EXPECT_EQ(params.get("title"), "Hello world");
+    EXPECT_EQ(params.get("empty_value"), "from text");
+    EXPECT_EQ(params.get("kept"), "1");
+
+    ParamCollection none;
+    xmlLoader::load_paramcollection(none, "ini/no_such_params.xml");
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(XmlLoader, FileExistenceCountsDataContainers)
+{
+    EXPECT_TRUE(isFileExist("ini/params.xml"));
+    // Only "dat/packed.dat" exists.
+    EXPECT_TRUE(isFileExist("ini/packed.xml"));
+    EXPECT_FALSE(isFileExist("ini/unpacked.xml"));
+    EXPECT_FALSE(isFileExist("lib/packed.xml"));
+    EXPECT_FALSE(isFileExist("ini/packed.txt"));
+    EXPECT_FALSE(isFileExist("ini/.xml"));
+    EXPECT_FALSE(isFileExist(""));
+}
+
+TEST_F(XmlLoader, AttributesAreConsumed)
+{
+    pugi::xml_node element = parse(R"(<n type="node" pos="1x1" macroses="k:v"><children/></n>)");
+    IntrusivePtr<Node> node = xmlLoader::load_node(element);
+    ASSERT_TRUE(node);
+    EXPECT_FALSE(element.first_attribute());
+    EXPECT_EQ(xmlLoader::macros::get("k"), "v");
+}
+
+} // namespace
