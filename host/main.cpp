@@ -1,2 +1,20 @@
+// The desktop entry point: parses the command line and runs the host.
 #include "engine/base/Log.h"
-int main() { engine::log("stonewatch"); return 0; }
+#include "host/CommandLine.h"
+#include "host/Host.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    host::ParseResult parsed = host::parseCommandLine(argc, argv);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "stonewatch: %s\n%s", parsed.error.c_str(), host::usageText(argv[0]).c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(host::usageText(argv[0]).c_str(), stdout);
+        return 0;
+    }
+    return host::runHost(parsed.options);
+}

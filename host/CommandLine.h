@@ -1,0 +1,32 @@
+// The host's command line: flags, their defaults and the help text.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace host {
+
+struct HostOptions {
+    bool headless = false;
+    std::optional<long> frames; // stop after this many frames
+    std::optional<long> seed;
+    std::string contentDir;
+    std::string dataDir;
+    std::string screenshot; // PNG written after the last frame
+    bool fixedStep = false;
+    std::string demo;
+    bool editor = false;
+    bool help = false;
+};
+
+struct ParseResult {
+    HostOptions options;
+    std::string error; // not empty: bad usage, exit with code 2
+};
+
+// Accepts "--flag value" and "--flag=value". Defaults are filled in.
+[[nodiscard]] ParseResult parseCommandLine(int argc, char** argv);
+[[nodiscard]] std::string usageText(const char* program);
+// $XDG_DATA_HOME/stonewatch, else ~/.local/share/stonewatch.
+[[nodiscard]] std::string defaultDataDir();
+
+} // namespace host

@@ -1,0 +1,44 @@
+// Turns SDL input into engine input: the left mouse button is finger 0, real
+// fingers are further touches, keys map to engine key codes (Escape is Back),
+// and the mouse also reports moves, buttons and the wheel. Window positions
+// become design coordinates through the view.
+#pragma once
+#include "engine/base/IntrusivePtr.h"
+#include "engine/input/Event.h"
+#include "engine/input/Touch.h"
+#include "engine/platform/DesktopView.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <map>
+
+namespace host {
+
+class InputMapper {
+public:
+    explicit InputMapper(engine::DesktopView& view) : m_view(view) {}
+
+    void handle(const SDL_Event& event);
+    // Ends every touch in progress as cancelled (the window lost focus mid-gesture).
+    void cancelAll();
+
+    [[nodiscard]] static engine::KeyCode mapKey(SDL_Keycode key);
+    [[nodiscard]] size_t activeTouches() const { return m_touches.size(); }
+
+private:
+    static constexpr int64_t kMouseKey = INT64_MIN;
+
+    [[nodiscard]] engine::Vec2 windowToDesign(float x, float y) const;
+    void touchBegan(int64_t key, engine::Vec2 location);
+    void touchMoved(int64_t key, engine::Vec2 location);
+    void touchEnded(int64_t key, engine::Vec2 location, bool cancelled);
+    void dispatchMouse(engine::EventMouse::Code code, engine::Vec2 location, int button = 0, float sx = 0, float sy = 0);
+    [[nodiscard]] int freeTouchId() const;
+
+    engine::DesktopView& m_view;
+    std::map<int64_t, engine::IntrusivePtr<engine::Touch>> m_touches;
+    engine::Vec2 m_mouse;
+};
+
+} // namespace host

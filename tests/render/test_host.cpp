@@ -1,0 +1,112 @@
+// The stonewatch binary seen from outside: flags, exit codes, the headless
+// frame loop, and a real window on SDL's offscreen driver with a screenshot.
+#include "tests/render/RenderTestNodes.h"
+#include "tests/support/Headless.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+using engine::Color4B;
+using sw_test::pixelAt;
+
+struct RunResult {
+    int code = -1;
+    std::string output;
+};
+
+RunResult runGame(const std::string& args)
+{
+    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " SW_BINARY_DIR "/stonewatch " + args + " 2>&1";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    int status = pclose(pipe);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class Host : public sw_test::HeadlessTest {
+protected:
+    std::string dataDirArg() const { return " --data-dir " + writableDir() + "data"; }
+};
+
+TEST_F(Host, HeadlessRunsTheFramesAskedForAndLogsThem)
+{
+    RunResult r = runGame("--headless --frames 120 --seed 7" + dataDirArg());
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("frame 60"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("frame 120"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("stopped after 120 frames"), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::is_directory(writableDir() + "data")) << "the data directory is created";
+}
+
+TEST_F(Host, BadUsageExitsWithCodeTwoAndSaysWhy)
+{
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--bogus", "unknown option '--bogus'"},
+        {"--frames", "--frames needs a value"},
+        {"--frames abc", "needs a whole number"},
+        {"--frames -3", "needs a whole number"},
+        {"--frames 10x", "needs a whole number"},
+        {"--seed", "--seed needs a value"},
+        {"--headless=yes", "--headless takes no value"},
+        {"--demo no-such-demo", "no demo named 'no-such-demo'"},
+        {"--screenshot out.png", "--screenshot needs --frames"},
+        {"--headless --frames 2 --screenshot out.png", "needs a window"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = runGame(c.args);
+        EXPECT_EQ(r.code, 2) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+TEST_F(Host, HelpListsEveryFlagAndTheDemos)
+{
+    RunResult r = runGame("--help");
+    EXPECT_EQ(r.code, 0);
+    for (const char* flag : {"--headless", "--frames", "--seed", "--content", "--data-dir", "--screenshot",
+                             "--fixed-step", "--demo", "--editor", "--help", "render-test"})
+        EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
+}
+
+TEST_F(Host, WindowOpensAndClosesCleanlyOffscreen)
+{
+    RunResult r = runGame("--frames 30 --fixed-step" + dataDirArg());
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("stopped after 30 frames"), std::string::npos) << r.output;
+}
+
+TEST_F(Host, RenderTestScreenshotShowsTheScene)
+{
+    std::string shot = writableDir() + "render-test.png";
+    RunResult r = runGame("--demo render-test --frames 3 --fixed-step --screenshot " + shot + dataDirArg());
+    ASSERT_EQ(r.code, 0) << r.output;
+    engine::Image image;
+    ASSERT_TRUE(image.initWithImageFile(shot));
+    ASSERT_EQ(image.getWidth(), 1366);
+    ASSERT_EQ(image.getHeight(), 768);
+    const Color4B background(20, 30, 60, 255);
+    EXPECT_EQ(pixelAt(image, 200, 200), Color4B(255, 0, 0, 255)) << "solid red";
+    Color4B grey = pixelAt(image, 500, 200);
+    EXPECT_TRUE(grey.r == grey.g && grey.g == grey.b && grey.r > 60 && grey.r < 90) << grey;
+    EXPECT_EQ(pixelAt(image, 750, 200), Color4B(0, 255, 0, 255)) << "inside the clip";
+    EXPECT_EQ(pixelAt(image, 650, 200), background) << "clipped away";
+    EXPECT_EQ(pixelAt(image, 750, 275), background) << "clipped away";
+    EXPECT_EQ(pixelAt(image, 1000, 200), Color4B(255, 255, 0, 255)) << "render texture";
+    EXPECT_EQ(pixelAt(image, 22, 620), Color4B(0, 200, 255, 255)) << "batched quads";
+}
+
+} // namespace
