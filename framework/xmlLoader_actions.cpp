@@ -4,7 +4,7 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/actions/Animate.h"
+#include "engine/actions/ActionAnimate.h"
 #include "engine/base/Log.h"
 #include "engine/resources/Animation.h"
 #include "engine/resources/FileUtils.h"
@@ -256,7 +256,7 @@ ActionPtr buildAnimate(const Description& d)
     }
     auto copy = engine::make_intrusive<engine::Animation>();
     copy->init(animation->getFrames(), animation->getDelayPerUnit(), animation->getLoops());
-    return engine::Animate::create(copy.get());
+    return engine::Animate::create(copy);
 }
 
 // --- the grammar ---

@@ -109,4 +109,29 @@ TEST_F(Host, RenderTestScreenshotShowsTheScene)
     EXPECT_EQ(pixelAt(image, 22, 620), Color4B(0, 200, 255, 255)) << "batched quads";
 }
 
+TEST_F(Host, NodeDemoScreenshotShowsEachKindInPlace)
+{
+    std::string shot = writableDir() + "nodes.png";
+    RunResult r = runGame("--demo nodes --frames 30 --fixed-step --screenshot " + shot + dataDirArg());
+    ASSERT_EQ(r.code, 0) << r.output;
+    engine::Image image;
+    ASSERT_TRUE(image.initWithImageFile(shot));
+    struct Case {
+        int x, y;
+        Color4B colour;
+        const char* what;
+    };
+    const Case cases[] = {
+        {20, 20, {214, 236, 250, 255}, "background"},
+        {480, 100, {95, 158, 58, 255}, "draw node rectangle"},
+        {1000, 100, {95, 158, 58, 255}, "parallax stripes inside the clip"},
+        {1240, 100, {214, 236, 250, 255}, "right of the clip"},
+        {430, 380, {134, 197, 90, 255}, "filled part of the bar"},
+        {560, 380, {70, 64, 60, 255}, "empty part of the bar"},
+        {250, 620, {87, 57, 151, 255}, "rotated atlas frame"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(sw_test::near(pixelAt(image, c.x, c.y), c.colour, 6)) << c.what << ": " << pixelAt(image, c.x, c.y);
+}
+
 } // namespace
