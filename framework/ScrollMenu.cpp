@@ -357,7 +357,12 @@ void ScrollMenu::onTouchCancelled(Touch* touch)
 
 void ScrollMenu::scrollMoved(Touch* touch)
 {
-    const Vec2 movement = touchInMenu(touch->getLocation()) - touchInMenu(touch->getPreviousLocation());
+    Vec2 movement = touchInMenu(touch->getLocation()) - touchInMenu(touch->getPreviousLocation());
+    // Movement along a locked axis would shift the offset away from the items.
+    if (!m_allowScrollByX)
+        movement.x = 0;
+    if (!m_allowScrollByY)
+        movement.y = 0;
     Vec2 target = fitPosition(m_scrollOffset + movement);
     Vec2 delta = target - m_scrollOffset;
     if (m_scrollLocked) {
