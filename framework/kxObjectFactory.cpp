@@ -9,6 +9,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "framework/Events.h"
+#include "framework/kxMenuItem.h"
 
 kxObjectFactory::kxObjectFactory()
 {
@@ -19,6 +20,7 @@ kxObjectFactory::kxObjectFactory()
     book<engine::ParticleSystemQuad>("particle");
     book<engine::ParallaxNode>("paralax");
     registerFrameworkTypes(*this);
+    registerMenuItemTypes(*this);
 }
 
 void kxObjectFactory::bookCreator(std::string_view name, IntrusivePtr<IObject> creator)

@@ -13,6 +13,7 @@
 #include "framework/NodeExt.h"
 #include "framework/ScrollMenu.h"
 #include "framework/ScrollMenuHooks.h"
+#include "framework/TextPropertyRows.h"
 #include "framework/ValueFormats.h"
 #include "framework/kxObjectFactory.h"
 #include "progress/ProtectedFiles.h"
@@ -164,12 +165,10 @@ using Handler = bool (*)(Node* node, const std::string& value);
 
 bool noEffect(Node*, const std::string&) { return true; }
 
-// Rows whose kind (text label, menu item, scroll menu, blur layer, sprite,
+// Rows whose kind (scroll menu, blur layer, sprite,
 // UI widgets, progress timer, particles) the engine or the framework does not
 // provide yet: handled, without effect, as for a node of another kind.
 bool kindNotAvailable(Node*, const std::string&) { return true; }
-// Rows that are handled only for a kind that does not exist yet.
-bool onlyForMissingKind(Node*, const std::string&) { return false; }
 
 bool setPos(Node* node, const std::string& v)
 {
@@ -199,11 +198,6 @@ bool setScale(Node* node, const std::string& v)
 bool setRotation(Node* node, const std::string& v)
 {
     node->setRotation(strToFloat(v));
-    return true;
-}
-bool setStrech(Node* node, const std::string& v)
-{
-    applyStrech(*node, strToStrech(v));
     return true;
 }
 bool setSize(Node* node, const std::string& v)
@@ -391,7 +385,7 @@ constexpr PropertyRow kProperties[] = {
     {28, "y", setY},
     {29, "scale", setScale},
     {30, "rotation", setRotation},
-    {31, "strech", setStrech},
+    {31, "strech", textrows::row<31>},
     {32, "size", setSize},
     {33, "visible", setVisible},
     {34, "z", setZ},
@@ -407,25 +401,25 @@ constexpr PropertyRow kProperties[] = {
     {44, "color", setColor},
     {45, "animation", runAnimation},
     {46, "action", runAnimation},
-    {47, "imageN", kindNotAvailable},
-    {48, "imageS", kindNotAvailable},
-    {49, "imageD", kindNotAvailable},
-    {50, "text", kindNotAvailable},
-    {51, "font", kindNotAvailable},
-    {53, "fontttf", kindNotAvailable},
-    {54, "fontsize", kindNotAvailable},
-    {55, "textwidth", kindNotAvailable},
-    {56, "textalign", kindNotAvailable},
-    {57, "enableshadow", kindNotAvailable},
-    {58, "disableshadow", kindNotAvailable},
-    {59, "enableoutline", kindNotAvailable},
-    {60, "disableoutline", kindNotAvailable},
-    {61, "enableglow", kindNotAvailable},
-    {62, "disableglow", kindNotAvailable},
+    {47, "imageN", textrows::row<47>},
+    {48, "imageS", textrows::row<48>},
+    {49, "imageD", textrows::row<49>},
+    {50, "text", textrows::row<50>},
+    {51, "font", textrows::row<51>},
+    {53, "fontttf", textrows::row<53>},
+    {54, "fontsize", textrows::row<54>},
+    {55, "textwidth", textrows::row<55>},
+    {56, "textalign", textrows::row<56>},
+    {57, "enableshadow", textrows::row<57>},
+    {58, "disableshadow", textrows::row<58>},
+    {59, "enableoutline", textrows::row<59>},
+    {60, "disableoutline", textrows::row<60>},
+    {61, "enableglow", textrows::row<61>},
+    {62, "disableglow", textrows::row<62>},
     {63, "callback", setCallback},
-    {64, "enabled", onlyForMissingKind},
-    {65, "scale_effect", kindNotAvailable},
-    {66, "sound", kindNotAvailable},
+    {64, "enabled", textrows::row<64>},
+    {65, "scale_effect", textrows::row<65>},
+    {66, "sound", textrows::row<66>},
     {67, "path", nullptr},
     {68, "template", nullptr},
     {69, "cols", onScrollMenu<setCols>},
@@ -458,7 +452,7 @@ constexpr PropertyRow kProperties[] = {
     {98, "scrollbarcolor", kindNotAvailable},
     {99, "scrollbarcolor4", kindNotAvailable},
     {100, "scrollbarautohide", kindNotAvailable},
-    {101, "hotlocalisation", kindNotAvailable},
+    {101, "hotlocalisation", textrows::row<101>},
 };
 // clang-format on
 

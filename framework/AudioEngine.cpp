@@ -1,0 +1,146 @@
+#include "framework/AudioEngine.h"
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/resources/FileUtils.h"
+#include "engine/scene/Director.h"
+#include "framework/xmlLoader.h"
+
+namespace {
+
+engine::AudioBackend& player() { return engine::AudioEngine::shared(); }
+
+// A missing file is reported once; units ask for their sounds many times a second.
+bool exists(const std::string& path, std::string_view name)
+{
+    if (path.empty())
+        return false;
+    if (engine::FileUtils::shared().isFileExist(path))
+        return true;
+    static std::set<std::string, std::less<>> reported;
+    if (reported.insert(path).second)
+        engine::log("AudioEngine: no sound file \"%s\" for \"%s\"", path.c_str(), std::string(name).c_str());
+    return false;
+}
+
+} // namespace
+
+void AudioEngine::onCreate()
+{
+    soundEnabled(isSoundEnabled());
+    musicEnabled(isMusicEnabled());
+    ensureUpdateScheduled();
+}
+
+void AudioEngine::ensureUpdateScheduled()
+{
+    // The director's reset drops every update; without this the effects of
+    // the last frame before it could never start again.
+    engine::Scheduler& scheduler = engine::Director::shared().getScheduler();
+    if (!scheduler.isUpdateScheduled(this))
+        scheduler.scheduleUpdate(this, 0, false, [this](float dt) { update(dt); });
+}
+
+void AudioEngine::update(float /*dt*/) { m_playedThisFrame.clear(); }
+
+int AudioEngine::playEffect(std::string_view name, bool looped, float /*value*/)
+{
+    ensureUpdateScheduled();
+    std::string path = xmlLoader::macros::parse(name);
+    if (!m_playedThisFrame.insert(path).second)
+        return engine::kInvalidAudioId;
+    if (!exists(path, name))
+        return engine::kInvalidAudioId;
+
+    if (!looped)
+        return player().playEffect(path, false, 1.f, 0.f, 1.f);
+
+    SoundInfo& info = s_sounds[path];
+    if (info.users <= 0) {
+        int id = player().playEffect(path, true, 1.f, 0.f, 1.f);
+        // Counting a user of a loop that never started would keep it from
+        // ever being started again.
+        if (id == engine::kInvalidAudioId)
+            return engine::kInvalidAudioId;
+        info.id = id;
+        info.users = 0;
+    }
+    ++info.users;
+    return info.id;
+}
+
+void AudioEngine::stopEffect(int id)
+{
+    if (id == engine::kInvalidAudioId)
+        return;
+    // Only a loop still in use counts: a stopped one keeps its old id, which
+    // the player may have handed out again since.
+    for (auto& [path, info] : s_sounds) {
+        if (info.id == id && info.users > 0) {
+            if (--info.users == 0)
+                player().stopEffect(id);
+            return;
+        }
+    }
+    player().stopEffect(id);
+}
+
+int AudioEngine::getLoopedUsers(std::string_view name) const
+{
+    auto it = s_sounds.find(xmlLoader::macros::parse(name));
+    return it == s_sounds.end() ? 0 : it->second.users;
+}
+
+void AudioEngine::pauseAllEffects() { player().pauseAllEffects(); }
+
+void AudioEngine::resumeAllEffects() { player().resumeAllEffects(); }
+
+void AudioEngine::playMusic(std::string_view name, bool loop)
+{
+    if (name == m_music)
+        return;
+    m_music = std::string(name);
+    std::string path = xmlLoader::macros::parse(name);
+    if (!exists(path, name))
+        return;
+    player().stopMusic();
+    player().playMusic(engine::FileUtils::shared().fullPathForFilename(path), loop);
+}
+
+void AudioEngine::stopMusic()
+{
+    m_music.clear();
+    player().stopMusic();
+}
+
+void AudioEngine::pauseMusic() { player().pauseMusic(); }
+
+void AudioEngine::resumeMusic() { player().resumeMusic(); }
+
+void AudioEngine::pauseAll()
+{
+    pauseAllEffects();
+    pauseMusic();
+}
+
+void AudioEngine::resumeAll()
+{
+    resumeAllEffects();
+    resumeMusic();
+}
+
+bool AudioEngine::isSoundEnabled() const { return IsSoundEnabled ? IsSoundEnabled() : true; }
+
+bool AudioEngine::isMusicEnabled() const { return IsMusicEnabled ? IsMusicEnabled() : true; }
+
+void AudioEngine::soundEnabled(bool enabled)
+{
+    player().setEffectsVolume(enabled ? kEffectsVolume : 0.f);
+    SoundEnableChanged.pushevent(enabled);
+}
+
+void AudioEngine::musicEnabled(bool enabled)
+{
+    player().setMusicVolume(enabled ? kMusicVolume : 0.f);
+    MusicEnableChanged.pushevent(enabled);
+}

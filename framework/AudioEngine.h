@@ -1,0 +1,82 @@
+// The game's one way to sound: effects and music are named through the global
+// XML macros ("##sound_button##"), each effect starts at most once per frame,
+// looped effects are shared per file and counted, and the sound and music
+// switches are volumes whose state the application supplies through hooks.
+// Sits on engine::AudioEngine::shared(). Main thread only.
+#pragma once
+#include "framework/Observer.h"
+#include "framework/Singlton.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+class AudioEngine : public Singlton<AudioEngine> {
+    friend class Singlton<AudioEngine>;
+
+public:
+    // One looped file shared by everybody who plays it.
+    struct SoundInfo {
+        int id = 0;
+        int users = 0;
+    };
+
+    static constexpr float kEffectsVolume = 0.5f;
+    static constexpr float kMusicVolume = 0.8f;
+
+    // Where the switches are read from; an empty hook means "on".
+    inline static std::function<bool()> IsSoundEnabled;
+    inline static std::function<bool()> IsMusicEnabled;
+    // Told the flag whenever a switch is applied.
+    inline static Observer<void(bool)> SoundEnableChanged;
+    inline static Observer<void(bool)> MusicEnableChanged;
+
+    // Applies both switches from the hooks and starts the per-frame update.
+    void onCreate() override;
+
+    // The id of the effect, or -1 when nothing was started: the file is
+    // missing, or the same file was already started in this frame. Looped
+    // starts of one file share one channel and return the same id. value is
+    // accepted for the callers' sake and not used.
+    int playEffect(std::string_view name, bool looped = false, float value = 0);
+    // A shared looped effect stops when its last user stops it.
+    void stopEffect(int id);
+    void pauseAllEffects();
+    void resumeAllEffects();
+
+    // Asking for the music already requested leaves it playing. A missing
+    // file plays nothing and leaves the current music on.
+    void playMusic(std::string_view name, bool loop = true);
+    // Forgets the current music, so asking for it again restarts it.
+    void stopMusic();
+    void pauseMusic();
+    void resumeMusic();
+    // The name last given to playMusic, as given.
+    [[nodiscard]] const std::string& getCurrentMusic() const { return m_music; }
+
+    // Background and foreground: effects first, then the music.
+    void pauseAll();
+    void resumeAll();
+
+    [[nodiscard]] bool isSoundEnabled() const;
+    [[nodiscard]] bool isMusicEnabled() const;
+    // Switched off means silent, not stopped.
+    void soundEnabled(bool enabled);
+    void musicEnabled(bool enabled);
+
+    // Every frame: the effects started so far may start again.
+    void update(float dt);
+
+    // Users of the looped file that name expands to; 0 when none.
+    [[nodiscard]] int getLoopedUsers(std::string_view name) const;
+
+private:
+    AudioEngine() = default;
+    void ensureUpdateScheduled();
+
+    std::string m_music;
+    std::set<std::string, std::less<>> m_playedThisFrame;
+    inline static std::map<std::string, SoundInfo, std::less<>> s_sounds;
+};
