@@ -5,7 +5,6 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
-#include "engine/nodes/Label.h"
 #include "engine/scene/Director.h"
 #include "framework/Panel.h"
 #include "framework/ScrollMenuHooks.h"
@@ -82,17 +81,7 @@ void ScrollMenu::addItem(Item* item)
 ScrollMenu::ItemPtr ScrollMenu::push(std::string_view normal, std::string_view selected, std::string_view disabled,
                                      std::string_view font, std::string_view text, Callback callback)
 {
-    IntrusivePtr<engine::MenuItemImage> item =
-        engine::MenuItemImage::create(normal, selected, disabled, std::move(callback));
-    if (!item)
-        return nullptr;
-    if (!font.empty() && !text.empty()) {
-        if (IntrusivePtr<engine::Label> label = engine::Label::createWithBMFont(font, text)) {
-            Size size = item->getContentSize();
-            label->setPosition(Vec2(size.width / 2, size.height / 2));
-            item->addChild(label.get(), 1);
-        }
-    }
+    ItemPtr item = kxMenuItem::create(normal, selected, disabled, font, text, callback);
     addItem(item.get());
     return item;
 }

@@ -5,9 +5,10 @@
 // from it and use the onScroll* hooks.
 #pragma once
 #include "engine/input/EventListener.h"
-#include "engine/nodes/MenuItem.h"
 #include "engine/scene/Scene.h"
 #include "framework/Scissor.h"
+#include "framework/kxMenuItem.h"
+#include "framework/xmlLoader.h"
 
 #include <string>
 #include <string_view>
@@ -17,9 +18,9 @@ class kxObjectFactory;
 
 class ScrollMenu : public Scissor<engine::Layer> {
 public:
-    using Item = engine::MenuItem;
+    using Item = kxMenuItem;
     using ItemPtr = engine::IntrusivePtr<Item>;
-    using Callback = engine::MenuItem::Callback;
+    using Callback = kxCallback;
 
     // Movement after which a touch scrolls instead of pressing.
     static constexpr float kScrollThreshold = 25.f;

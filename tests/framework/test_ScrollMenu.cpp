@@ -51,9 +51,10 @@ protected:
             addItem("item" + std::to_string(i), itemSize);
         menu->align(1);
     }
-    MenuItem* addItem(const std::string& name, Size size)
+    kxMenuItem* addItem(const std::string& name, Size size)
     {
-        auto item = MenuItem::create([this, name](Ref*) { ++activated[name]; });
+        auto item = kxMenuItem::create();
+        item->setCallback([this, name](Ref*) { ++activated[name]; });
         item->setName(name);
         item->setContentSize(size);
         menu->addItem(item.get());
@@ -114,7 +115,7 @@ TEST_F(ScrollMenuTest, AlignPlacesItemsOnTheGridAndSizesTheContent)
 {
     // align(3) with 7 items and grid (100, -100): rows of three going downward.
     menu->setGrisSize(Size(100, -100));
-    std::vector<MenuItem*> items;
+    std::vector<kxMenuItem*> items;
     for (int i = 0; i < 7; ++i)
         items.push_back(addItem("i" + std::to_string(i), Size(80, 80)));
     menu->align(3);
@@ -134,7 +135,7 @@ TEST_F(ScrollMenuTest, AlignPlacesItemsOnTheGridAndSizesTheContent)
 
 TEST_F(ScrollMenuTest, AlignWithoutAGridOrColumnsDoesNoHarm)
 {
-    MenuItem* item = addItem("a", Size(80, 80));
+    kxMenuItem* item = addItem("a", Size(80, 80));
     item->setPosition(Vec2(7, 7));
     menu->align(2); // grid (0, 0): nothing
     EXPECT_EQ(item->getPosition(), Vec2(7, 7));
@@ -375,7 +376,7 @@ TEST_F(ScrollMenuTest, ItemsAndChildrenByNameAndRemovingAllItems)
     EXPECT_EQ(menu->getChildByName("item1"), menu->getItem(1));
     EXPECT_EQ(menu->getChildByName("frame"), frame.get());
 
-    IntrusivePtr<MenuItem> pressed = menu->getItem(0);
+    IntrusivePtr<kxMenuItem> pressed = menu->getItem(0);
     press(cell(0));
     menu->removeAllItems();
     EXPECT_EQ(menu->getItemsCount(), 0u);
@@ -393,8 +394,7 @@ protected:
     {
         HeadlessTest::SetUp();
         FileUtils::shared().addSearchPath(dataPath("scrollmenu/"), true);
-        kxObjectFactory::shared().book<MenuItem>("testitem");
-    }
+            }
 };
 
 TEST_F(ScrollMenuLoading, NodeFileSetsTheMenuUpAndAddsItemsAndOutsideChildren)
