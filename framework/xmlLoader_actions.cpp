@@ -175,10 +175,11 @@ std::vector<std::string> indexedFrames(std::string_view folder, std::vector<std:
     }
 
     std::string base = str(folder) + str(stem);
+    size_t candidates = 0;
     for (const Range& range : ranges) {
         long long step = range.from <= range.to ? 1 : -1;
         for (long long index = range.from;; index += step) {
-            if (names.size() >= kMaxFrames) {
+            if (++candidates > kMaxFrames) {
                 engine::log("xmlLoader::load_action: more than %zu frames in [%s]; the rest ignored", kMaxFrames,
                             str(pattern).c_str());
                 return names;

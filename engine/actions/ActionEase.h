@@ -73,12 +73,13 @@ public:
     }
 };
 
-// An easing by a curve with one parameter (a rate or a period).
-template <float (*Curve)(float, float), float (*Reverse)(float, float), float DefaultParameter>
+// An easing by a curve with one parameter (a rate or a period). The default
+// is given in thousandths: clang 14 takes no float template arguments.
+template <float (*Curve)(float, float), float (*Reverse)(float, float), int DefaultMilli>
 class EaseParameterCurve final : public ActionEase {
 public:
     static IntrusivePtr<EaseParameterCurve> create(IntrusivePtr<ActionInterval> action,
-                                                   float parameter = DefaultParameter)
+                                                   float parameter = DefaultMilli / 1000.f)
     {
         auto ease = make_intrusive<EaseParameterCurve>();
         if (!ease->initWithAction(std::move(action)))
@@ -92,17 +93,17 @@ public:
     [[nodiscard]] IntrusivePtr<FiniteTimeAction> reverse() const override
     {
         auto inner = reverseInner();
-        return inner ? EaseParameterCurve<Reverse, Curve, DefaultParameter>::create(std::move(inner), m_parameter)
+        return inner ? EaseParameterCurve<Reverse, Curve, DefaultMilli>::create(std::move(inner), m_parameter)
                      : nullptr;
     }
 
 private:
-    float m_parameter = DefaultParameter;
+    float m_parameter = DefaultMilli / 1000.f;
 };
 
-using EaseIn = EaseParameterCurve<&easing::rateIn, &easing::rateOut, 2.f>;
-using EaseOut = EaseParameterCurve<&easing::rateOut, &easing::rateIn, 2.f>;
-using EaseInOut = EaseParameterCurve<&easing::rateInOut, &easing::rateInOut, 2.f>;
+using EaseIn = EaseParameterCurve<&easing::rateIn, &easing::rateOut, 2000>;
+using EaseOut = EaseParameterCurve<&easing::rateOut, &easing::rateIn, 2000>;
+using EaseInOut = EaseParameterCurve<&easing::rateInOut, &easing::rateInOut, 2000>;
 using EaseSineIn = EaseCurve<&easing::sineIn, &easing::sineOut>;
 using EaseSineOut = EaseCurve<&easing::sineOut, &easing::sineIn>;
 using EaseSineInOut = EaseCurve<&easing::sineInOut, &easing::sineInOut>;
@@ -115,9 +116,9 @@ using EaseBackInOut = EaseCurve<&easing::backInOut, &easing::backInOut>;
 using EaseBounceIn = EaseCurve<&easing::bounceIn, &easing::bounceOut>;
 using EaseBounceOut = EaseCurve<&easing::bounceOut, &easing::bounceIn>;
 using EaseBounceInOut = EaseCurve<&easing::bounceInOut, &easing::bounceInOut>;
-using EaseElasticIn = EaseParameterCurve<&easing::elasticIn, &easing::elasticOut, 0.3f>;
-using EaseElasticOut = EaseParameterCurve<&easing::elasticOut, &easing::elasticIn, 0.3f>;
-using EaseElasticInOut = EaseParameterCurve<&easing::elasticInOut, &easing::elasticInOut, 0.45f>;
+using EaseElasticIn = EaseParameterCurve<&easing::elasticIn, &easing::elasticOut, 300>;
+using EaseElasticOut = EaseParameterCurve<&easing::elasticOut, &easing::elasticIn, 300>;
+using EaseElasticInOut = EaseParameterCurve<&easing::elasticInOut, &easing::elasticInOut, 450>;
 
 // Progress reshaped by easing::bezier with four control values (0,0,1,1 ... any).
 class EaseBezier final : public ActionEase {

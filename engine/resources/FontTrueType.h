@@ -1,6 +1,7 @@
 // TrueType fonts at a pixel size, through SDL2_ttf (no window needed): metrics
 // for layout and a line of text rendered into an RGBA image for the renderer.
 // Named system fonts ("Arial", "Tahoma", ...) map to bundled TrueType files.
+// The SDL2_ttf side lives with the other platform code, in engine/platform/FontTrueTypeSdl.cpp.
 #pragma once
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/Math.h"

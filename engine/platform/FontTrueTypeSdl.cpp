@@ -1,3 +1,4 @@
+// TrueTypeFont over SDL2_ttf: kept in engine/platform so SDL stays out of the resource code.
 #include "engine/resources/FontTrueType.h"
 
 #include "engine/base/Log.h"
