@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/scene/Director.h"
+#include "framework/SoundPlayer.h"
 #include "framework/xmlLoader.h"
 
 namespace {
@@ -30,6 +31,15 @@ void AudioEngine::onCreate()
     soundEnabled(isSoundEnabled());
     musicEnabled(isMusicEnabled());
     ensureUpdateScheduled();
+    installSoundPlayerHook();
+}
+
+void AudioEngine::installSoundPlayerHook()
+{
+    SoundPlayer::playEffect = [](const std::string& sound, bool looped, float pan) {
+        return shared().playEffect(sound, looped, pan);
+    };
+    SoundPlayer::stopEffect = [](int id) { shared().stopEffect(id); };
 }
 
 void AudioEngine::ensureUpdateScheduled()

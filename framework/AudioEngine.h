@@ -33,8 +33,11 @@ public:
     inline static Observer<void(bool)> SoundEnableChanged;
     inline static Observer<void(bool)> MusicEnableChanged;
 
-    // Applies both switches from the hooks and starts the per-frame update.
+    // Applies both switches from the hooks, starts the per-frame update and
+    // lets node events play through this wrapper.
     void onCreate() override;
+    // Node events (playsound) reach the wrapper through SoundPlayer; this fills it.
+    static void installSoundPlayerHook();
 
     // The id of the effect, or -1 when nothing was started: the file is
     // missing, or the same file was already started in this frame. Looped

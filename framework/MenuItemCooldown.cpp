@@ -198,7 +198,8 @@ void MenuItemCooldown::update(float dt)
 void MenuItemCooldown::fsm_update_filling(float dt)
 {
     m_remaining -= dt;
-    if (m_remaining <= 0)
+    // Written so that a broken duration (not a number) ends the refill too.
+    if (!(m_remaining > 0))
         m_machine.push_event(event_filled);
     // No duration (or a broken one) is an item that is full at once, not a
     // division by zero.

@@ -635,7 +635,8 @@ IntrusivePtr<Node> findOrBuild(Node* parent, const pugi::xml_node& element, int 
         el.remove_attribute(attrs.templ);
     }
     if (!node && !templ.empty()) {
-        node = xmlLoader::load_node(templ, type, depth);
+        // One level deeper: the child is notified with the whole tree, after its own element is applied.
+        node = xmlLoader::load_node(templ, type, depth + 1);
         el.remove_attribute(attrs.templ);
     }
     if (!node && !type.empty()) {

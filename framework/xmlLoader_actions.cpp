@@ -11,6 +11,7 @@
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "framework/ActionEnable.h"
+#include "framework/ImageManager.h"
 #include "framework/ValueFormats.h"
 #include "framework/xmlLoader.h"
 
@@ -134,10 +135,17 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// The image manager's scoped atlases first, then the engine's shared cache.
+IntrusivePtr<engine::SpriteFrame> knownFrame(const std::string& name)
+{
+    if (auto frame = ImageManager::shared().spriteFrame(name))
+        return frame;
+    return IntrusivePtr<engine::SpriteFrame>(engine::SpriteFrameCache::shared().getSpriteFrameByName(name));
+}
+
 bool isFrameKnown(const std::string& name)
 {
-    return engine::SpriteFrameCache::shared().getSpriteFrameByName(name) ||
-           engine::FileUtils::shared().isFileExist(name);
+    return knownFrame(name) || engine::FileUtils::shared().isFileExist(name);
 }
 
 std::string padded(int index, size_t width)
@@ -218,7 +226,7 @@ IntrusivePtr<engine::Animation> createAnimation(const std::vector<std::string>& 
 {
     std::vector<IntrusivePtr<engine::SpriteFrame>> frames;
     for (const std::string& name : names) {
-        IntrusivePtr<engine::SpriteFrame> frame = engine::SpriteFrameCache::shared().getSpriteFrameByName(name);
+        IntrusivePtr<engine::SpriteFrame> frame = knownFrame(name);
         if (!frame && engine::FileUtils::shared().isFileExist(name)) {
             if (auto texture = engine::TextureCache::shared().addImage(name)) {
                 frame = engine::make_intrusive<engine::SpriteFrame>();

@@ -3,14 +3,19 @@
 #include "engine/actions/ActionAnimate.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Director.h"
 #include "engine/nodes/ClippingRectangleNode.h"
 #include "engine/nodes/DrawNode.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/ParallaxNode.h"
+#include "engine/nodes/ParticleSystem.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/resources/SpriteFrameCache.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Slider.h"
 
 #include <cmath>
 #include <memory>
@@ -198,6 +203,41 @@ void addClipping(Scene* scene)
     caption(scene, "clipped parallax", Vec2(1100, 30));
 }
 
+// The UI widgets and a particle emitter share the free space on the right.
+void addWidgets(Node* scene)
+{
+    auto status = Label::createWithSystemFont("widgets", "Arial", 22);
+    status->setColor(kInk);
+    status->setPosition(1120, 300);
+    scene->addChild(status.get(), 5);
+
+    auto button = ui::Button::create("images/demo/button.png", "images/demo/button_selected.png");
+    button->setTitleText("Press");
+    button->setTitleFontSize(26);
+    button->setPressedActionEnabled(true);
+    button->setZoomScale(0.1f);
+    button->setPosition(Vec2(1070, 430));
+    button->addClickEventListener([label = status.get()](Ref*) { label->setString("button pressed"); });
+    scene->addChild(button.get(), 2);
+
+    auto slider = ui::Slider::create();
+    slider->loadBarTexture("images/demo/bar_back.png");
+    slider->loadProgressBarTexture("images/demo/bar.png");
+    slider->loadSlidBallTextureNormal("images/demo/spark.png");
+    slider->setScale(0.6f, 1.f);
+    slider->setPercent(40);
+    slider->setPosition(Vec2(1070, 350));
+    slider->addEventListener([label = status.get(), s = slider.get()](Ref*, ui::Slider::EventType) {
+        label->setString("slider " + std::to_string(s->getPercent()) + "%");
+    });
+    scene->addChild(slider.get(), 2);
+
+    auto sparks = ParticleSystemQuad::create("images/demo/sparks.plist");
+    sparks->setPosition(1270, 330);
+    scene->addChild(sparks.get(), 3);
+    caption(scene, "particles", Vec2(1270, 300));
+}
+
 } // namespace
 
 IntrusivePtr<Scene> makeNodeDemoScene()
@@ -215,6 +255,15 @@ IntrusivePtr<Scene> makeNodeDemoScene()
     addProgress(scene.get());
     addShapes(scene.get());
     addClipping(scene.get());
+    addWidgets(scene.get());
+
+    // Back on the first screen leaves the app, as on a phone.
+    auto back = EventListenerKeyboard::create();
+    back->onKeyReleased = [](KeyCode key, Event*) {
+        if (key == KeyCode::Back)
+            Director::shared().end();
+    };
+    Director::shared().getEventDispatcher().addEventListenerWithSceneGraphPriority(back.get(), scene.get());
     return scene;
 }
 

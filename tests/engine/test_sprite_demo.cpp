@@ -38,3 +38,28 @@ TEST_F(NodeDemo, BuildsFromTheBundledArtAndAnswersTaps)
     Director::shared().getEventDispatcher().dispatchTouchEvent(EventTouch::Code::Ended, touches);
     EXPECT_EQ(status->getString(), "pressed: Play");
 }
+
+TEST_F(NodeDemo, WidgetsAnswerAndBackLeavesTheApp)
+{
+    auto scene = makeNodeDemoScene();
+    ASSERT_TRUE(scene);
+    Director::shared().runWithScene(scene.get());
+    stepFrames(2);
+    Label* status = nullptr;
+    for (const auto& child : scene->getChildren())
+        if (auto* l = dynamic_cast<Label*>(child.get()); l && l->getString() == "widgets")
+            status = l;
+    ASSERT_NE(status, nullptr);
+
+    auto touch = make_intrusive<Touch>(2, Vec2(1070, 430)); // the "Press" button
+    std::vector<Touch*> touches{touch.get()};
+    auto& events = Director::shared().getEventDispatcher();
+    events.dispatchTouchEvent(EventTouch::Code::Began, touches);
+    events.dispatchTouchEvent(EventTouch::Code::Ended, touches);
+    EXPECT_EQ(status->getString(), "button pressed");
+
+    EXPECT_FALSE(Director::shared().isEndRequested());
+    events.dispatchKeyboardEvent(KeyCode::Back, true);
+    events.dispatchKeyboardEvent(KeyCode::Back, false);
+    EXPECT_TRUE(Director::shared().isEndRequested());
+}

@@ -3,6 +3,9 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/NullAudio.h"
 #include "engine/resources/FileUtils.h"
+#include "framework/Events.h"
+#include "framework/SoundPlayer.h"
+#include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
 #include "tests/support/Headless.h"
 
@@ -48,8 +51,10 @@ void defineLaunchMacros()
     macros::set("sound_ext", ".mp3");
     macros::set("music_dir", "audio/music/");
     macros::set("music_ext", ".mp3");
-    for (const auto& [name, value] : readSoundsFile())
-        macros::set(name, macros::parse(value));
+    ParamCollection sounds;
+    xmlLoader::load_paramcollection(sounds, "ini/sounds.xml");
+    for (const auto& [name, value] : sounds)
+        macros::set(name, value);
 }
 
 // A player that cannot start anything, as when every channel is taken.
@@ -68,6 +73,8 @@ protected:
         HeadlessTest::SetUp();
         macros::clear();
         defineLaunchMacros();
+        // Create the wrapper first: its start-up sets volumes on whatever player is installed.
+        audio();
         installPlayer(std::make_unique<NullAudio>());
         audio().stopMusic();
         audio().update(0);
@@ -353,6 +360,35 @@ TEST_F(AudioWrapperTest, PauseAndResumeAllForBackground)
     audio().resumeAllEffects();
     EXPECT_TRUE(player().isEffectPlaying(loop));
     audio().stopEffect(loop);
+}
+
+TEST_F(AudioWrapperTest, NodeEventsPlayThroughTheWrapper)
+{
+    audio();
+    ASSERT_TRUE(SoundPlayer::playEffect);
+    int id = SoundPlayer::play("##sound_reward##", false, 0);
+    EXPECT_NE(id, kInvalidAudioId);
+    // The frame rule holds for events too.
+    EXPECT_EQ(SoundPlayer::play("##sound_reward##", false, 0), kInvalidAudioId);
+    ASSERT_EQ(effectStarts(), 1u);
+    EXPECT_EQ(player().callsOf(AudioCall::Op::PlayEffect)[0].file, "audio/sound/reward.mp3");
+
+    // A looped playsound shares the loop and lets go of it after its duration.
+    registerFrameworkTypes(kxObjectFactory::shared());
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(R"(<playsound sound="##sound_chest_open##" looped="yes" duration="0.5"/>)"));
+    auto event = xmlLoader::load_event(doc.first_child());
+    ASSERT_TRUE(event);
+    int held = audio().playEffect("##sound_chest_open##", true);
+    ASSERT_NE(held, kInvalidAudioId);
+    stepFrames(1);
+    event->execute(nullptr);
+    EXPECT_EQ(audio().getLoopedUsers("##sound_chest_open##"), 2);
+    stepSeconds(1);
+    EXPECT_EQ(audio().getLoopedUsers("##sound_chest_open##"), 1);
+    EXPECT_TRUE(player().isEffectPlaying(held));
+    audio().stopEffect(held);
+    EXPECT_FALSE(player().isEffectPlaying(held));
 }
 
 TEST(SoundsFile, EveryValueNamesAFile)

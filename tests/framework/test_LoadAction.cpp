@@ -11,6 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "framework/ActionEnable.h"
 #include "framework/ActionText.h"
+#include "framework/ImageManager.h"
 #include "framework/NodeExt_.h"
 #include "tests/support/Headless.h"
 
@@ -247,6 +248,18 @@ TEST_F(LoadAction, AnimateWithMissingFrames)
     EXPECT_FALSE(xmlLoader::load_action("Animate[1,[folder:anim/,indexes:zz.png,1:2000000000]]"));
     EXPECT_TRUE(logs.contains("more than 1000 frames"));
     EXPECT_FALSE(xmlLoader::load_action("Animate[1,[folder:anim/]]"));
+}
+
+TEST_F(LoadAction, AnimateTakesFramesFromTheImageManagersAtlases)
+{
+    ImageManager::shared().push();
+    ImageManager::shared().load_plist(std::string(SW_TEST_DATA) + "/resources/atlas3.plist", "fx");
+    auto action = xmlLoader::load_action("Animate[1,[folder:fx::,frames:gem.png,flag.png]]");
+    ImageManager::shared().pop();
+    auto* animate = dynamic_cast<engine::Animate*>(action.get());
+    ASSERT_NE(animate, nullptr);
+    EXPECT_EQ(animate->getAnimation()->getFrames().size(), 2u);
+    EXPECT_FALSE(logs.contains("cannot create animation"));
 }
 
 TEST_F(LoadAction, ActionElementsAndFiles)

@@ -31,9 +31,11 @@ std::map<const engine::Node*, int>& loadedCounts()
 
 class CountedNode : public NodeExt_ {
 public:
+    std::string nameWhenLoaded;
     void onLoaded() override
     {
         ++loadedCounts()[this];
+        nameWhenLoaded = getName();
         NodeExt_::onLoaded();
     }
 };
@@ -240,6 +242,8 @@ TEST_F(NodeExtTest, LoadedOncePerNodeEvenFromTemplates)
     const std::map<const engine::Node*, int> once{
         {root.get(), 1}, {templated, 1}, {inner, 1}, {root->getChildByName("plain"), 1}};
     EXPECT_EQ(loadedCounts(), once);
+    // The notification comes after the element on top of the template was applied.
+    EXPECT_EQ(dynamic_cast<CountedNode*>(templated)->nameWhenLoaded, "templated");
 
     // Loading the file again through the extension notifies every node once more.
     loadedCounts().clear();
