@@ -1,0 +1,278 @@
+#include "app/GameApp.h"
+
+#include "app/SmartScene.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/nodes/MenuItem.h"
+#include "engine/resources/FileUtils.h"
+#include "engine/resources/SpriteFrameCache.h"
+#include "engine/scene/Director.h"
+#include "framework/AudioEngine.h"
+#include "framework/DialogConfirm.h"
+#include "framework/Events.h"
+#include "framework/Language.h"
+#include "framework/LayerExt.h"
+#include "framework/MenuItemCooldown.h"
+#include "framework/ParamCollection.h"
+#include "framework/kxMenuItem.h"
+#include "framework/kxObjectFactory.h"
+#include "framework/xmlLoader.h"
+#include "progress/UserData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using engine::IntrusivePtr;
+
+namespace {
+
+constexpr std::string_view kUseFullscreen = "use_fullscreen";
+constexpr std::string_view kSoundEnabled = "sound_enabled";
+constexpr std::string_view kMusicEnabled = "music_enabled";
+constexpr std::string_view kRestartDialogPath = "ini/dialogs/restart_app.xml";
+
+// A switch flipped to what is stored already (the audio wrapper re-applies
+// both at start-up) needs no write.
+void storeCommonFlag(std::string_view key, bool enabled)
+{
+    UserData& data = UserData::shared();
+    if (data.commondata_get<bool>(key, true) == enabled)
+        return;
+    data.commondata_write(key, enabled);
+    data.save();
+}
+
+const char* onOff(bool on) { return on ? "on" : "off"; }
+
+// The save file lives there; without it progress is kept for this run only.
+void ensureDataDirectory()
+{
+    auto& files = engine::FileUtils::shared();
+    const std::string& dir = files.getWritablePath();
+    if (dir.empty() || files.isDirectoryExist(dir))
+        return;
+    if (files.createDirectory(dir))
+        engine::log("GameApp: the data directory [%s] was missing; created it", dir.c_str());
+    else
+        engine::log("GameApp: the data directory [%s] is missing and cannot be created; progress will not be saved",
+                    dir.c_str());
+}
+
+} // namespace
+
+GameApp::GameApp(bool seedRandom) : m_tag(observerTag(this))
+{
+    s_instance = this;
+    if (seedRandom)
+        engine::seedRandomFromTime();
+}
+
+GameApp::~GameApp()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+    // Observer defers the removal when the list is notifying right now.
+    if (Language::isLife())
+        Language::shared().remove(m_tag);
+    kxUserData::onChangeProfile.remove(m_tag);
+    AudioEngine::SoundEnableChanged.remove(m_tag);
+    AudioEngine::MusicEnableChanged.remove(m_tag);
+    // The advertising bridge will be told here that the game is closing.
+}
+
+bool GameApp::applicationDidFinishLaunching()
+{
+    ensureDataDirectory();
+    // First, so that every later step can read the preferences.
+    UserData::shared().getCurrentXmlNode();
+    configurePath();
+    loadXmlValues();
+    registration();
+    prepare();
+    initWindow();
+    if (!editorMode)
+        initDesignResolution();
+    engine::Director::shared().setDisplayStats(false);
+    startScene();
+    return true;
+}
+
+void GameApp::applicationDidEnterBackground()
+{
+    // The statistics accumulator will be told here that the application closed.
+    engine::Director::shared().stopAnimation();
+    AudioEngine::shared().pauseAll();
+}
+
+void GameApp::applicationWillEnterForeground()
+{
+    // The statistics accumulator will be told here that the application opened.
+    engine::Director::shared().startAnimation();
+    AudioEngine::shared().resumeAll();
+}
+
+void GameApp::configurePath()
+{
+    std::vector<std::string> paths;
+    const std::string& language = Language::shared().getCurrentLanguage();
+    if (!language.empty())
+        paths.push_back(language);
+    paths.emplace_back("");
+    paths.emplace_back("generated");
+    engine::FileUtils::shared().setSearchPaths(std::move(paths));
+}
+
+void GameApp::loadXmlValues()
+{
+    using macros = xmlLoader::macros;
+    macros::set("sound_dir", kPathSound);
+    macros::set("sound_ext", kSoundsEXT);
+    macros::set("music_dir", kPathMusic);
+    macros::set("music_ext", kMusicEXT);
+
+    ParamCollection sounds;
+    xmlLoader::load_paramcollection(sounds, "ini/sounds.xml");
+    for (const auto& [name, value] : sounds)
+        macros::set(name, value);
+
+    macros::set("MOBILE_visible", "yes");
+    macros::set("PLATFORM_PC", "no");
+    macros::set("PLATFORM_MOBILE", "yes");
+    macros::set("PLATFORM_ANDROID", "yes");
+    macros::set("USE_INAPP", "yes");
+    macros::set("DONTUSE_INAPP", "no");
+    macros::set("DEV", "no");
+    macros::set("fullscreen", onOff(UserData::shared().get<bool>(kUseFullscreen, true)));
+    // The item shop's macros will be defined here.
+}
+
+void GameApp::registration()
+{
+    auto& factory = kxObjectFactory::shared();
+    // The battle events (createunit, areadamage, wavegenerator, playerdamage,
+    // killtarget) will be booked here, before the cooldown items.
+    factory.book<MenuItemCooldown>("menuitemcooldown");
+    // The quest tasks, rewards and chests, roulette, map and shop layers and
+    // buttons, score panel and upgrade layer will be booked here after it.
+}
+
+void GameApp::prepare()
+{
+    kxUserData::onChangeProfile.add(m_tag, [this] { onChangeProfile(); });
+    // The score counter, levels manager and quest manager singletons will be created here.
+    Language::shared();
+    EventScene::GetScene = buildScene;
+    // The game-services start-up check, the routing of the services bridge's
+    // request types and its offer-wall balance hook will be set here.
+
+    AudioEngine::SoundEnableChanged.add(m_tag, [](bool on) { storeCommonFlag(kSoundEnabled, on); });
+    AudioEngine::MusicEnableChanged.add(m_tag, [](bool on) { storeCommonFlag(kMusicEnabled, on); });
+    AudioEngine::IsSoundEnabled = [] { return UserData::shared().commondata_get<bool>(kSoundEnabled, true); };
+    AudioEngine::IsMusicEnabled = [] { return UserData::shared().commondata_get<bool>(kMusicEnabled, true); };
+
+    // A second profile-change handler clearing the score counter, and the
+    // callback for game services connecting, will be registered here.
+    Language::shared().add(m_tag, [this] { configurePath(); });
+}
+
+void GameApp::initWindow()
+{
+    auto& director = engine::Director::shared();
+    const std::string title = editorMode ? "Editor: Stonewatch" : Language::shared().string("WatchOfStone", 10);
+    engine::View* view = director.getView();
+    if (!view) {
+        auto created = engine::make_intrusive<engine::View>();
+        director.setView(created.get());
+        view = created.get();
+    }
+    // The host made the window before launching; it still takes our title.
+    view->setTitle(title);
+    view->setFullscreen(UserData::shared().get<bool>(kUseFullscreen, true));
+}
+
+engine::Size GameApp::designSizeFor(engine::Size frame)
+{
+    if (!(frame.width > 0) || !(frame.height > 0) || !std::isfinite(frame.width) || !std::isfinite(frame.height))
+        return engine::Size(kMaxDesignWidth, kDesignHeight);
+    return engine::Size(std::min(frame.width / frame.height * kDesignHeight, kMaxDesignWidth), kDesignHeight);
+}
+
+void GameApp::initDesignResolution()
+{
+    engine::View* view = engine::Director::shared().getView();
+    if (!view)
+        return;
+    const engine::Size frame = view->getFrameSize();
+    const engine::Size design = designSizeFor(frame);
+    if (!(frame.width > 0 && frame.height > 0))
+        engine::log("GameApp: the frame size %gx%g is empty; design size %gx%g", frame.width, frame.height,
+                    design.width, design.height);
+    view->setDesignResolutionSize(design.width, design.height, engine::ResolutionPolicy::ShowAll);
+}
+
+void GameApp::startScene()
+{
+    if (editorMode)
+        engine::log("GameApp: the level editor is not available yet; starting the title screen");
+    // The title layer class (language folder, atlas preloading, the world
+    // map afterwards) will be created here; until then its file is shown as
+    // is, with the atlas that holds the logo loaded beforehand.
+    engine::SpriteFrameCache::shared().addSpriteFramesWithFile("atlases/title.plist");
+    IntrusivePtr<LayerExt> title = xmlLoader::load_node<LayerExt>(kTitleLayerPath);
+    if (!title) {
+        engine::log("GameApp: [%s] gave no layerext; the title screen is empty", std::string(kTitleLayerPath).c_str());
+        title = LayerExt::create();
+    }
+    IntrusivePtr<SmartScene> scene = SmartScene::create(title.get());
+    if (!scene) {
+        engine::log("GameApp: the title scene could not be created");
+        return;
+    }
+    auto& director = engine::Director::shared();
+    if (director.getRunningScene())
+        director.replaceScene(scene.get());
+    else
+        director.runWithScene(scene.get());
+}
+
+void GameApp::switchScreenMode(engine::MenuItem* item)
+{
+    UserData& data = UserData::shared();
+    const bool fullscreen = !data.get<bool>(kUseFullscreen, true);
+    data.write(kUseFullscreen, fullscreen);
+    data.save();
+    xmlLoader::macros::set("fullscreen", onOff(fullscreen));
+
+    if (auto* menuItem = dynamic_cast<kxMenuItem*>(item))
+        menuItem->setImageNormal(menuItem->getParamCollection().get(onOff(fullscreen)));
+
+    auto dialog = DialogConfirm::create(kRestartDialogPath, kUseFullscreen, false);
+    auto* scene = dynamic_cast<SmartScene*>(engine::Director::shared().getRunningScene());
+    if (!dialog || !scene) {
+        engine::log("GameApp: cannot ask to restart (%s); the screen mode changes at the next start",
+                    dialog ? "no running scene of the game" : "the dialog did not load");
+        return;
+    }
+    dialog->add(m_tag, [](int code) {
+        if ((code & DialogConfirm::kConfirmed) != 0)
+            engine::Director::shared().end();
+        return true;
+    });
+    scene->pushLayer(dialog.get(), true);
+}
+
+void GameApp::onChangeProfile()
+{
+    // The score counter, the quest manager and the item shop's macros will be reset here.
+}
+
+IntrusivePtr<engine::Scene> buildScene(const std::string& name)
+{
+    if (name == "game0" || name == "map" || name == "garage") {
+        engine::log("buildScene: the scene [%s] is not available yet", name.c_str());
+        return nullptr;
+    }
+    engine::log("buildScene: unknown scene name [%s]", name.c_str());
+    return nullptr;
+}
