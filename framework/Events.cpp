@@ -10,6 +10,7 @@
 #include "framework/NodeExt.h"
 #include "framework/NodeExt_.h"
 #include "framework/SoundPlayer.h"
+#include "framework/ScrollMenu.h"
 #include "framework/SpriteExt.h"
 #include "framework/ValueFormats.h"
 #include "framework/kxObjectFactory.h"
@@ -52,6 +53,7 @@ void registerFrameworkTypes(kxObjectFactory& factory)
     factory.book<LayerExt>("layerext");
     factory.book<SpriteExt>("spriteext");
     factory.book<MenuExt>("menuext");
+    registerScrollMenuTypes(factory);
 
     factory.book<EventAction>("action");
     factory.book<EventRunAction>("runaction");

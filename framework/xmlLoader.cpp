@@ -9,7 +9,9 @@
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/Node.h"
+#include "framework/LayerBlur.h"
 #include "framework/NodeExt.h"
+#include "framework/ScrollMenu.h"
 #include "framework/ScrollMenuHooks.h"
 #include "framework/TextPropertyRows.h"
 #include "framework/ValueFormats.h"
@@ -335,6 +337,33 @@ bool setCallback(Node* node, const std::string& v)
         item->setCallback(std::move(callback));
     return true;
 }
+// Scroll-menu rows; no effect on other kinds.
+template <void (*Apply)(ScrollMenu& menu, const std::string& value)>
+bool onScrollMenu(Node* node, const std::string& v)
+{
+    if (auto* menu = dynamic_cast<ScrollMenu*>(node))
+        Apply(*menu, v);
+    return true;
+}
+void setCols(ScrollMenu& m, const std::string& v) { m.setAlignedColums(strToInt(v)); }
+void setAlignStartPos(ScrollMenu& m, const std::string& v) { m.setAlignedStartPosition(strToPoint(v)); }
+void setGridSize(ScrollMenu& m, const std::string& v) { m.setGrisSize(strToSize(v)); }
+void setScissorRect(ScrollMenu& m, const std::string& v)
+{
+    engine::Rect rect = strToRect(v);
+    m.setScissorRect(rect);
+    m.getScissorContainer()->setContentSize(rect.size);
+}
+void setScissorEnabled(ScrollMenu& m, const std::string& v) { m.setScissorEnabled(strToBool(v)); }
+void setScrollEnabled(ScrollMenu& m, const std::string& v) { m.setScrollEnabled(strToBool(v)); }
+void setAllowScrollByX(ScrollMenu& m, const std::string& v) { m.setAllowScrollByX(strToBool(v)); }
+void setAllowScrollByY(ScrollMenu& m, const std::string& v) { m.setAllowScrollByY(strToBool(v)); }
+bool setUseBlur(Node* node, const std::string& v)
+{
+    if (auto* layer = dynamic_cast<LayerBlur*>(node))
+        layer->setIsUseBlur(strToBool(v));
+    return true;
+}
 bool setShaderProgram(Node* node, const std::string& v)
 {
     // No shader programs can be made yet: neither built-in ones nor a shader cache.
@@ -393,14 +422,14 @@ constexpr PropertyRow kProperties[] = {
     {66, "sound", textrows::row<66>},
     {67, "path", nullptr},
     {68, "template", nullptr},
-    {69, "cols", kindNotAvailable},
-    {70, "alignstartpos", kindNotAvailable},
-    {71, "gridsize", kindNotAvailable},
-    {72, "scissorrect", kindNotAvailable},
-    {73, "scissorenabled", kindNotAvailable},
-    {74, "scrollenabled", kindNotAvailable},
-    {75, "allowscrollbyx", kindNotAvailable},
-    {76, "allowscrollbyy", kindNotAvailable},
+    {69, "cols", onScrollMenu<setCols>},
+    {70, "alignstartpos", onScrollMenu<setAlignStartPos>},
+    {71, "gridsize", onScrollMenu<setGridSize>},
+    {72, "scissorrect", onScrollMenu<setScissorRect>},
+    {73, "scissorenabled", onScrollMenu<setScissorEnabled>},
+    {74, "scrollenabled", onScrollMenu<setScrollEnabled>},
+    {75, "allowscrollbyx", onScrollMenu<setAllowScrollByX>},
+    {76, "allowscrollbyy", onScrollMenu<setAllowScrollByY>},
     {77, "mousescrollenabled", noEffect},
     {78, "mousescrollspeed", noEffect},
     {80, "progresstype", setProgressType},
@@ -408,7 +437,7 @@ constexpr PropertyRow kProperties[] = {
     {82, "percent", setPercent},
     {83, "midpoint", setMidpoint},
     {84, "barchangerate", setBarChangeRate},
-    {85, "useblur", kindNotAvailable},
+    {85, "useblur", setUseBlur},
     {87, "progressimage", noEffect},
     {88, "shaderprogram", setShaderProgram},
     {89, "duration", nullptr},
