@@ -8,6 +8,9 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/ScrollView.h"
 #include "framework/Events.h"
 #include "framework/kxMenuItem.h"
 
@@ -19,6 +22,9 @@ kxObjectFactory::kxObjectFactory()
     book<engine::Menu>("menu");
     book<engine::ParticleSystemQuad>("particle");
     book<engine::ParallaxNode>("paralax");
+    book<engine::ui::ImageView>("ui_image");
+    book<engine::ui::ScrollView>("ui_scroll");
+    book<engine::ui::Button>("ui_button");
     registerFrameworkTypes(*this);
     registerMenuItemTypes(*this);
 }

@@ -5,10 +5,18 @@
 #include "engine/nodes/ParticleSystem.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/render/ShaderCache.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Slider.h"
+#include "framework/CustomShadersCache.h"
+#include "framework/ImageManager.h"
 #include "framework/LayerBlur.h"
 #include "framework/NodeExt.h"
 #include "framework/ScrollMenu.h"
@@ -165,11 +173,6 @@ using Handler = bool (*)(Node* node, const std::string& value);
 
 bool noEffect(Node*, const std::string&) { return true; }
 
-// Rows whose kind (scroll menu, blur layer, sprite,
-// UI widgets, progress timer, particles) the engine or the framework does not
-// provide yet: handled, without effect, as for a node of another kind.
-bool kindNotAvailable(Node*, const std::string&) { return true; }
-
 bool setPos(Node* node, const std::string& v)
 {
     node->setPosition(strToPoint(v));
@@ -262,13 +265,39 @@ bool runAnimation(Node* node, const std::string& v)
         node->runAction(action);
     return true;
 }
-// A sprite frame of that name if there is one, else the texture file of that path.
+// The image manager's frame of that name, else the engine cache's frame,
+// else the texture file of that path.
 void showImage(engine::Sprite& sprite, const std::string& image)
 {
-    if (IntrusivePtr<engine::SpriteFrame> frame = engine::SpriteFrameCache::shared().getSpriteFrameByName(image))
+    IntrusivePtr<engine::SpriteFrame> frame = ImageManager::shared().spriteFrame(image);
+    if (!frame)
+        frame = engine::SpriteFrameCache::shared().getSpriteFrameByName(image);
+    if (frame)
         sprite.setSpriteFrame(frame);
     else
         sprite.setTexture(image);
+}
+// The widgets look frames up by name in the engine's shared cache only. The
+// image manager's frame of that name is lent to that cache for the one load,
+// so that it does not outlive its scope there; without one the name is a file.
+template <class Load>
+void loadWidgetPicture(const std::string& name, Load load)
+{
+    using engine::ui::TextureResType;
+    IntrusivePtr<engine::SpriteFrame> frame = ImageManager::shared().spriteFrame(name);
+    if (!frame) {
+        load(name, TextureResType::Local);
+        return;
+    }
+    engine::SpriteFrameCache& cache = engine::SpriteFrameCache::shared();
+    auto own = cache.frames().find(name);
+    IntrusivePtr<engine::SpriteFrame> previous = own == cache.frames().end() ? nullptr : own->second;
+    cache.addSpriteFrame(frame, name);
+    load(name, TextureResType::Plist);
+    if (previous)
+        cache.addSpriteFrame(previous, name);
+    else
+        cache.removeSpriteFrameByName(name);
 }
 bool setImage(Node* node, const std::string& v)
 {
@@ -276,11 +305,13 @@ bool setImage(Node* node, const std::string& v)
         showImage(*sprite, v);
         xmlLoader::check9Scale(sprite, v);
     } else if (auto* timer = dynamic_cast<engine::ProgressTimer*>(node)) {
-        IntrusivePtr<engine::Sprite> sprite = engine::Sprite::create();
-        if (sprite) {
-            showImage(*sprite, v);
+        // Logged by the image manager when there is no such picture; the old sprite stays.
+        if (IntrusivePtr<engine::Sprite> sprite = ImageManager::shared().sprite(v))
             timer->setSprite(sprite);
-        }
+    } else if (auto* view = dynamic_cast<engine::ui::ImageView*>(node)) {
+        loadWidgetPicture(v, [view](const std::string& name, engine::ui::TextureResType type) {
+            view->loadTexture(name, type);
+        });
     }
     return true;
 }
@@ -327,7 +358,7 @@ bool setParticleResource(Node* node, const std::string& v)
         particles->initWithFile(v);
     return true;
 }
-// Menu items of every kind take their click callback; UI buttons are not available yet.
+// Menu items of every kind take their click callback (UI buttons take it in their own row table).
 bool setCallback(Node* node, const std::string& v)
 {
     auto* item = dynamic_cast<engine::MenuItem*>(node);
@@ -366,8 +397,143 @@ bool setUseBlur(Node* node, const std::string& v)
 }
 bool setShaderProgram(Node* node, const std::string& v)
 {
-    // No shader programs can be made yet: neither built-in ones nor a shader cache.
-    engine::log("cannot create GL shader program by name or path: [%s]", v.c_str());
+    IntrusivePtr<engine::ShaderProgram> program;
+    if (v == engine::ShaderCache::kGrayscale || v == engine::ShaderCache::kDefault)
+        program = engine::ShaderCache::shared().getProgram(v);
+    else
+        program = CustomShadersCache::shared().program(v);
+    if (program)
+        node->setShaderProgram(program);
+    else
+        engine::log("cannot create GL shader program by name or path: [%s]", v.c_str());
+    return true;
+}
+
+// --- UI widgets
+
+bool setButtonImageN(Node* node, const std::string& v)
+{
+    auto* button = dynamic_cast<engine::ui::Button*>(node);
+    if (button)
+        loadWidgetPicture(v, [button](const std::string& name, engine::ui::TextureResType type) {
+            button->loadTextureNormal(name, type);
+        });
+    return button != nullptr;
+}
+bool setButtonImageS(Node* node, const std::string& v)
+{
+    auto* button = dynamic_cast<engine::ui::Button*>(node);
+    if (button)
+        loadWidgetPicture(v, [button](const std::string& name, engine::ui::TextureResType type) {
+            button->loadTexturePressed(name, type);
+        });
+    return button != nullptr;
+}
+bool setButtonImageD(Node* node, const std::string& v)
+{
+    auto* button = dynamic_cast<engine::ui::Button*>(node);
+    if (button)
+        loadWidgetPicture(v, [button](const std::string& name, engine::ui::TextureResType type) {
+            button->loadTextureDisabled(name, type);
+        });
+    return button != nullptr;
+}
+bool setButtonCallback(Node* node, const std::string& v)
+{
+    auto* button = dynamic_cast<engine::ui::Button*>(node);
+    if (!button)
+        return false;
+    if (kxCallback callback = xmlLoader::get_callback_by_description(v))
+        button->addClickEventListener(std::move(callback));
+    return true;
+}
+bool setButtonScaleEffect(Node* node, const std::string& v)
+{
+    auto* button = dynamic_cast<engine::ui::Button*>(node);
+    if (!button)
+        return false;
+    bool on = strToBool(v);
+    button->setZoomScale(on ? -0.1f : 0.f);
+    button->setPressedActionEnabled(on);
+    return true;
+}
+bool setImageViewScale9(Node* node, const std::string& v)
+{
+    if (auto* view = dynamic_cast<engine::ui::ImageView*>(node)) {
+        view->setScale9Enabled(true);
+        view->setCapInsets(strToRect(v));
+    }
+    return true;
+}
+bool setLayoutClipping(Node* node, const std::string&)
+{
+    if (auto* layout = dynamic_cast<engine::ui::Layout*>(node))
+        layout->setClippingEnabled(true);
+    return true;
+}
+engine::ui::ScrollView* asScrollView(Node* node) { return dynamic_cast<engine::ui::ScrollView*>(node); }
+bool setScrollDirection(Node* node, const std::string& v)
+{
+    using Direction = engine::ui::ScrollView::Direction;
+    if (auto* scroll = asScrollView(node)) {
+        Direction direction = Direction::Horizontal;
+        if (v == "vertical")
+            direction = Direction::Vertical;
+        else if (v == "both")
+            direction = Direction::Both;
+        scroll->setDirection(direction);
+    }
+    return true;
+}
+bool setScrollInnerPos(Node* node, const std::string& v)
+{
+    if (auto* scroll = asScrollView(node))
+        scroll->setInnerContainerPosition(strToPoint(v));
+    return true;
+}
+bool setScrollInnerSize(Node* node, const std::string& v)
+{
+    if (auto* scroll = asScrollView(node))
+        scroll->setInnerContainerSize(strToSize(v));
+    return true;
+}
+bool setScrollInertia(Node* node, const std::string& v)
+{
+    if (auto* scroll = asScrollView(node))
+        scroll->setInertiaScrollEnabled(strToBool(v));
+    return true;
+}
+bool setScrollBounce(Node* node, const std::string& v)
+{
+    if (auto* scroll = asScrollView(node))
+        scroll->setBounceEnabled(strToBool(v));
+    return true;
+}
+bool setScrollBarWidth(Node* node, const std::string& v)
+{
+    if (auto* scroll = asScrollView(node))
+        scroll->setScrollBarWidth(strToFloat(v));
+    return true;
+}
+bool setScrollBarColor(Node* node, const std::string& v)
+{
+    if (auto* scroll = asScrollView(node))
+        scroll->setScrollBarColor(strToColor3B(v));
+    return true;
+}
+bool setScrollBarColor4(Node* node, const std::string& v)
+{
+    if (auto* scroll = asScrollView(node)) {
+        engine::Color4B color = strToColor4B(v);
+        scroll->setScrollBarColor(engine::Color3B(color.r, color.g, color.b));
+        scroll->setScrollBarOpacity(color.a);
+    }
+    return true;
+}
+bool setScrollBarAutoHide(Node* node, const std::string& v)
+{
+    if (auto* scroll = asScrollView(node))
+        scroll->setScrollBarAutoHideEnabled(strToBool(v));
     return true;
 }
 
@@ -441,17 +607,17 @@ constexpr PropertyRow kProperties[] = {
     {87, "progressimage", noEffect},
     {88, "shaderprogram", setShaderProgram},
     {89, "duration", nullptr},
-    {90, "scale_9", kindNotAvailable},
-    {91, "clipping", kindNotAvailable},
-    {92, "direction", kindNotAvailable},
-    {93, "inner_pos", kindNotAvailable},
-    {94, "inner_size", kindNotAvailable},
-    {95, "inertiascroll", kindNotAvailable},
-    {96, "bounce", kindNotAvailable},
-    {97, "scrollbarwidth", kindNotAvailable},
-    {98, "scrollbarcolor", kindNotAvailable},
-    {99, "scrollbarcolor4", kindNotAvailable},
-    {100, "scrollbarautohide", kindNotAvailable},
+    {90, "scale_9", setImageViewScale9},
+    {91, "clipping", setLayoutClipping},
+    {92, "direction", setScrollDirection},
+    {93, "inner_pos", setScrollInnerPos},
+    {94, "inner_size", setScrollInnerSize},
+    {95, "inertiascroll", setScrollInertia},
+    {96, "bounce", setScrollBounce},
+    {97, "scrollbarwidth", setScrollBarWidth},
+    {98, "scrollbarcolor", setScrollBarColor},
+    {99, "scrollbarcolor4", setScrollBarColor4},
+    {100, "scrollbarautohide", setScrollBarAutoHide},
     {101, "hotlocalisation", textrows::row<101>},
 };
 // clang-format on
@@ -466,6 +632,29 @@ constexpr std::array<Handler, kMaxPropertyId + 1> makeHandlers()
     return handlers;
 }
 constexpr std::array<Handler, kMaxPropertyId + 1> kHandlers = makeHandlers();
+
+// Rows that a UI button takes its own way while other kinds (menu items)
+// share the id: tried first, a handler returns false for a node that is not
+// its kind, which then goes on to the row above.
+struct WidgetRow {
+    int id;
+    Handler apply;
+};
+constexpr WidgetRow kWidgetRows[] = {
+    {47, setButtonImageN},
+    {48, setButtonImageS},
+    {49, setButtonImageD},
+    {63, setButtonCallback},
+    {65, setButtonScaleEffect},
+};
+constexpr std::array<Handler, kMaxPropertyId + 1> makeWidgetHandlers()
+{
+    std::array<Handler, kMaxPropertyId + 1> handlers{};
+    for (const WidgetRow& row : kWidgetRows)
+        handlers[static_cast<size_t>(row.id)] = row.apply;
+    return handlers;
+}
+constexpr std::array<Handler, kMaxPropertyId + 1> kWidgetHandlers = makeWidgetHandlers();
 
 // Lets unordered containers of strings be searched with a string_view.
 struct NameHash {
@@ -532,7 +721,10 @@ bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value)
     Handler apply = kHandlers[static_cast<size_t>(id)];
     if (!apply)
         return false;
-    return apply(node, xmlLoader::macros::parse(value));
+    std::string expanded = xmlLoader::macros::parse(value);
+    if (Handler widget = kWidgetHandlers[static_cast<size_t>(id)]; widget && widget(node, expanded))
+        return true;
+    return apply(node, expanded);
 }
 
 } // namespace
@@ -914,17 +1106,34 @@ void xmlLoader::bookProperty(std::string_view name, int id) { tables().propertie
 // ---------------------------------------------------------------------------
 // Nine-slice
 
+namespace {
+
+// The pixel size of the picture a name shows: a cached texture of that path,
+// else a frame of that name (the image manager's, then the engine cache's),
+// so that table entries may name atlas frames ("title::button.png") as node
+// files do. Zero when neither is loaded.
+engine::Size pictureSize(std::string_view path)
+{
+    if (IntrusivePtr<engine::Texture2D> texture = engine::TextureCache::shared().getTextureForKey(path))
+        return texture->getContentSize();
+    IntrusivePtr<engine::SpriteFrame> frame = ImageManager::shared().spriteFrame(path);
+    if (!frame)
+        frame = engine::SpriteFrameCache::shared().getSpriteFrameByName(path);
+    return frame ? frame->getRect().size : engine::Size();
+}
+
+} // namespace
+
 engine::Rect xmlLoader::getRect9Scale(std::string_view path, bool normalised)
 {
-    IntrusivePtr<engine::Texture2D> texture = engine::TextureCache::shared().getTextureForKey(path);
-    if (!texture)
+    engine::Size size = pictureSize(path);
+    if (size.width <= 0 || size.height <= 0)
         return {};
     const auto& table = tables().nineSlice;
     auto it = table.find(path);
     if (it == table.end())
         return {};
     const Insets& in = it->second;
-    engine::Size size = texture->getContentSize();
     engine::Rect rect(static_cast<float>(in.left), static_cast<float>(in.top),
                       size.width - static_cast<float>(in.left + in.right),
                       size.height - static_cast<float>(in.bottom + in.top));
@@ -948,9 +1157,14 @@ void xmlLoader::check9Scale(Node* spriteOrButton, std::string_view path)
         engine::Rect centre = getRect9Scale(path, true);
         if (!centre.isEmpty())
             sprite->setCenterRectNormalized(centre);
+    } else if (auto* button = dynamic_cast<engine::ui::Button*>(spriteOrButton)) {
+        button->setScale9Enabled(true);
+        button->setCapInsets(getRect9Scale(path, false));
+    } else if (auto* slider = dynamic_cast<engine::ui::Slider*>(spriteOrButton)) {
+        slider->setScale9Enabled(true);
+        slider->setCapInsets(getRect9Scale(path, false));
     }
-    // UI buttons and sliders are not available yet; other kinds have no
-    // nine-slice mode.
+    // Other kinds have no nine-slice mode.
 }
 
 // ---------------------------------------------------------------------------
