@@ -78,7 +78,7 @@ void DialogConfirm::cb_dontask(engine::Ref* sender)
         item->setImageNormal(item->getParamCollection().get(m_dontAsk ? "on" : "off"));
 }
 
-void DialogConfirm::cb_select(engine::Ref* sender, bool confirmed)
+void DialogConfirm::cb_select(engine::Ref* /*sender*/, bool confirmed)
 {
     if (m_closing)
         return;
