@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "host/AppFactory.h"
 #include "host/Demos.h"
+#include "host/DeviceHandlers.h"
 #include "host/InputMapper.h"
 
 #include <SDL2/SDL.h>
@@ -184,12 +185,14 @@ public:
         if (old && old->hasDesignResolution())
             m_view->setDesignResolutionSize(old->getDesignResolutionSize().width, old->getDesignResolutionSize().height);
         director.setView(m_view.get());
+        installDeviceHandlers(m_window);
         engine::log("host: window \"%s\", video driver %s", SDL_GetWindowTitle(m_window), SDL_GetCurrentVideoDriver());
         return true;
     }
 
     void close()
     {
+        removeDeviceHandlers();
         auto& director = engine::Director::shared();
         if (m_renderer) {
             // The renderer frees its GPU objects, so the context must still exist.
