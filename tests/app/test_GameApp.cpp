@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 #include "app/SmartScene.h"
 
+#include "engine/audio/NullAudio.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Sprite.h"
@@ -288,6 +289,20 @@ TEST_F(GameAppTest, BackgroundStopsAndForegroundRestartsTheFrameLoop)
     EXPECT_FALSE(director.isAnimating());
     app->applicationWillEnterForeground();
     EXPECT_TRUE(director.isAnimating());
+}
+
+TEST_F(GameAppTest, BackgroundPausesTheMusicAndForegroundResumesIt)
+{
+    engine::AudioEngine::setBackend(std::make_unique<engine::NullAudio>());
+    launch();
+    AudioEngine::shared().playMusic(kMusicMap, true);
+    const engine::AudioBackend& player = engine::AudioEngine::shared();
+    ASSERT_TRUE(player.isMusicPlaying());
+    app->applicationDidEnterBackground();
+    EXPECT_FALSE(player.isMusicPlaying());
+    app->applicationWillEnterForeground();
+    EXPECT_TRUE(player.isMusicPlaying());
+    engine::AudioEngine::setBackend(nullptr);
 }
 
 TEST_F(GameAppTest, SoundSwitchesLiveInTheCommonData)
