@@ -1,10 +1,12 @@
 // The stonewatch binary seen from outside: flags, exit codes, the headless
 // frame loop, and a real window on SDL's offscreen driver with a screenshot.
+#include "engine/resources/SpriteFrameCache.h"
 #include "tests/render/RenderTestNodes.h"
 #include "tests/support/Headless.h"
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -132,6 +134,52 @@ TEST_F(Host, NodeDemoScreenshotShowsEachKindInPlace)
     };
     for (const Case& c : cases)
         EXPECT_TRUE(sw_test::near(pixelAt(image, c.x, c.y), c.colour, 6)) << c.what << ": " << pixelAt(image, c.x, c.y);
+}
+
+TEST_F(Host, TitleScreenShowsTheLogoWhereItsFilePutsIt)
+{
+    std::string shot = writableDir() + "title.png";
+    RunResult r = runGame("--frames 90 --fixed-step --screenshot " + shot + dataDirArg());
+    ASSERT_EQ(r.code, 0) << r.output;
+    engine::Image screen;
+    ASSERT_TRUE(screen.initWithImageFile(shot));
+
+    // The title file puts the logo's centre at frame:0.5x0.62 of the design area, at
+    // full size once its appearance (0.8 s) is over. The design is 768 high.
+    const float scale = static_cast<float>(screen.getHeight()) / 768.f;
+    const float designWidth = std::min(static_cast<float>(screen.getWidth()) / scale, 1366.f);
+    const float centreX = screen.getWidth() / 2.f, centreY = screen.getHeight() - 0.62f * 768.f * scale;
+
+    engine::SpriteFrameCache atlas;
+    ASSERT_TRUE(atlas.addSpriteFramesWithFile(std::string(SW_CONTENT_DIR) + "/atlases/title.plist"));
+    auto logo = atlas.getSpriteFrameByName("logo.png");
+    ASSERT_TRUE(logo);
+    engine::Image sheet;
+    ASSERT_TRUE(sheet.initWithImageFile(std::string(SW_CONTENT_DIR) + "/atlases/title.png"));
+    const engine::Rect frame = logo->getRect();
+    ASSERT_GT(designWidth, 0.f);
+
+    // Opaque logo pixels must show on screen unchanged, where the file puts them.
+    int compared = 0;
+    for (float fy : {0.2f, 0.45f, 0.6f, 0.75f}) {
+        for (float fx : {0.15f, 0.3f, 0.5f, 0.7f, 0.85f}) {
+            int sx = static_cast<int>(frame.origin.x + fx * frame.size.width);
+            int sy = static_cast<int>(frame.origin.y + fy * frame.size.height);
+            Color4B want = sheet.getPixel(sx, sy);
+            if (want.a != 255)
+                continue;
+            int x = static_cast<int>(centreX + (fx - 0.5f) * frame.size.width * scale);
+            int y = static_cast<int>(centreY + (fy - 0.5f) * frame.size.height * scale);
+            // Edges of outlines may land a pixel aside after filtering.
+            bool found = false;
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                for (int dx = -2; dx <= 2 && !found; ++dx)
+                    found = sw_test::near(screen.getPixel(x + dx, y + dy), want, 12);
+            EXPECT_TRUE(found) << "logo pixel " << fx << "," << fy << ": " << screen.getPixel(x, y) << " vs " << want;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 8);
 }
 
 } // namespace
