@@ -1,5 +1,7 @@
 #include "framework/LayerExt.h"
 
+#include "app/SmartScene.h"
+
 #include "engine/actions/ActionInstant.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventListener.h"
@@ -78,3 +80,5 @@ void LayerExt::pushLayer(std::string_view path)
     }
     PushLayerHook(scene, layer.get());
 }
+
+SmartScene* LayerExt::getSmartScene() const { return dynamic_cast<SmartScene*>(getScene()); }

@@ -12,6 +12,8 @@ namespace engine {
 class EventListenerKeyboard;
 }
 
+class SmartScene;
+
 class LayerExt : public engine::Layer, public NodeExt {
 public:
     // Shows a layer loaded by "pushlayer:" as an exclusive layer of the scene.
@@ -31,6 +33,8 @@ public:
     virtual void setDispatchKeyBack(bool dispatch) { m_dispatchKeyBack = dispatch; }
 
     [[nodiscard]] bool isAppearancePending() const { return m_appearancePending; }
+    // The scene that holds this layer, when it is a SmartScene; none otherwise.
+    [[nodiscard]] SmartScene* getSmartScene() const;
 
 private:
     void pushLayer(std::string_view path);

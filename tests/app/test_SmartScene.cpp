@@ -59,6 +59,20 @@ TEST_F(SmartSceneTest, MainLayerIsGroupZero)
     EXPECT_TRUE(main->isRunning());
 }
 
+TEST_F(SmartSceneTest, PushedLayerFindsItsSmartScene)
+{
+    auto window = LayerExt::create();
+    EXPECT_EQ(window->getSmartScene(), nullptr);
+    scene->pushLayer(window.get(), true, false);
+    EXPECT_EQ(window->getSmartScene(), scene.get());
+
+    // A plain engine scene is not a SmartScene.
+    auto plain = engine::Scene::create();
+    auto other = LayerExt::create();
+    plain->addChild(other.get());
+    EXPECT_EQ(other->getSmartScene(), nullptr);
+}
+
 TEST_F(SmartSceneTest, ExclusivePushCoversTheGroupBelow)
 {
     auto dialog = Layer::create();
