@@ -206,7 +206,7 @@ TEST_F(LoadAction, AnimateCacheKeepsTheFirstTiming)
     EXPECT_EQ(animate->getAnimation()->getFrames().size(), 3u);
     EXPECT_FLOAT_EQ(durationOf(first), 1);
     EXPECT_FLOAT_EQ(durationOf(second), 1);
-    // A different specification is a different entry.
+    // A different frame list is a different cache entry.
     EXPECT_FLOAT_EQ(durationOf(xmlLoader::load_action("Animate[2,[folder:anim/,indexes:a.png,3:1]]")), 2);
 }
 
