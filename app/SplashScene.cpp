@@ -54,13 +54,20 @@ void SplashScene::showSplash(engine::Layer* layer)
 
 void SplashScene::onLayerPoped(engine::Layer* layer)
 {
-    if (m_splashes.empty() || m_splashes.front().get() != layer)
-        return;
-    m_splashes.erase(m_splashes.begin());
     if (!m_splashes.empty()) {
-        showSplash(m_splashes.front().get());
-        return;
+        if (m_splashes.front().get() != layer)
+            return;
+        m_splashes.erase(m_splashes.begin());
+        if (!m_splashes.empty()) {
+            showSplash(m_splashes.front().get());
+            return;
+        }
     }
+    // Without pictures, whatever else was shown on the scene closing moves on.
+    // Only once: the continuation usually replaces this scene.
+    if (m_continued)
+        return;
+    m_continued = true;
     if (auto continuation = m_continuation)
         continuation();
 }

@@ -26,4 +26,5 @@ private:
 
     std::vector<engine::IntrusivePtr<engine::Layer>> m_splashes;
     std::function<void()> m_continuation;
+    bool m_continued = false;
 };

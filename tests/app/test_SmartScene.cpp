@@ -393,9 +393,15 @@ TEST_F(SplashSceneTest, ShowsEachPictureThenContinues)
     EXPECT_EQ(scene->getGroups().size(), 1u);
     stepSeconds(2);
     EXPECT_EQ(continued, 1);
+
+    // The continuation has run: later windows of the scene do not run it again.
+    auto window = Layer::create();
+    scene->pushLayer(window.get(), true);
+    window->removeFromParent();
+    EXPECT_EQ(continued, 1);
 }
 
-TEST_F(SplashSceneTest, EmptyFolderShowsNothing)
+TEST_F(SplashSceneTest, EmptyFolderShowsNothingUntilAWindowCloses)
 {
     int continued = 0;
     auto scene = SplashScene::create(folder(), [&] { ++continued; });
@@ -405,6 +411,15 @@ TEST_F(SplashSceneTest, EmptyFolderShowsNothing)
     EXPECT_EQ(scene->getSplashCount(), 0u);
     EXPECT_EQ(scene->getGroups().size(), 1u);
     EXPECT_EQ(continued, 0);
+
+    // Nothing to show: the first window that closes moves on, once.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto window = Layer::create();
+        scene->pushLayer(window.get(), true);
+        window->removeFromParent();
+        EXPECT_EQ(continued, 1);
+    }
 }
 
 } // namespace
