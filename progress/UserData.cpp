@@ -20,7 +20,11 @@ void UserData::clear()
 
 bool UserData::save()
 {
+    // With auto-save on, marking the version would save, and so mark it again, without end.
+    const bool autoSave = isAutoSave();
+    setAutoSave(false);
     write("version", kCurrentVersion);
+    setAutoSave(autoSave);
     return kxUserData::save();
 }
 

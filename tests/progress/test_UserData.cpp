@@ -316,6 +316,21 @@ TEST_F(GameStore, SaveMarksTheCurrentVersion)
     EXPECT_EQ(next.version(), 2);
 }
 
+TEST_F(GameStore, AutoSaveWritesEveryChangeWithTheVersion)
+{
+    {
+        // The save marks the version with a write of its own, which must not save again.
+        UserData data;
+        data.setAutoSave(true);
+        data.write("gold", 12);
+        EXPECT_TRUE(data.isAutoSave());
+    }
+    relaunch();
+    UserData next;
+    EXPECT_EQ(next.get<int>("gold", 0), 12);
+    EXPECT_EQ(next.version(), 2);
+}
+
 TEST_F(GameStore, RecordsKeepTheBestAndSumThePassedLevels)
 {
     UserData data;

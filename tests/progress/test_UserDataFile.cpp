@@ -179,6 +179,17 @@ TEST_F(SaveFile, CorruptWithoutBackupUsesTheReadOnlyFallbackAndThenNothing)
     EXPECT_EQ(readFile("sd.dat.corrupt"), "garbage again");
 }
 
+TEST_F(SaveFile, APlainSaveIsRewrittenMaskedWhenOpened)
+{
+    writeFile("sd.dat", "<root><gold value=\"40\"/></root>");
+    kxUserData store;
+    EXPECT_EQ(store.get<int>("gold", 0), 40);
+    const CryptoData bytes(std::string_view(readFile("sd.dat")));
+    ASSERT_TRUE(isEncodedData(bytes));
+    // Written as read: the session count of this launch is only in memory until a save.
+    EXPECT_EQ(decode(bytes).toString(), "<root><gold value=\"40\"/></root>");
+}
+
 TEST_F(SaveFile, TheReadOnlyFallbackIsUsedButNotWrittenBack)
 {
     const std::string fallback = "<root><gold value=\"40\"/></root>";
