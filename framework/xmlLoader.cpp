@@ -243,8 +243,13 @@ bool setCascadeOpacity(Node* node, const std::string& v)
     node->setCascadeOpacityEnabled(strToBool(v));
     return true;
 }
+// Counts renames of nodes already in a tree: a file may rename a sibling
+// through a path while a children list is loaded (see ChildNames).
+unsigned g_renamesInTree = 0;
 bool setName(Node* node, const std::string& v)
 {
+    if (node->getParent() && node->getName() != v)
+        ++g_renamesInTree;
     node->setName(v);
     return true;
 }
@@ -768,11 +773,14 @@ class ChildNames {
 public:
     explicit ChildNames(Node* parent) : m_parent(parent) { rebuild(); }
 
-    [[nodiscard]] bool mayHave(std::string_view name) const
+    [[nodiscard]] bool mayHave(std::string_view name)
     {
         // Code run by a child's load may have added or removed siblings.
         if (m_parent->getChildrenCount() != m_count)
             return true;
+        // ...or renamed one through a path.
+        if (m_renames != g_renamesInTree)
+            rebuild();
         return m_names.count(name) != 0;
     }
     void added(Node* child)
@@ -800,14 +808,16 @@ private:
         for (const auto& child : m_parent->getChildren())
             m_names.emplace(child->getName());
         m_count = m_parent->getChildrenCount();
+        m_renames = g_renamesInTree;
     }
 
     Node* m_parent;
     std::unordered_set<std::string, NameHash, std::equal_to<>> m_names;
     size_t m_count = 0;
+    unsigned m_renames = 0;
 };
 
-IntrusivePtr<Node> findOrBuild(Node* parent, const pugi::xml_node& element, int depth, const ChildNames* names)
+IntrusivePtr<Node> findOrBuild(Node* parent, const pugi::xml_node& element, int depth, ChildNames* names)
 {
     pugi::xml_node el = element;
     LoaderAttributes attrs(el);

@@ -1,11 +1,30 @@
 #include "engine/base/Log.h"
+#include "engine/nodes/Menu.h"
+#include "engine/nodes/ParallaxNode.h"
+#include "engine/nodes/ParticleSystem.h"
+#include "engine/nodes/ProgressTimer.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/ScrollView.h"
+#include "framework/Events.h"
+#include "framework/LayerExt.h"
+#include "framework/MenuExt.h"
+#include "framework/NodeExt_.h"
+#include "framework/Panel.h"
+#include "framework/ScrollMenu.h"
+#include "framework/SpriteExt.h"
+#include "framework/Text.h"
+#include "framework/kxMenuItem.h"
 #include "framework/kxObjectFactory.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -128,6 +147,53 @@ TEST_F(ObjectFactory, BuiltInEngineKinds)
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(factory.build("Node"));
     EXPECT_EQ(lines, (std::vector<std::string>{"kxObjectFactory say: type [Node] not registred"}));
+}
+
+TEST_F(ObjectFactory, FrameworkNamesBuildTheirExactClasses)
+{
+    struct Case {
+        const char* name;
+        std::type_index type;
+    } cases[] = {
+        {"node", typeid(engine::Node)},
+        {"sprite", typeid(engine::Sprite)},
+        {"bmlabel", typeid(Text)},
+        {"menu", typeid(engine::Menu)},
+        {"scrollmenu", typeid(ScrollMenu)},
+        {"menuitem", typeid(kxMenuItem)},
+        {"layer", typeid(engine::Layer)},
+        {"layerext", typeid(LayerExt)},
+        {"nodeext", typeid(NodeExt_)},
+        {"menuext", typeid(MenuExt)},
+        {"spriteext", typeid(SpriteExt)},
+        {"panel", typeid(Panel)},
+        {"text", typeid(Text)},
+        {"particle", typeid(engine::ParticleSystemQuad)},
+        {"paralax", typeid(engine::ParallaxNode)},
+        {"progresstimer", typeid(engine::ProgressTimer)},
+        {"ui_image", typeid(engine::ui::ImageView)},
+        {"ui_scroll", typeid(engine::ui::ScrollView)},
+        {"ui_button", typeid(engine::ui::Button)},
+        {"action", typeid(EventAction)},
+        {"runaction", typeid(EventRunAction)},
+        {"stopaction", typeid(EventStopAction)},
+        {"stopallaction", typeid(EventStopAllAction)},
+        {"setproperty", typeid(EventSetProperty)},
+        {"playsound", typeid(EventPlaySound)},
+        {"scenestack", typeid(EventScene)},
+        {"createnode", typeid(EventCreateNode)},
+        {"statistic_accumulate", typeid(EventStatisticAccumulate)},
+    };
+    for (const Case& c : cases) {
+        IntrusivePtr<engine::Ref> object = factory.build(c.name);
+        ASSERT_TRUE(object) << c.name;
+        EXPECT_EQ(std::type_index(typeid(*object)), c.type) << c.name;
+    }
+    EXPECT_TRUE(lines.empty());
+    // The progress timer comes with its (empty) sprite.
+    auto timer = factory.build<engine::ProgressTimer>("progresstimer");
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(timer->getSprite());
 }
 
 TEST_F(ObjectFactory, ProgressTimerNameIsNeverLookedUp)

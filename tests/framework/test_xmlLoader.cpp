@@ -118,6 +118,17 @@ TEST_F(XmlLoader, NamedChildIsReconfiguredNotDuplicated)
     ASSERT_EQ(owner->getChildrenCount(), 1u);
     EXPECT_EQ(icon->getName(), "badge");
     EXPECT_EQ(icon->getTag(), 4);
+
+    // Renamed from inside a sibling's children, then found under the new name.
+    IntrusivePtr<Node> box = engine::Node::create();
+    owner->addChild(box, 0, "box");
+    xmlLoader::load(owner, parse(R"(<n><children>
+        <node name="box"><children><node path="../badge" name="medal"/></children></node>
+        <node name="medal" tag="6"/>
+    </children></n>)"));
+    ASSERT_EQ(owner->getChildrenCount(), 2u);
+    EXPECT_EQ(icon->getName(), "medal");
+    EXPECT_EQ(icon->getTag(), 6);
 }
 
 TEST_F(XmlLoader, PathAttributeReachesAGrandchild)
