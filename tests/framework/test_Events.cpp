@@ -1,6 +1,7 @@
 #include "framework/Events.h"
 
 #include "engine/actions/ActionInterval.h"
+#include "engine/nodes/MenuItem.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "framework/LayerExt.h"
@@ -218,6 +219,29 @@ TEST_F(EventsTest, CreateNodeAddsAHeldNodeOnce)
     node->removeFromParent();
     context->runEvent("go");
     EXPECT_EQ(node->getPosition(), engine::Vec2(111, 222));
+}
+
+TEST_F(EventsTest, CreatedFileResolvesCallbacksThroughTheContext)
+{
+    std::vector<std::string> heard;
+    EventStatisticAccumulate::Accumulate = [&](const std::string& event, const ParamCollection&, bool) {
+        heard.push_back(event);
+    };
+    engine::Scene* scene = runEmptyScene();
+    auto context = LayerExt::create();
+    scene->addChild(context.get());
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(R"(<events>
+        <list name="go"><createnode><path file="spawned_button.xml"/></createnode></list>
+        <list name="disappearance"><statistic_accumulate event="closing"/></list></events>)"));
+    context->loadEvents(doc.first_child());
+
+    // The button's "close" is the context's word: only the context can answer it.
+    context->runEvent("go");
+    auto* button = dynamic_cast<engine::MenuItem*>(context->getChildByPath("holder/button"));
+    ASSERT_TRUE(button);
+    button->activate();
+    EXPECT_EQ(heard, std::vector<std::string>{"closing"});
 }
 
 TEST_F(EventsTest, CreateNodeAtAnOffset)
