@@ -37,22 +37,11 @@ void ActionManager::removeAction(Action* action)
     compact(it->second);
 }
 
-void ActionManager::removeActionByTag(int tag, Node* target)
-{
-    auto it = m_targets.find(target);
-    if (it == m_targets.end())
-        return;
-    for (auto& a : it->second.actions) {
-        if (a && a->getTag() == tag) {
-            a->stop();
-            a = nullptr;
-            break;
-        }
-    }
-    compact(it->second);
-}
+void ActionManager::removeActionByTag(int tag, Node* target) { removeByTag(tag, target, false); }
 
-void ActionManager::removeAllActionsByTag(int tag, Node* target)
+void ActionManager::removeAllActionsByTag(int tag, Node* target) { removeByTag(tag, target, true); }
+
+void ActionManager::removeByTag(int tag, Node* target, bool all)
 {
     auto it = m_targets.find(target);
     if (it == m_targets.end())
@@ -61,6 +50,8 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target)
         if (a && a->getTag() == tag) {
             a->stop();
             a = nullptr;
+            if (!all)
+                break;
         }
     }
     compact(it->second);

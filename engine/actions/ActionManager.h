@@ -30,6 +30,7 @@ private:
         std::vector<IntrusivePtr<Action>> actions;
         bool paused = false;
     };
+    void removeByTag(int tag, Node* target, bool all);
     void compact(Element& element);
 
     std::unordered_map<const Node*, Element> m_targets;

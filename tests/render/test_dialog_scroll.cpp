@@ -9,6 +9,7 @@
 #include "framework/Panel.h"
 #include "framework/ScrollMenu.h"
 #include "framework/kxMenuItem.h"
+#include "tests/render/OffscreenGL.h"
 #include "tests/render/RenderTestNodes.h"
 #include "tests/support/Headless.h"
 
@@ -33,29 +34,13 @@ constexpr float kRowY = 190;
 
 class DialogScroll : public sw_test::HeadlessTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        s_window = SDL_CreateWindow("dialog scroll", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(s_window, nullptr) << SDL_GetError();
-        s_context = SDL_GL_CreateContext(s_window);
-        ASSERT_NE(s_context, nullptr) << SDL_GetError();
-    }
-    static void TearDownTestSuite()
-    {
-        SDL_GL_DeleteContext(s_context);
-        SDL_DestroyWindow(s_window);
-        SDL_Quit();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(s_gl.open("dialog scroll", kWidth, kHeight)) << s_gl.error; }
+    static void TearDownTestSuite() { s_gl.close(); }
 
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        ASSERT_NE(s_context, nullptr);
+        ASSERT_NE(s_gl.context, nullptr);
         auto renderer = GLRenderer::create(reinterpret_cast<GLRenderer::ProcLoader>(SDL_GL_GetProcAddress));
         ASSERT_NE(renderer, nullptr);
         gl = renderer.get();
@@ -118,8 +103,7 @@ protected:
         EXPECT_EQ(outside, 0) << "red pixels outside the clipping rectangle";
     }
 
-    static inline SDL_Window* s_window = nullptr;
-    static inline SDL_GLContext s_context = nullptr;
+    static inline sw_test::OffscreenGL s_gl;
     GLRenderer* gl = nullptr;
     IntrusivePtr<ScrollMenu> menu;
 };

@@ -7,6 +7,7 @@
 #include "engine/render/ShaderCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "tests/render/OffscreenGL.h"
 #include "tests/render/RenderTestNodes.h"
 #include "tests/support/Headless.h"
 
@@ -28,29 +29,13 @@ auto loader() { return reinterpret_cast<GLRenderer::ProcLoader>(SDL_GL_GetProcAd
 
 class GLRender : public sw_test::HeadlessTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        s_window = SDL_CreateWindow("gl test", 0, 0, 400, 300, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(s_window, nullptr) << SDL_GetError();
-        s_context = SDL_GL_CreateContext(s_window);
-        ASSERT_NE(s_context, nullptr) << SDL_GetError();
-    }
-    static void TearDownTestSuite()
-    {
-        SDL_GL_DeleteContext(s_context);
-        SDL_DestroyWindow(s_window);
-        SDL_Quit();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(s_gl.open("gl test", 400, 300)) << s_gl.error; }
+    static void TearDownTestSuite() { s_gl.close(); }
 
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        ASSERT_NE(s_context, nullptr);
+        ASSERT_NE(s_gl.context, nullptr);
         auto renderer = GLRenderer::create(loader());
         ASSERT_NE(renderer, nullptr);
         gl = renderer.get();
@@ -83,8 +68,7 @@ protected:
         return node.get();
     }
 
-    static inline SDL_Window* s_window = nullptr;
-    static inline SDL_GLContext s_context = nullptr;
+    static inline sw_test::OffscreenGL s_gl;
     GLRenderer* gl = nullptr;
     Scene* scene = nullptr;
 };
@@ -355,9 +339,9 @@ TEST_F(GLRender, RebuiltContextRestoresTexturesAndAnnouncesIt)
     int announced = 0;
     Director::shared().getEventDispatcher().addCustomEventListener(GLRenderer::kRecreatedEvent,
                                                                    [&](EventCustom*) { ++announced; });
-    SDL_GL_DeleteContext(s_context);
-    s_context = SDL_GL_CreateContext(s_window);
-    ASSERT_NE(s_context, nullptr) << SDL_GetError();
+    SDL_GL_DeleteContext(s_gl.context);
+    s_gl.context = SDL_GL_CreateContext(s_gl.window);
+    ASSERT_NE(s_gl.context, nullptr) << SDL_GetError();
     ASSERT_TRUE(gl->contextRecreated(loader()));
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(texture->getGLName(), 0u) << "old handles are forgotten";

@@ -1,0 +1,50 @@
+// A hidden window with an OpenGL 3.3 core context on SDL's offscreen driver
+// (Mesa's software rasteriser, no display), opened once per test suite.
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace sw_test {
+
+struct OffscreenGL {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::string error;
+
+    bool open(const char* title, int width, int height)
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return fail();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window)
+            return fail();
+        context = SDL_GL_CreateContext(window);
+        return context ? true : fail();
+    }
+
+    void close()
+    {
+        if (context)
+            SDL_GL_DeleteContext(context);
+        if (window)
+            SDL_DestroyWindow(window);
+        context = nullptr;
+        window = nullptr;
+        SDL_Quit();
+    }
+
+private:
+    bool fail()
+    {
+        error = SDL_GetError();
+        return false;
+    }
+};
+
+} // namespace sw_test
