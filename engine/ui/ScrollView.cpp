@@ -205,8 +205,10 @@ void ScrollView::startBounceBack()
 
 // ---------------------------------------------------------------- touches
 
+// Listeners called from here may remove the view; each handler keeps it alive to the end.
 bool ScrollView::onTouchBegan(Touch* touch, Event* event)
 {
+    IntrusivePtr<ScrollView> keep(this);
     if (!Layout::onTouchBegan(touch, event))
         return false;
     handlePress(touch);
@@ -215,24 +217,28 @@ bool ScrollView::onTouchBegan(Touch* touch, Event* event)
 
 void ScrollView::onTouchMoved(Touch* touch, Event* event)
 {
+    IntrusivePtr<ScrollView> keep(this);
     Layout::onTouchMoved(touch, event);
     handleMove(touch);
 }
 
 void ScrollView::onTouchEnded(Touch* touch, Event* event)
 {
+    IntrusivePtr<ScrollView> keep(this);
     Layout::onTouchEnded(touch, event);
     handleRelease(touch);
 }
 
 void ScrollView::onTouchCancelled(Touch* touch, Event* event)
 {
+    IntrusivePtr<ScrollView> keep(this);
     Layout::onTouchCancelled(touch, event);
     handleRelease(touch);
 }
 
 void ScrollView::interceptTouchEvent(TouchEventType type, Widget* sender, Touch* touch)
 {
+    IntrusivePtr<ScrollView> keep(this);
     switch (type) {
     case TouchEventType::Began:
         handlePress(touch);

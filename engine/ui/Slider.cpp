@@ -123,9 +123,10 @@ void Slider::emit(EventType type)
 
 bool Slider::onTouchBegan(Touch* touch, Event* event)
 {
+    // The touch listener inside may remove the slider.
+    IntrusivePtr<Slider> keep(this);
     if (!Widget::onTouchBegan(touch, event))
         return false;
-    IntrusivePtr<Slider> keep(this);
     emit(EventType::SlideBallDown);
     changePercentTo(percentAt(touch->getLocation()));
     return true;
@@ -133,13 +134,19 @@ bool Slider::onTouchBegan(Touch* touch, Event* event)
 
 void Slider::onTouchMoved(Touch* touch, Event* event)
 {
+    if (!isHeldTouch(touch))
+        return;
     IntrusivePtr<Slider> keep(this);
     Widget::onTouchMoved(touch, event);
-    changePercentTo(percentAt(touch->getLocation()));
+    // Disabled (or taken off stage) mid-drag: the ball stays where it is.
+    if (isEnabled() && isRunning())
+        changePercentTo(percentAt(touch->getLocation()));
 }
 
 void Slider::onTouchEnded(Touch* touch, Event* event)
 {
+    if (!isHeldTouch(touch))
+        return;
     IntrusivePtr<Slider> keep(this);
     Widget::onTouchEnded(touch, event);
     emit(EventType::SlideBallUp);
@@ -147,6 +154,8 @@ void Slider::onTouchEnded(Touch* touch, Event* event)
 
 void Slider::onTouchCancelled(Touch* touch, Event* event)
 {
+    if (!isHeldTouch(touch))
+        return;
     IntrusivePtr<Slider> keep(this);
     Widget::onTouchCancelled(touch, event);
     emit(EventType::SlideBallCancel);

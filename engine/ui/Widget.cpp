@@ -127,12 +127,13 @@ void Widget::interceptTouchEvent(TouchEventType type, Widget* sender, Touch* tou
 
 bool Widget::onTouchBegan(Touch* touch, Event*)
 {
-    if (!isVisible() || !m_enabled || !isAncestorsVisible())
+    if (m_heldTouch || !isVisible() || !m_enabled || !isAncestorsVisible())
         return false;
     Vec2 at = touch->getLocation();
     if (!hitTest(at) || !isClippingParentContainsPoint(at))
         return false;
     m_touchBegan = at;
+    m_heldTouch = touch;
     // Listeners may remove the widget.
     IntrusivePtr<Widget> keep(this);
     setHighlighted(true);
@@ -144,6 +145,8 @@ bool Widget::onTouchBegan(Touch* touch, Event*)
 
 void Widget::onTouchMoved(Touch* touch, Event*)
 {
+    if (!isHeldTouch(touch))
+        return;
     IntrusivePtr<Widget> keep(this);
     m_touchMoved = touch->getLocation();
     setHighlighted(hitTest(m_touchMoved));
@@ -154,13 +157,17 @@ void Widget::onTouchMoved(Touch* touch, Event*)
 
 void Widget::onTouchEnded(Touch* touch, Event*)
 {
+    if (!isHeldTouch(touch))
+        return;
+    m_heldTouch = nullptr;
     IntrusivePtr<Widget> keep(this);
     m_touchEnded = touch->getLocation();
     propagateTouchEvent(TouchEventType::Ended, touch);
     bool highlighted = m_highlighted;
     setHighlighted(false);
-    // Released off the widget (or taken over by a scrolling ancestor): no click.
-    if (highlighted && m_enabled)
+    // Released off the widget (or taken over by a scrolling ancestor), or the
+    // widget was disabled or hidden while pressed: no click.
+    if (highlighted && m_enabled && isVisible() && isAncestorsVisible())
         releaseUpEvent();
     else
         cancelUpEvent();
@@ -168,10 +175,21 @@ void Widget::onTouchEnded(Touch* touch, Event*)
 
 void Widget::onTouchCancelled(Touch* touch, Event*)
 {
+    if (!isHeldTouch(touch))
+        return;
+    m_heldTouch = nullptr;
     IntrusivePtr<Widget> keep(this);
     setHighlighted(false);
     propagateTouchEvent(TouchEventType::Canceled, touch);
     cancelUpEvent();
+}
+
+void Widget::onExit()
+{
+    // Off stage the rest of the touch never arrives; do not wait for it.
+    m_heldTouch = nullptr;
+    setHighlighted(false);
+    Node::onExit();
 }
 
 void Widget::releaseUpEvent()

@@ -70,6 +70,7 @@ public:
     virtual void interceptTouchEvent(TouchEventType type, Widget* sender, Touch* touch);
 
     [[nodiscard]] Widget* getWidgetParent() const;
+    void onExit() override;
 
 protected:
     virtual void onPressStateChangedToNormal() {}
@@ -78,6 +79,8 @@ protected:
     void setBrightStyle(BrightStyle style);
     void propagateTouchEvent(TouchEventType type, Touch* touch);
     [[nodiscard]] bool isAncestorsVisible() const;
+    // The one finger the widget follows; others that land on it are left to whatever is behind.
+    [[nodiscard]] bool isHeldTouch(const Touch* touch) const { return touch && touch == m_heldTouch; }
     // Whether a touch that ends on the widget counts as a click.
     virtual void releaseUpEvent();
     virtual void cancelUpEvent();
@@ -87,6 +90,7 @@ private:
     ClickCallback m_clickCallback;
     TouchCallback m_touchCallback;
     Vec2 m_touchBegan, m_touchMoved, m_touchEnded;
+    const Touch* m_heldTouch = nullptr; // identity only
     BrightStyle m_brightStyle = BrightStyle::None;
     bool m_touchEnabled = false;
     bool m_propagateTouchEvents = true;

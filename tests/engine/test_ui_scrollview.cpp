@@ -339,3 +339,20 @@ TEST_F(Scrolling, ScrollBarShowsPositionAndHidesWhenIdle)
     stepSeconds(2);
     EXPECT_EQ(view->getScrollBarOpacityNow(), 200);
 }
+
+TEST_F(Scrolling, ListenerMayRemoveTheViewWhileItIsDragged)
+{
+    ScrollView* raw = view.get();
+    view = nullptr; // only the scene holds it now
+    int moved = 0;
+    raw->addEventListener([&](Ref*, ScrollView::EventType t) {
+        if (t == ScrollView::EventType::ContainerMoved && ++moved == 1)
+            raw->removeFromParent();
+    });
+    Finger f(Vec2(250, 200));
+    f.moveBy(Vec2(0, 30));
+    f.moveBy(Vec2(0, 30));
+    f.up();
+    EXPECT_EQ(moved, 1);
+    EXPECT_TRUE(scene->getChildren().empty());
+}

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace engine;
 using namespace engine::ui;
 
@@ -20,7 +22,7 @@ namespace {
 // One finger driven through the director's dispatcher, as the host would.
 class Finger {
 public:
-    explicit Finger(Vec2 at) : m_touch(make_intrusive<Touch>(1, at)) { send(EventTouch::Code::Began); }
+    explicit Finger(Vec2 at, int id = 1) : m_touch(make_intrusive<Touch>(id, at)) { send(EventTouch::Code::Began); }
     void moveTo(Vec2 at)
     {
         m_touch->moveTo(at);
@@ -170,6 +172,61 @@ TEST_F(Widgets, DisabledButtonIgnoresTouchesAndLetsThemThrough)
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(behindBegan, 1); // the enabled button swallows
     EXPECT_EQ(button->getState(), Button::State::Normal);
+}
+
+TEST_F(Widgets, ButtonFollowsTheFirstFingerOnly)
+{
+    auto button = addButton();
+    Finger first(Vec2(200, 200), 1);
+    Finger second(Vec2(210, 200), 2);
+    first.up();
+    EXPECT_EQ(clicks, 1);
+    // The second finger never belonged to the button: it cannot press it again.
+    second.moveTo(Vec2(220, 205));
+    EXPECT_FALSE(button->isHighlighted());
+    second.up();
+    EXPECT_EQ(clicks, 1);
+    tap(Vec2(200, 200));
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(Widgets, ButtonChangedWhilePressedDoesNotClick)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Button&, Node& holder)> change;
+    };
+    const Case cases[] = {
+        {"disabled", [](Button& b, Node&) { b.setEnabled(false); }},
+        {"hidden", [](Button& b, Node&) { b.setVisible(false); }},
+        {"parent hidden", [](Button&, Node& holder) { holder.setVisible(false); }},
+    };
+    for (const Case& c : cases) {
+        auto holder = Node::create();
+        scene->addChild(holder.get());
+        auto button = addButton();
+        button->removeFromParentAndCleanup(false);
+        holder->addChild(button.get());
+        clicks = 0;
+        Finger f(Vec2(200, 200));
+        c.change(*button, *holder);
+        f.up();
+        EXPECT_EQ(clicks, 0) << c.name;
+        holder->removeFromParent();
+    }
+
+    // Taken off stage while pressed, the button never hears that finger lift;
+    // back on stage it must still take new touches.
+    auto button = addButton();
+    clicks = 0;
+    {
+        Finger f(Vec2(200, 200));
+        button->removeFromParentAndCleanup(false);
+        EXPECT_FALSE(button->isHighlighted());
+        scene->addChild(button.get());
+    }
+    tap(Vec2(200, 200));
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(Widgets, ButtonZoomsWhilePressedAndBackOnRelease)
@@ -444,4 +501,41 @@ TEST_F(SliderTest, DrawsBarProgressAndBall)
     EXPECT_NEAR((ball.bl.pos.x + ball.br.pos.x) / 2, 360, 1e-3);
     slider->setPercent(250);
     EXPECT_EQ(slider->getPercent(), 100);
+}
+
+TEST_F(SliderTest, DisabledMidDragOrSecondFingerLeavesTheBall)
+{
+    auto slider = addSlider();
+    Finger f(Vec2(300, 300), 1);
+    f.moveTo(Vec2(350, 300));
+    EXPECT_EQ(slider->getPercent(), 25);
+    // A second finger on the bar does not take the ball from the first.
+    Finger other(Vec2(450, 300), 2);
+    other.moveTo(Vec2(480, 300));
+    EXPECT_EQ(slider->getPercent(), 25);
+    slider->setEnabled(false);
+    f.moveTo(Vec2(450, 300));
+    EXPECT_EQ(slider->getPercent(), 25);
+    f.up();
+    other.up();
+    using E = Slider::EventType;
+    std::vector<E> expected{E::SlideBallDown, E::PercentChanged, E::SlideBallUp};
+    EXPECT_EQ(sliderEvents, expected);
+}
+
+TEST_F(SliderTest, ListenerMayRemoveTheSliderAsTheBallGoesDown)
+{
+    Slider* slider = addSlider().get(); // only the scene holds it now
+    bool removed = false;
+    slider->addTouchEventListener([&](Ref*, TouchEventType t) {
+        if (t == TouchEventType::Began) {
+            removed = true;
+            slider->removeFromParent();
+        }
+    });
+    Finger f(Vec2(350, 300));
+    f.moveTo(Vec2(400, 300));
+    f.up();
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(scene->getChildren().empty());
 }
