@@ -357,6 +357,7 @@ Vec2 ScrollView::releaseVelocity() const
 
 void ScrollView::update(float dt)
 {
+    IntrusivePtr<ScrollView> keep(this);
     m_clock += dt;
     if (m_autoScroll) {
         m_autoElapsed += dt;

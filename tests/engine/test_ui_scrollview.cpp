@@ -356,3 +356,18 @@ TEST_F(Scrolling, ListenerMayRemoveTheViewWhileItIsDragged)
     EXPECT_EQ(moved, 1);
     EXPECT_TRUE(scene->getChildren().empty());
 }
+
+TEST_F(Scrolling, ListenerMayRemoveTheViewWhileItScrollsByItself)
+{
+    ScrollView* raw = view.get();
+    view = nullptr; // only the scene holds it now
+    int moved = 0;
+    raw->addEventListener([&](Ref*, ScrollView::EventType t) {
+        if (t == ScrollView::EventType::ContainerMoved && ++moved == 1)
+            raw->removeFromParent();
+    });
+    raw->scrollToBottom(0.5f, true);
+    stepFrames(3);
+    EXPECT_EQ(moved, 1);
+    EXPECT_TRUE(scene->getChildren().empty());
+}
