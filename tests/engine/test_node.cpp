@@ -239,3 +239,17 @@ TEST_F(NodeTree, SiblingAddedWhileASubtreeEntersAlsoEnters)
     EXPECT_TRUE(added->isRunning());
     EXPECT_EQ(parent->getChildrenCount(), 2u);
 }
+
+TEST_F(NodeTree, SceneReplacedAfterTheLastOneWasPopped)
+{
+    runEmptyScene();
+    Director& director = Director::shared();
+    director.popScene(); // empties the stack and asks to end
+    EXPECT_TRUE(director.isEndRequested());
+    auto next = Scene::create();
+    director.replaceScene(next.get());
+    stepFrames(1);
+    EXPECT_EQ(director.getRunningScene(), next.get());
+    EXPECT_EQ(director.getSceneCount(), 1u);
+    EXPECT_TRUE(next->isRunning());
+}
