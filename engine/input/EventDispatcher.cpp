@@ -193,11 +193,22 @@ void EventDispatcher::dispatchTouchEvent(EventTouch::Code code, const std::vecto
     std::vector<Touch*> unswallowed = touches;
 
     auto single = orderedListeners(EventListener::Kind::TouchOneByOne);
+    auto unclaim = [](EventListenerTouchOneByOne* l, Touch* touch) { std::erase(l->m_claimed, touch); };
+    if (code == EventTouch::Code::Began) {
+        // A touch object can be freed and allocated again at the same address: a new
+        // gesture owes nothing to claims that missed the end of an earlier one.
+        for (const auto& base : single)
+            for (Touch* touch : touches)
+                unclaim(static_cast<EventListenerTouchOneByOne*>(base.get()), touch);
+    }
     for (Touch* touch : touches) {
         for (const auto& base : single) {
             auto* l = static_cast<EventListenerTouchOneByOne*>(base.get());
-            if (!isDeliverable(l))
+            if (!isDeliverable(l)) {
+                if (code == EventTouch::Code::Ended || code == EventTouch::Code::Cancelled)
+                    unclaim(l, touch);
                 continue;
+            }
             event.setCurrentTarget(l->m_node);
             bool swallowed = false;
             if (code == EventTouch::Code::Began) {

@@ -18,6 +18,9 @@ public:
     virtual void setFrameSize(Size size)
     {
         m_frameSize = size;
+        // Without a design resolution the game lays out in the frame itself.
+        if (!m_hasDesign)
+            m_designSize = size;
         updateViewport();
     }
     [[nodiscard]] Size getFrameSize() const { return m_frameSize; }
@@ -50,10 +53,14 @@ public:
 private:
     void updateViewport()
     {
+        // A minimised window (or one with no size yet) shows nothing; the scale stays usable.
+        if (!(m_frameSize.width > 0 && m_frameSize.height > 0 && m_designSize.width > 0 && m_designSize.height > 0)) {
+            m_scale = 1;
+            m_viewport = Rect();
+            return;
+        }
         float sx = m_frameSize.width / m_designSize.width, sy = m_frameSize.height / m_designSize.height;
         m_scale = std::min(sx, sy);
-        if (!(m_scale > 0))
-            m_scale = 1;
         float w = m_designSize.width * m_scale, h = m_designSize.height * m_scale;
         m_viewport = Rect((m_frameSize.width - w) / 2, (m_frameSize.height - h) / 2, w, h);
     }

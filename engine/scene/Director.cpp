@@ -49,7 +49,11 @@ void Director::replaceScene(Scene* scene)
         return;
     }
     m_sendCleanupToScene = true;
-    m_stack.back() = scene;
+    // The last scene may have been popped already this frame.
+    if (m_stack.empty())
+        m_stack.emplace_back(scene);
+    else
+        m_stack.back() = scene;
     m_next = scene;
 }
 

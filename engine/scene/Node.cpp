@@ -58,8 +58,11 @@ void Node::addChild(Node* child, int localZOrder)
     }
     insertChild(child, localZOrder);
     if (m_running) {
+        // The child's enter callbacks may remove it again.
+        IntrusivePtr<Node> keep(child);
         child->onEnter();
-        child->onEnterTransitionDidFinish();
+        if (child->m_parent == this)
+            child->onEnterTransitionDidFinish();
     }
 }
 
@@ -74,11 +77,16 @@ void Node::insertChild(Node* child, int z)
 
 void Node::detachChild(Node* child, size_t index, bool cleanup)
 {
+    // An exit callback that removes the child again: the removal under way finishes the job.
+    if (child->m_detaching)
+        return;
     IntrusivePtr<Node> keep(child);
+    child->m_detaching = true;
     if (m_running)
         child->onExit();
     if (cleanup)
         child->cleanup();
+    child->m_detaching = false;
     // onExit callbacks may have changed the list.
     if (index >= m_children.size() || m_children[index].get() != child) {
         auto it = std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c.get() == child; });
@@ -286,14 +294,30 @@ void Node::setShaderProgram(ShaderProgram* program) { m_program = program; }
 
 void Node::onEnter()
 {
-    if (m_onEnterCallback)
-        m_onEnterCallback();
+    // Callbacks may remove this node (then it stops entering), replace themselves or add children.
+    IntrusivePtr<Node> keep(this);
+    Node* parent = m_parent;
+    if (m_onEnterCallback) {
+        auto callback = m_onEnterCallback;
+        callback();
+        if (m_parent != parent)
+            return;
+    }
     std::vector<IntrusivePtr<Node>> children = getChildren();
-    for (auto& child : children)
+    for (auto& child : children) {
         if (child->m_parent == this)
             child->onEnter();
+        if (m_parent != parent)
+            return;
+    }
     m_running = true;
     resume();
+    // Children added while the others entered found this node not yet running.
+    std::vector<IntrusivePtr<Node>> now = getChildren();
+    for (auto& child : now)
+        if (child->m_parent == this && !child->m_running &&
+            std::find(children.begin(), children.end(), child) == children.end())
+            child->onEnter();
 }
 
 void Node::onExit()

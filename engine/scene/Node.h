@@ -208,6 +208,7 @@ private:
     IntrusivePtr<ShaderProgram> m_program;
 
     bool m_running = false;
+    bool m_detaching = false;
     std::function<void()> m_onEnterCallback;
     std::function<void()> m_onExitCallback;
 };

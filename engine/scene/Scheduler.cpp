@@ -168,12 +168,16 @@ void Scheduler::sweep()
 void Scheduler::update(float dt)
 {
     runMainThreadQueue();
+    bool nested = m_updating;
     m_updating = true;
 
-    // Entries added during this pass wait for the next frame.
-    size_t updateCount = m_updates.size();
-    for (size_t i = 0; i < updateCount && i < m_updates.size(); ++i) {
-        UpdateEntry* e = m_updates[i].get();
+    // Entries added during this pass wait for the next frame. They may be inserted
+    // anywhere in priority order, so walk a copy; nothing is freed until the sweep.
+    std::vector<UpdateEntry*> entries;
+    entries.reserve(m_updates.size());
+    for (const auto& e : m_updates)
+        entries.push_back(e.get());
+    for (UpdateEntry* e : entries) {
         if (e->dead || isTargetPaused(e->target))
             continue;
         Callback callback = e->callback; // the entry may be replaced while it runs
@@ -213,7 +217,9 @@ void Scheduler::update(float dt)
         }
         // Catch up when a long frame covers several intervals; a callback may remove its own timer.
         while (!t->dead && t->elapsed >= t->interval) {
-            t->elapsed -= t->interval;
+            // Far beyond the interval the subtraction stops changing a float: drop the backlog.
+            float left = t->elapsed - t->interval;
+            t->elapsed = left < t->elapsed ? left : 0;
             ++t->timesExecuted;
             if (t->repeat != kRepeatForever && t->timesExecuted > t->repeat) {
                 t->dead = true;
@@ -224,8 +230,9 @@ void Scheduler::update(float dt)
         }
     }
 
-    m_updating = false;
-    sweep();
+    m_updating = nested;
+    if (!nested)
+        sweep();
 }
 
 } // namespace engine

@@ -118,3 +118,28 @@ TEST_F(TouchInput, KeyboardAndCustomEvents)
     d.dispatchKeyboardEvent(KeyCode::Back, false);
     EXPECT_EQ(heard, (std::vector<std::string>{"back", "ping"}));
 }
+
+TEST_F(TouchInput, ClaimLeftByAListenerOffStageDoesNotCatchALaterTouch)
+{
+    Scene* scene = runEmptyScene();
+    auto stale = addTarget(scene, "stale", 5, true, Rect(0, 0, 50, 50));
+    addTarget(scene, "fresh", 0, true, Rect(0, 0, 100, 100));
+    auto& d = Director::shared().getEventDispatcher();
+    auto touch = make_intrusive<Touch>(0, Vec2(10, 10));
+    std::vector<Touch*> touches{touch.get()};
+    d.dispatchTouchEvent(EventTouch::Code::Began, touches);
+    // The node leaves the stage while its finger is down and misses the end.
+    stale->removeFromParentAndCleanup(false);
+    d.dispatchTouchEvent(EventTouch::Code::Ended, touches);
+    scene->addChild(stale.get(), 5);
+
+    // Touch objects are freed and allocated again, so the same address can start the next gesture.
+    touch->moveTo(Vec2(80, 80));
+    began.clear();
+    ended.clear();
+    d.dispatchTouchEvent(EventTouch::Code::Began, touches);
+    d.dispatchTouchEvent(EventTouch::Code::Moved, touches);
+    d.dispatchTouchEvent(EventTouch::Code::Ended, touches);
+    EXPECT_EQ(began, (std::vector<std::string>{"stale", "fresh"}));
+    EXPECT_EQ(ended, (std::vector<std::string>{"fresh"}));
+}

@@ -175,3 +175,81 @@ TEST_F(NodeTree, ActionsAndTimersPauseOffStageAndStopOnCleanup)
     node->removeFromParent(); // with clean-up
     EXPECT_FALSE(node->isScheduled("tick"));
 }
+
+// Callbacks that change the tree while a node enters or leaves the stage.
+TEST_F(NodeTree, OnExitCallbackThatRemovesItsOwnNode)
+{
+    Scene* scene = runEmptyScene();
+    auto node = Node::create();
+    int exits = 0;
+    node->setOnExitCallback([&exits, n = node.get()] {
+        ++exits;
+        n->removeFromParent();
+    });
+    scene->addChild(node.get());
+    node->removeFromParent();
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(node->getParent(), nullptr);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    EXPECT_FALSE(node->isRunning());
+}
+
+TEST_F(NodeTree, OnEnterCallbackThatClearsItself)
+{
+    Scene* scene = runEmptyScene();
+    auto node = Node::create();
+    std::string seen;
+    // A one-shot callback: the captured text must survive its own replacement.
+    node->setOnEnterCallback([&seen, n = node.get(), text = std::string(64, 'x')] {
+        n->setOnEnterCallback(nullptr);
+        seen = text;
+    });
+    scene->addChild(node.get());
+    EXPECT_EQ(seen, std::string(64, 'x'));
+}
+
+TEST_F(NodeTree, OnEnterCallbackThatRemovesItsOwnNodeLeavesItOffStage)
+{
+    Scene* scene = runEmptyScene();
+    auto node = Node::create();
+    auto child = Node::create();
+    node->addChild(child.get());
+    node->setOnEnterCallback([n = node.get()] { n->removeFromParent(); });
+    int ticks = 0;
+    node->schedule([&](float) { ++ticks; }, 0, "tick");
+    scene->addChild(node.get());
+    EXPECT_EQ(node->getParent(), nullptr);
+    EXPECT_FALSE(node->isRunning());
+    EXPECT_FALSE(child->isRunning());
+    stepFrames(2);
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST_F(NodeTree, SiblingAddedWhileASubtreeEntersAlsoEnters)
+{
+    Scene* scene = runEmptyScene();
+    auto parent = Node::create();
+    auto first = Node::create();
+    auto added = Node::create();
+    parent->addChild(first.get());
+    // The first child's callback adds a sibling before the parent counts as running.
+    first->setOnEnterCallback([p = parent.get(), a = added.get()] { p->addChild(a); });
+    scene->addChild(parent.get());
+    EXPECT_TRUE(parent->isRunning());
+    EXPECT_TRUE(added->isRunning());
+    EXPECT_EQ(parent->getChildrenCount(), 2u);
+}
+
+TEST_F(NodeTree, SceneReplacedAfterTheLastOneWasPopped)
+{
+    runEmptyScene();
+    Director& director = Director::shared();
+    director.popScene(); // empties the stack and asks to end
+    EXPECT_TRUE(director.isEndRequested());
+    auto next = Scene::create();
+    director.replaceScene(next.get());
+    stepFrames(1);
+    EXPECT_EQ(director.getRunningScene(), next.get());
+    EXPECT_EQ(director.getSceneCount(), 1u);
+    EXPECT_TRUE(next->isRunning());
+}

@@ -90,3 +90,65 @@ TEST(Scheduler, FunctionsPostedFromOtherThreadsRunOnUpdate)
     s.update(0);
     EXPECT_EQ(sum, 10);
 }
+
+TEST(Scheduler, UpdateScheduledDuringThePassWaitsAndOthersRunOnce)
+{
+    Scheduler s;
+    std::vector<std::string> order;
+    int a, b, c;
+    s.scheduleUpdate(&a, 0, false, [&](float) {
+        order.push_back("a");
+        // Lands before a in priority order; must not shift a or b into a second run.
+        s.scheduleUpdate(&c, -5, false, [&](float) { order.push_back("c"); });
+    });
+    s.scheduleUpdate(&b, 1, false, [&](float) { order.push_back("b"); });
+    s.update(0.1f);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b"}));
+    order.clear();
+    s.update(0.1f);
+    EXPECT_EQ(order, (std::vector<std::string>{"c", "a", "b"}));
+}
+
+TEST(Scheduler, RepeatCountsUnderLongFrames)
+{
+    struct Case {
+        const char* name;
+        float interval;
+        unsigned repeat;
+        float delay;
+        float dt;
+        int frames;
+        int expectedRuns;
+    };
+    const Case cases[] = {
+        {"repeat 0 runs once", 0.1f, 0, 0, 0.05f, 20, 1},
+        {"repeat 0 every frame runs once", 0, 0, 0, 0.05f, 5, 1},
+        {"once after a delay", 0, 0, 0.3f, 0.1f, 10, 1},
+        {"a long frame catches up only the runs left", 0.1f, 4, 0, 100.f, 3, 5},
+        {"a delay then a long frame", 0.5f, 2, 1.f, 50.f, 3, 3},
+    };
+    for (const Case& c : cases) {
+        Scheduler s;
+        int target;
+        int runs = 0;
+        s.schedule([&](float) { ++runs; }, &target, c.interval, c.repeat, c.delay, false, "k");
+        for (int i = 0; i < c.frames; ++i)
+            s.update(c.dt);
+        EXPECT_EQ(runs, c.expectedRuns) << c.name;
+        EXPECT_FALSE(s.isScheduled("k", &target)) << c.name;
+    }
+}
+
+TEST(Scheduler, HugeFrameDoesNotHangARepeatingTimer)
+{
+    Scheduler s;
+    int target;
+    int runs = 0;
+    s.schedule([&](float) { ++runs; }, &target, 0.5f, false, "forever");
+    // So far beyond the interval that subtracting it no longer changes a float.
+    s.update(1e9f);
+    EXPECT_GE(runs, 1);
+    runs = 0;
+    s.update(0.5f);
+    EXPECT_EQ(runs, 1); // back to one run an interval
+}
