@@ -145,8 +145,8 @@ ParseResult parseCommandLine(int argc, char** argv)
 
     if (o.help)
         return result;
-    if (!o.screenshot.empty() && !o.frames)
-        result.error = "--screenshot needs --frames N (the frame to capture)";
+    if (!o.screenshot.empty() && (!o.frames || *o.frames < 1))
+        result.error = "--screenshot needs --frames N (the frame to capture), N at least 1";
     else if (!o.screenshot.empty() && o.headless)
         result.error = "--screenshot needs a window; headless frames have no pixels";
     else if (!o.demo.empty() && !findDemo(o.demo))

@@ -13,6 +13,7 @@
 #include "host/InputMapper.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -98,23 +99,23 @@ private:
     bool m_background = false;
 };
 
-bool prepareFiles(const HostOptions& options)
+void prepareFiles(const HostOptions& options)
 {
     std::error_code ec;
     if (!fs::is_directory(options.contentDir, ec))
         engine::log("host: the content directory '%s' does not exist; no resources will be found",
                     options.contentDir.c_str());
     fs::create_directories(options.dataDir, ec);
-    if (!fs::is_directory(options.dataDir, ec)) {
-        engine::log("host: cannot create the data directory '%s': %s", options.dataDir.c_str(),
-                    ec ? ec.message().c_str() : "not a directory");
-        return false;
-    }
+    // The game still runs without a usable data directory, it just cannot keep its saves.
+    if (!fs::is_directory(options.dataDir, ec))
+        engine::log("host: cannot create the data directory '%s' (%s); nothing will be saved",
+                    options.dataDir.c_str(), ec ? ec.message().c_str() : "not a directory");
+    else if (::access(options.dataDir.c_str(), W_OK) != 0)
+        engine::log("host: the data directory '%s' is not writable; nothing will be saved", options.dataDir.c_str());
     auto& files = engine::FileUtils::shared();
     files.setResourceRoot(options.contentDir);
     files.setSearchPaths({""});
     files.setWritablePath(options.dataDir);
-    return true;
 }
 
 bool reachedFrameLimit(const HostOptions& options, long frames) { return options.frames && frames >= *options.frames; }
@@ -236,6 +237,7 @@ int runWindowed(const HostOptions& options, Content& content, Window& window)
     long frames = 0;
     int exitCode = 0;
     bool quit = false;
+    bool shotTaken = false;
     auto last = Clock::now();
     while (!quit && !director.isEndRequested() && !reachedFrameLimit(options, frames)) {
         auto frameStart = Clock::now();
@@ -271,6 +273,7 @@ int runWindowed(const HostOptions& options, Content& content, Window& window)
             ++frames;
             content.frameDone(static_cast<uint64_t>(frames));
             if (!options.screenshot.empty() && reachedFrameLimit(options, frames)) {
+                shotTaken = true;
                 engine::Image shot = window.renderer().readPixels();
                 if (shot.isEmpty() || !shot.saveToPNG(options.screenshot)) {
                     engine::log("host: cannot write the screenshot '%s'", options.screenshot.c_str());
@@ -290,6 +293,11 @@ int runWindowed(const HostOptions& options, Content& content, Window& window)
         std::this_thread::sleep_until(frameStart + kFramePeriod);
     }
     engine::log("host: stopped after %ld frames", frames);
+    if (!options.screenshot.empty() && !shotTaken) {
+        engine::log("host: no screenshot written to '%s': the run ended before frame %ld", options.screenshot.c_str(),
+                    *options.frames);
+        exitCode = 1;
+    }
     return exitCode;
 }
 
@@ -297,8 +305,7 @@ int runWindowed(const HostOptions& options, Content& content, Window& window)
 
 int runHost(const HostOptions& options)
 {
-    if (!prepareFiles(options))
-        return 1;
+    prepareFiles(options);
     if (options.seed)
         engine::setRandomSeed(*options.seed);
     else

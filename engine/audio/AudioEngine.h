@@ -4,12 +4,15 @@
 // by positive ids; kInvalidAudioId means nothing was started. Files are named
 // as the game names them and found through FileUtils. Main thread only.
 #pragma once
+#include <limits>
 #include <memory>
 #include <string_view>
 
 namespace engine {
 
 constexpr int kInvalidAudioId = -1;
+// The id that follows: ids stay positive, starting again at 1 rather than overflowing.
+constexpr int nextAudioId(int id) { return id >= std::numeric_limits<int>::max() || id < 1 ? 1 : id + 1; }
 
 class AudioBackend {
 public:

@@ -39,7 +39,8 @@ int NullAudio::playEffect(std::string_view file, bool loop, float pitch, float p
             auto oldest = std::find_if(m_effects.begin(), m_effects.end(), [](const auto& e) { return !e.second.loop; });
             m_effects.erase(oldest != m_effects.end() ? oldest : m_effects.begin());
         }
-        call.id = m_nextId++;
+        call.id = m_nextId;
+        m_nextId = nextAudioId(m_nextId);
         m_effects[call.id] = Effect{std::string(file), loop, false};
     }
     int id = call.id;

@@ -36,6 +36,7 @@ struct SdlMixerAudio::Impl {
         int id = kInvalidAudioId;
         Mix_Chunk* chunk = nullptr;
         float gain = 1.f;
+        bool loop = false;
     };
     std::array<Slot, kChannels> slots;
     std::unordered_map<std::string, Mix_Chunk*> chunks;  // by full path
@@ -78,6 +79,19 @@ struct SdlMixerAudio::Impl {
             if (!Mix_Playing(ch))
                 return ch;
         return -1;
+    }
+
+    // With every channel busy the oldest one-shot gives way (the oldest loop if
+    // all loop), as the recording backend does: a new sound matters more.
+    [[nodiscard]] int oldestChannel() const
+    {
+        int best = -1;
+        for (int ch = 0; ch < kChannels; ++ch) {
+            const Slot& s = slots[ch];
+            if (best < 0 || (s.loop != slots[best].loop ? !s.loop : s.id < slots[best].id))
+                best = ch;
+        }
+        return best;
     }
 };
 
@@ -137,8 +151,8 @@ int SdlMixerAudio::playEffect(std::string_view file, bool loop, float /*pitch*/,
         return kInvalidAudioId;
     int ch = Impl::freeChannel();
     if (ch < 0) {
-        log("AudioEngine: no free channel for \"%.*s\"", static_cast<int>(file.size()), file.data());
-        return kInvalidAudioId;
+        ch = m_impl->oldestChannel();
+        Mix_HaltChannel(ch);
     }
     // Volume and panning are set before the channel starts so the first samples are right.
     gain = clamp01(gain);
@@ -152,8 +166,9 @@ int SdlMixerAudio::playEffect(std::string_view file, bool loop, float /*pitch*/,
         log("AudioEngine: cannot play \"%.*s\": %s", static_cast<int>(file.size()), file.data(), Mix_GetError());
         return kInvalidAudioId;
     }
-    int id = m_impl->nextId++;
-    m_impl->slots[ch] = Impl::Slot{id, chunk, gain};
+    int id = m_impl->nextId;
+    m_impl->nextId = nextAudioId(id);
+    m_impl->slots[ch] = Impl::Slot{id, chunk, gain, loop};
     return id;
 }
 

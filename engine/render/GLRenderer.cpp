@@ -137,7 +137,24 @@ struct ProgramInfo {
     bool failed = false;
     GLint mvp = -1, texture = -1, time = -1;
     std::unordered_map<std::string, GLint> uniforms;
+    uint32_t revision = 0; // the sources this was built from
 };
+
+// Nearest-pixel reduction of RGBA pixels to at most maxSize on each side.
+std::vector<uint8_t> shrinkToFit(const uint8_t* pixels, int w, int h, int maxSize, int& outW, int& outH)
+{
+    outW = std::min(w, maxSize);
+    outH = std::min(h, maxSize);
+    std::vector<uint8_t> out(static_cast<size_t>(outW) * outH * 4);
+    for (int y = 0; y < outH; ++y) {
+        int sy = static_cast<int>(static_cast<int64_t>(y) * h / outH);
+        for (int x = 0; x < outW; ++x) {
+            int sx = static_cast<int>(static_cast<int64_t>(x) * w / outW);
+            std::copy_n(pixels + (static_cast<size_t>(sy) * w + sx) * 4, 4, out.data() + (static_cast<size_t>(y) * outW + x) * 4);
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -152,16 +169,24 @@ struct GLRenderer::Impl {
     std::unordered_set<RenderTexture*> renderTextures;
     bool warnedIndices = false;
     bool warnedScissor = false;
+    GLint maxTextureSize = 0;
+    GLint textureSizeLimit = 0; // set by limitTextureSize, 0 for none
 
     Pass& current() { return *passes.back(); }
 
     GLuint ensureTexture(Texture2D* texture);
     ProgramInfo* ensureProgram(ShaderProgram* program);
-    GLuint compile(GLenum type, const std::string& source, const std::string& name);
+    GLuint compile(GLenum type, const std::string& source, const ShaderProgram& program);
     bool ensureFramebuffer(RenderTexture* target);
     void forgetHandles();
     void deleteHandles();
     bool createObjects();
+    void readTextureLimit()
+    {
+        gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+        if (textureSizeLimit > 0 && (maxTextureSize <= 0 || textureSizeLimit < maxTextureSize))
+            maxTextureSize = textureSizeLimit;
+    }
     void appendCommand(Pass& pass, const DrawState& state, uint32_t firstVertex, uint32_t vertexCount,
                        uint32_t firstIndex, uint32_t indexCount);
     void sortPass(Pass& pass);
@@ -188,6 +213,20 @@ GLuint GLRenderer::Impl::ensureTexture(Texture2D* texture)
         pixels = image->getData().data();
     else if (image || texture->getPath().size())
         log("GLRenderer: texture [%s] has no pixels to upload; it stays transparent", texture->getPath().c_str());
+    // The driver refuses bigger textures outright, which would sample as black.
+    std::vector<uint8_t> shrunk;
+    if (maxTextureSize > 0 && (w > maxTextureSize || h > maxTextureSize)) {
+        if (pixels) {
+            log("GLRenderer: texture [%s] is %dx%d, more than the %d pixels this GPU allows; it is scaled down",
+                texture->getPath().c_str(), w, h, maxTextureSize);
+            shrunk = shrinkToFit(static_cast<const uint8_t*>(pixels), w, h, maxTextureSize, w, h);
+            pixels = shrunk.data();
+        } else {
+            log("GLRenderer: texture [%s] is %dx%d, more than the %d pixels this GPU allows; it stays transparent",
+                texture->getPath().c_str(), w, h, maxTextureSize);
+            w = h = 1;
+        }
+    }
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(1, w), std::max(1, h), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     // Pixels are kept on purpose: a rebuilt context uploads them again.
     texture->setGLName(name);
@@ -195,7 +234,7 @@ GLuint GLRenderer::Impl::ensureTexture(Texture2D* texture)
     return name;
 }
 
-GLuint GLRenderer::Impl::compile(GLenum type, const std::string& source, const std::string& name)
+GLuint GLRenderer::Impl::compile(GLenum type, const std::string& source, const ShaderProgram& program)
 {
     GLuint shader = gl.CreateShader(type);
     std::string text = adaptSource(source, type == GL_FRAGMENT_SHADER);
@@ -207,8 +246,10 @@ GLuint GLRenderer::Impl::compile(GLenum type, const std::string& source, const s
     if (!ok) {
         char info[1024] = {};
         gl.GetShaderInfoLog(shader, sizeof info, nullptr, info);
-        log("GLRenderer: the %s shader of program '%s' does not compile: %s",
-            type == GL_VERTEX_SHADER ? "vertex" : "fragment", name.c_str(), info);
+        const std::string& file = type == GL_VERTEX_SHADER ? program.vertexFile() : program.fragmentFile();
+        log("GLRenderer: the %s shader of program '%s' does not compile%s%s%s: %s",
+            type == GL_VERTEX_SHADER ? "vertex" : "fragment", program.getName().c_str(), file.empty() ? "" : " [",
+            file.c_str(), file.empty() ? "" : "]", info);
         gl.DeleteShader(shader);
         return 0;
     }
@@ -218,12 +259,19 @@ GLuint GLRenderer::Impl::compile(GLenum type, const std::string& source, const s
 ProgramInfo* GLRenderer::Impl::ensureProgram(ShaderProgram* program)
 {
     auto it = programs.find(program);
-    if (it != programs.end())
-        return it->second.failed ? nullptr : &it->second;
+    if (it != programs.end()) {
+        if (it->second.revision == program->sourceRevision())
+            return it->second.failed ? nullptr : &it->second;
+        // New sources since the last build: start again from them.
+        if (it->second.name)
+            gl.DeleteProgram(it->second.name);
+        programs.erase(it);
+    }
     ProgramInfo& info = programs[program];
     info.program = program;
-    GLuint vs = compile(GL_VERTEX_SHADER, program->vertexSource(), program->getName());
-    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, program->fragmentSource(), program->getName()) : 0;
+    info.revision = program->sourceRevision();
+    GLuint vs = compile(GL_VERTEX_SHADER, program->vertexSource(), *program);
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, program->fragmentSource(), *program) : 0;
     if (!vs || !fs) {
         if (vs)
             gl.DeleteShader(vs);
@@ -264,6 +312,11 @@ bool GLRenderer::Impl::ensureFramebuffer(RenderTexture* target)
     Texture2D* texture = target->getTexture();
     if (!texture)
         return false;
+    if (maxTextureSize > 0 && (texture->getPixelsWide() > maxTextureSize || texture->getPixelsHigh() > maxTextureSize)) {
+        log("GLRenderer: render texture %dx%d is larger than the %d pixels this GPU allows; nothing is drawn into it",
+            texture->getPixelsWide(), texture->getPixelsHigh(), maxTextureSize);
+        return false;
+    }
     GLuint tex = ensureTexture(texture);
     GLuint fbo = 0;
     gl.GenFramebuffers(1, &fbo);
@@ -316,6 +369,7 @@ void GLRenderer::Impl::deleteHandles()
 
 bool GLRenderer::Impl::createObjects()
 {
+    readTextureLimit();
     gl.GenVertexArrays(1, &vao);
     gl.BindVertexArray(vao);
     gl.GenBuffers(1, &vbo);
@@ -552,6 +606,12 @@ bool GLRenderer::contextRecreated(ProcLoader loader)
         return false;
     Director::shared().getEventDispatcher().dispatchCustomEvent(kRecreatedEvent);
     return true;
+}
+
+void GLRenderer::limitTextureSize(int pixels)
+{
+    m_impl->textureSizeLimit = std::max(0, pixels);
+    m_impl->readTextureLimit();
 }
 
 ShaderProgram* GLRenderer::defaultProgram() { return ShaderCache::shared().getProgram(ShaderCache::kDefault); }

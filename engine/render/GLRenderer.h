@@ -49,6 +49,10 @@ public:
     [[nodiscard]] static ShaderProgram* defaultProgram();
     [[nodiscard]] static ShaderProgram* grayscaleProgram();
 
+    // Textures larger than this on a side are scaled down on upload (render
+    // textures refused); the GPU's own limit when lower. For trying out small GPUs.
+    void limitTextureSize(int pixels);
+
     // What u_time reads; by default the seconds since the renderer was made.
     void setTimeSource(std::function<float()> source) { m_timeSource = std::move(source); }
 

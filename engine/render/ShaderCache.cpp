@@ -83,6 +83,7 @@ ShaderProgram* ShaderCache::loadProgram(std::string_view name, std::string_view 
         return nullptr;
     }
     auto program = make_intrusive<ShaderProgram>(std::string(name), std::move(vertex), std::move(fragment));
+    program->setFiles(std::string(vertexFile), std::string(fragmentFile));
     addProgram(program.get());
     return program.get();
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/base/Ref.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -24,7 +25,19 @@ public:
         m_vertex = std::move(vertexSource);
         m_fragment = std::move(fragmentSource);
         glProgram = 0;
+        ++m_revision;
     }
+    // Bumped by setSources, so a renderer knows its build is stale.
+    [[nodiscard]] uint32_t sourceRevision() const { return m_revision; }
+
+    // Where the sources came from, for error messages; empty when built in code.
+    void setFiles(std::string vertexFile, std::string fragmentFile)
+    {
+        m_vertexFile = std::move(vertexFile);
+        m_fragmentFile = std::move(fragmentFile);
+    }
+    [[nodiscard]] const std::string& vertexFile() const { return m_vertexFile; }
+    [[nodiscard]] const std::string& fragmentFile() const { return m_fragmentFile; }
 
     void setUniformFloat(const std::string& name, float value) { m_floats[name] = value; }
     [[nodiscard]] const std::unordered_map<std::string, float>& floatUniforms() const { return m_floats; }
@@ -36,6 +49,9 @@ private:
     std::string m_name;
     std::string m_vertex;
     std::string m_fragment;
+    std::string m_vertexFile;
+    std::string m_fragmentFile;
+    uint32_t m_revision = 0;
     std::unordered_map<std::string, float> m_floats;
 };
 

@@ -7,7 +7,9 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 using engine::AudioCall;
@@ -335,6 +337,35 @@ TEST_F(SdlMixerAudioTest, UnloadStopsTheEffectsOfThatFile)
     EXPECT_TRUE(audio->isEffectPlaying(cannon));
     // Loaded again on demand.
     EXPECT_TRUE(audio->isEffectPlaying(audio->playEffect(kCoin)));
+}
+
+TEST_F(SdlMixerAudioTest, WithEveryChannelBusyTheOldestOneShotGivesWayThenTheOldestLoop)
+{
+    int firstLoop = audio->playEffect(kCoin, true);
+    int oneShot = audio->playEffect(kCannon);
+    std::vector<int> loops;
+    for (int i = 2; i < engine::SdlMixerAudio::kChannels; ++i)
+        loops.push_back(audio->playEffect(kCoin, true));
+    ASSERT_TRUE(audio->isEffectPlaying(oneShot)) << "the cannon must outlast the set-up";
+
+    int next = audio->playEffect(kClick);
+    EXPECT_GT(next, 0);
+    EXPECT_FALSE(audio->isEffectPlaying(oneShot));
+    EXPECT_TRUE(audio->isEffectPlaying(firstLoop));
+
+    audio->stopEffect(next);
+    audio->playEffect(kCoin, true); // fills the channel again: now every channel loops
+    int last = audio->playEffect(kClick);
+    EXPECT_GT(last, 0);
+    EXPECT_FALSE(audio->isEffectPlaying(firstLoop));
+    for (int id : loops)
+        EXPECT_TRUE(audio->isEffectPlaying(id)) << id;
+}
+
+TEST(AudioIds, StayPositiveInsteadOfOverflowing)
+{
+    EXPECT_EQ(engine::nextAudioId(1), 2);
+    EXPECT_EQ(engine::nextAudioId(std::numeric_limits<int>::max()), 1);
 }
 
 TEST_F(SdlMixerAudioTest, OnlyOneDeviceAtATime)

@@ -5,6 +5,7 @@
 #include "engine/render/GLRenderer.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/ShaderCache.h"
+#include "engine/resources/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "tests/render/OffscreenGL.h"
@@ -306,6 +307,69 @@ TEST_F(GLRender, BrokenShaderIsReportedAndFallsBackToTheDefault)
     logs.clear();
     frame();
     EXPECT_FALSE(logs.contains("does not compile")) << "compiled once, not every frame";
+}
+
+TEST_F(GLRender, ShaderFileThatDoesNotCompileIsNamed)
+{
+    std::string vsh = writableDir() + "tint.vsh", fsh = writableDir() + "tint.fsh";
+    ASSERT_TRUE(FileUtils::shared().writeStringToFile(ShaderCache::defaultVertexSource(), vsh));
+    ASSERT_TRUE(FileUtils::shared().writeStringToFile("void main() { nonsense }", fsh));
+    ShaderProgram* program = ShaderCache::shared().loadProgram("tint", vsh, fsh);
+    ASSERT_NE(program, nullptr);
+    add(Rect(0, 0, 200, 100), kGreen)->setShaderProgram(program);
+    Image image = frame();
+    EXPECT_TRUE(logs.contains("program 'tint' does not compile [" + fsh + "]"));
+    EXPECT_EQ(pixelAt(image, 100, 50), kGreen);
+    ShaderCache::shared().removeLoadedPrograms();
+}
+
+TEST_F(GLRender, NewSourcesAreCompiledOnNextUse)
+{
+    auto program = make_intrusive<ShaderProgram>("swap", ShaderCache::defaultVertexSource(),
+                                                 "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1, 0, 0, 1); }");
+    add(Rect(0, 0, 200, 100), kWhite)->setShaderProgram(program.get());
+    ASSERT_EQ(pixelAt(frame(), 100, 50), kRed);
+    program->setSources(ShaderCache::defaultVertexSource(),
+                        "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(0, 0, 1, 1); }");
+    EXPECT_EQ(pixelAt(frame(), 100, 50), kBlue);
+    EXPECT_NE(program->glProgram, 0u);
+
+    // A broken program that gets fixed sources is tried again.
+    program->setSources(ShaderCache::defaultVertexSource(), "void main() { nonsense }");
+    EXPECT_EQ(pixelAt(frame(), 100, 50), kWhite) << "the default program stands in";
+    program->setSources(ShaderCache::defaultVertexSource(),
+                        "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(0, 1, 0, 1); }");
+    EXPECT_EQ(pixelAt(frame(), 100, 50), kGreen);
+}
+
+TEST_F(GLRender, TexturesBeyondTheGpuLimitAreScaledDownAndTargetsRefused)
+{
+    // As a small phone GPU would have it.
+    const int maxSize = 64;
+    gl->limitTextureSize(maxSize);
+    // One row too wide: left half green, right half blue.
+    int w = maxSize + 1;
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * 4);
+    for (int x = 0; x < w; ++x) {
+        Color4B c = x < w / 2 ? kGreen : kBlue;
+        std::copy_n(&c.r, 4, rgba.data() + static_cast<size_t>(x) * 4);
+    }
+    Image picture;
+    ASSERT_TRUE(picture.initWithRawData(std::move(rgba), w, 1));
+    auto texture = make_intrusive<Texture2D>();
+    ASSERT_TRUE(texture->initWithImage(std::move(picture)));
+    texture->setPath("wide.png");
+    add(Rect(0, 0, 200, 100), kWhite)->texture = texture;
+    Image image = frame();
+    EXPECT_EQ(pixelAt(image, 50, 50), kGreen);
+    EXPECT_EQ(pixelAt(image, 150, 50), kBlue);
+    EXPECT_TRUE(logs.contains("texture [wide.png] is " + std::to_string(w) + "x1"));
+
+    auto rt = RenderTexture::create(w, 1);
+    ASSERT_NE(rt, nullptr);
+    rt->beginWithClear(1, 0, 0, 1);
+    rt->end();
+    EXPECT_TRUE(logs.contains("render texture " + std::to_string(w) + "x1 is larger than"));
 }
 
 TEST_F(GLRender, TrianglesWithBadIndicesAreSkipped)

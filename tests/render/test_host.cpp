@@ -66,6 +66,7 @@ TEST_F(Host, BadUsageExitsWithCodeTwoAndSaysWhy)
         {"--headless=yes", "--headless takes no value"},
         {"--demo no-such-demo", "no demo named 'no-such-demo'"},
         {"--screenshot out.png", "--screenshot needs --frames"},
+        {"--frames 0 --screenshot out.png", "--screenshot needs --frames"},
         {"--headless --frames 2 --screenshot out.png", "needs a window"},
     };
     for (const Case& c : cases) {
@@ -73,6 +74,15 @@ TEST_F(Host, BadUsageExitsWithCodeTwoAndSaysWhy)
         EXPECT_EQ(r.code, 2) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
     }
+}
+
+TEST_F(Host, DataDirectoryThatCannotBeMadeIsReportedAndTheGameStillRuns)
+{
+    RunResult r = runGame("--headless --frames 3 --data-dir /proc/stonewatch-nowhere/data");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("cannot create the data directory '/proc/stonewatch-nowhere/data'"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("stopped after 3 frames"), std::string::npos) << r.output;
 }
 
 TEST_F(Host, HelpListsEveryFlagAndTheDemos)
