@@ -133,7 +133,7 @@ public:
     // Called when the node (or an ancestor) enters a running scene; children follow.
     virtual void onEnter();
     virtual void onEnterTransitionDidFinish() {}
-    // Called when it leaves; children first, then the on-exit callback.
+    // Called when it leaves: the on-exit callback first, then the children.
     virtual void onExit();
     // Stops actions and scheduled callbacks, recursively; used when removing with clean-up.
     virtual void cleanup();

@@ -94,6 +94,8 @@ Rect Slider::getBallRect() const
 
 bool Slider::hitTest(Vec2 worldPoint) const
 {
+    if (isCollapsed())
+        return false;
     return Widget::hitTest(worldPoint) || getBallRect().containsPoint(convertToNodeSpace(worldPoint));
 }
 

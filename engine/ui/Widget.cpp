@@ -4,6 +4,8 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/Layout.h"
 
+#include <cmath>
+
 namespace engine::ui {
 
 IntrusivePtr<Widget> Widget::create() { return engine::create<Widget>(); }
@@ -80,7 +82,17 @@ void Widget::setBrightStyle(BrightStyle style)
 
 bool Widget::hitTest(Vec2 worldPoint) const
 {
+    if (isCollapsed())
+        return false;
     return Rect(Vec2(), getContentSize()).containsPoint(convertToNodeSpace(worldPoint));
+}
+
+bool Widget::isCollapsed() const
+{
+    // A widget scaled to nothing (popping in from scale 0) has no area; its
+    // transform has no inverse, which would otherwise map every point inside.
+    AffineTransform t = getNodeToWorldTransform();
+    return std::fabs(t.a * t.d - t.b * t.c) < 1e-12f;
 }
 
 bool Widget::isClippingParentContainsPoint(Vec2 worldPoint) const

@@ -55,6 +55,8 @@ public:
 
     // Whether a world point falls on the widget (its content rectangle by default).
     [[nodiscard]] virtual bool hitTest(Vec2 worldPoint) const;
+    // Scaled to nothing: no point hits it.
+    [[nodiscard]] bool isCollapsed() const;
     // False when a clipping layout above the widget hides that point.
     [[nodiscard]] bool isClippingParentContainsPoint(Vec2 worldPoint) const;
 

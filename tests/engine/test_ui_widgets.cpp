@@ -190,6 +190,26 @@ TEST_F(Widgets, ButtonFollowsTheFirstFingerOnly)
     EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(Widgets, ButtonScaledToNothingTakesNoTouch)
+{
+    auto button = addButton();
+    button->setScale(0);
+    clicks = 0;
+    {
+        Finger f(Vec2(200, 200));
+        f.up();
+    }
+    {
+        Finger f(Vec2(5, 5)); // far from the button: a degenerate transform would still map it inside
+        f.up();
+    }
+    EXPECT_EQ(clicks, 0);
+    button->setScale(1);
+    Finger f(Vec2(200, 200));
+    f.up();
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(Widgets, ButtonChangedWhilePressedDoesNotClick)
 {
     struct Case {
