@@ -367,27 +367,43 @@ size_t Node::getNumberOfRunningActions() const
 
 // ---------------------------------------------------------------- scheduling
 
+namespace {
+// The scheduler holds plain addresses; a callback that removes its own node
+// must not pull the node away while the node's code is still running.
+std::function<void(float)> keepingAlive(Node* node, std::function<void(float)> callback)
+{
+    return [node, callback = std::move(callback)](float dt) {
+        IntrusivePtr<Node> keep(node);
+        callback(dt);
+    };
+}
+} // namespace
+
 void Node::scheduleUpdate(int priority)
 {
-    Director::shared().getScheduler().scheduleUpdate(this, priority, !m_running, [this](float dt) { update(dt); });
+    Director::shared().getScheduler().scheduleUpdate(this, priority, !m_running,
+                                                     keepingAlive(this, [this](float dt) { update(dt); }));
 }
 
 void Node::unscheduleUpdate() { Director::shared().getScheduler().unscheduleUpdate(this); }
 
 void Node::schedule(std::function<void(float)> callback, float interval, std::string_view key)
 {
-    Director::shared().getScheduler().schedule(std::move(callback), this, interval, !m_running, key);
+    Director::shared().getScheduler().schedule(keepingAlive(this, std::move(callback)), this, interval, !m_running,
+                                               key);
 }
 
 void Node::schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
                     std::string_view key)
 {
-    Director::shared().getScheduler().schedule(std::move(callback), this, interval, repeat, delay, !m_running, key);
+    Director::shared().getScheduler().schedule(keepingAlive(this, std::move(callback)), this, interval, repeat, delay,
+                                               !m_running, key);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, float delay, std::string_view key)
 {
-    Director::shared().getScheduler().schedule(std::move(callback), this, 0, 0, delay, !m_running, key);
+    Director::shared().getScheduler().schedule(keepingAlive(this, std::move(callback)), this, 0, 0, delay,
+                                               !m_running, key);
 }
 
 void Node::unschedule(std::string_view key) { Director::shared().getScheduler().unschedule(key, this); }

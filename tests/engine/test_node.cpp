@@ -253,3 +253,30 @@ TEST_F(NodeTree, SceneReplacedAfterTheLastOneWasPopped)
     EXPECT_EQ(director.getSceneCount(), 1u);
     EXPECT_TRUE(next->isRunning());
 }
+
+namespace {
+// Removes itself in update() and then keeps using its members.
+class SelfRemover : public Node {
+public:
+    void update(float) override
+    {
+        removeFromParent();
+        ++m_updates;
+        setPositionX(static_cast<float>(m_updates));
+    }
+    int m_updates = 0;
+};
+} // namespace
+
+TEST_F(NodeTree, UpdateThatRemovesItsOwnNodeFinishesSafely)
+{
+    Scene* scene = runEmptyScene();
+    auto node = make_intrusive<SelfRemover>();
+    node->scheduleUpdate();
+    scene->addChild(node.get());
+    SelfRemover* raw = node.get();
+    node = nullptr; // the scene holds the only reference
+    stepFrames(2);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    (void)raw; // the address sanitizer build catches a use after free in update()
+}
