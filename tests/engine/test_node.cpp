@@ -274,9 +274,8 @@ TEST_F(NodeTree, UpdateThatRemovesItsOwnNodeFinishesSafely)
     auto node = make_intrusive<SelfRemover>();
     node->scheduleUpdate();
     scene->addChild(node.get());
-    SelfRemover* raw = node.get();
     node = nullptr; // the scene holds the only reference
+    // The address sanitizer build catches a use after free in update().
     stepFrames(2);
     EXPECT_EQ(scene->getChildrenCount(), 0u);
-    (void)raw; // the address sanitizer build catches a use after free in update()
 }
