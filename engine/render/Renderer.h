@@ -53,4 +53,20 @@ protected:
     size_t m_submitted = 0;
 };
 
+// A rectangle of one colour in node space, drawn untextured with ordinary alpha blending.
+inline void drawSolidRect(Renderer& renderer, const AffineTransform& nodeToWorld, Size size, Color4B color,
+                          float globalZ, ShaderProgram* program)
+{
+    Quad q;
+    q.bl = {nodeToWorld.apply(Vec2(0, 0)), color};
+    q.br = {nodeToWorld.apply(Vec2(size.width, 0)), color};
+    q.tl = {nodeToWorld.apply(Vec2(0, size.height)), color};
+    q.tr = {nodeToWorld.apply(Vec2(size.width, size.height)), color};
+    DrawState state;
+    state.blend = BlendFunc::alphaNonPremultiplied();
+    state.globalZ = globalZ;
+    state.program = program;
+    renderer.drawQuads(state, &q, 1);
+}
+
 } // namespace engine

@@ -47,17 +47,7 @@ void LayerColor::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
     Color4B color(c.r, c.g, c.b, getDisplayedOpacity());
     if (color.a == 0)
         return;
-    Size s = getContentSize();
-    Quad q;
-    q.bl = {nodeToWorld.apply(Vec2(0, 0)), color};
-    q.br = {nodeToWorld.apply(Vec2(s.width, 0)), color};
-    q.tl = {nodeToWorld.apply(Vec2(0, s.height)), color};
-    q.tr = {nodeToWorld.apply(Vec2(s.width, s.height)), color};
-    DrawState state;
-    state.blend = BlendFunc::alphaNonPremultiplied();
-    state.globalZ = getGlobalZOrder();
-    state.program = getShaderProgram();
-    renderer.drawQuads(state, &q, 1);
+    drawSolidRect(renderer, nodeToWorld, getContentSize(), color, getGlobalZOrder(), getShaderProgram());
 }
 
 } // namespace engine

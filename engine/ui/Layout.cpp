@@ -42,17 +42,7 @@ void Layout::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
     if (alpha == 0)
         return;
     Color4B color(m_backGroundColor, alpha);
-    Size s = getContentSize();
-    Quad q;
-    q.bl = {nodeToWorld.apply(Vec2(0, 0)), color};
-    q.br = {nodeToWorld.apply(Vec2(s.width, 0)), color};
-    q.tl = {nodeToWorld.apply(Vec2(0, s.height)), color};
-    q.tr = {nodeToWorld.apply(Vec2(s.width, s.height)), color};
-    DrawState state;
-    state.blend = BlendFunc::alphaNonPremultiplied();
-    state.globalZ = getGlobalZOrder();
-    state.program = getShaderProgram();
-    renderer.drawQuads(state, &q, 1);
+    drawSolidRect(renderer, nodeToWorld, getContentSize(), color, getGlobalZOrder(), getShaderProgram());
 }
 
 } // namespace engine::ui
