@@ -11,6 +11,18 @@
 namespace sw_test {
 namespace fs = std::filesystem;
 
+namespace {
+// Before any test: no display or sound device is needed, and Mesa's shader disk
+// cache stays off (its writer thread outlives the test and trips the leak
+// checker at exit; tests must not write to ~/.cache either). Set values win.
+const bool g_environment = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    return true;
+}();
+} // namespace
+
 LogCapture::LogCapture()
 {
     engine::setLogEcho(std::getenv("SW_TEST_LOG") != nullptr);
