@@ -1,6 +1,7 @@
 #include "engine/scene/Node.h"
 
 #include "engine/actions/ActionManager.h"
+#include "engine/base/Log.h"
 #include "engine/input/Touch.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
@@ -54,6 +55,8 @@ void Node::addChild(Node* child, int localZOrder)
         return;
     if (child->m_parent) {
         // A node has one parent; moving it is the caller's job.
+        log("Node: cannot add [%s] to [%s]: it already has a parent [%s]", child->m_name.c_str(), m_name.c_str(),
+            child->m_parent->m_name.c_str());
         return;
     }
     insertChild(child, localZOrder);

@@ -279,3 +279,18 @@ TEST_F(NodeTree, UpdateThatRemovesItsOwnNodeFinishesSafely)
     stepFrames(2);
     EXPECT_EQ(scene->getChildrenCount(), 0u);
 }
+
+TEST_F(NodeTree, AddingANodeThatHasAParentIsRefusedWithALogLine)
+{
+    auto first = Node::create();
+    first->setName("first");
+    auto second = Node::create();
+    second->setName("second");
+    auto child = Node::create();
+    child->setName("child");
+    first->addChild(child.get());
+    second->addChild(child.get());
+    EXPECT_EQ(child->getParent(), first.get());
+    EXPECT_EQ(second->getChildrenCount(), 0u);
+    EXPECT_TRUE(logs.contains("cannot add [child] to [second]: it already has a parent [first]"));
+}
