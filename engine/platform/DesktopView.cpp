@@ -29,9 +29,13 @@ void DesktopView::setTitle(const std::string& title)
 
 void DesktopView::setFullscreen(bool fullscreen)
 {
-    View::setFullscreen(fullscreen);
-    if (m_window && SDL_SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    // The flag follows what the window really does, so a refused switch is not reported as done.
+    if (m_window && SDL_SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         log("DesktopView: cannot %s full screen: %s", fullscreen ? "enter" : "leave", SDL_GetError());
+        onWindowResized();
+        return;
+    }
+    View::setFullscreen(fullscreen);
     onWindowResized();
 }
 
