@@ -1,1 +1,0 @@
-// Anchor of the game library; the subsystems add their own sources.
