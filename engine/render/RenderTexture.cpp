@@ -90,13 +90,7 @@ void RenderTexture::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
         color = Color4B(static_cast<uint8_t>(c.r * opacity / 255), static_cast<uint8_t>(c.g * opacity / 255),
                         static_cast<uint8_t>(c.b * opacity / 255), opacity);
     }
-    Size s = getContentSize();
-    // Framebuffer rows start at the bottom, so v runs upwards here.
-    Quad q;
-    q.bl = {nodeToWorld.apply(Vec2(0, 0)), color, 0, 0};
-    q.br = {nodeToWorld.apply(Vec2(s.width, 0)), color, 1, 0};
-    q.tl = {nodeToWorld.apply(Vec2(0, s.height)), color, 0, 1};
-    q.tr = {nodeToWorld.apply(Vec2(s.width, s.height)), color, 1, 1};
+    Quad q = makeRectQuad(nodeToWorld, getContentSize(), color, TextureRows::BottomFirst);
     DrawState state;
     state.texture = m_texture.get();
     state.blend = m_blend;

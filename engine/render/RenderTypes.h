@@ -30,4 +30,20 @@ struct Quad {
     Vertex bl, br, tl, tr;
 };
 
+// The rectangle (0,0)-size of a node's space in world space, in one colour, the
+// whole texture on it. Picture rows run from the top (v = 0 at the top edge);
+// framebuffer rows from the bottom, hence the choice.
+enum class TextureRows { TopFirst, BottomFirst };
+inline Quad makeRectQuad(const AffineTransform& nodeToWorld, Size size, Color4B color,
+                         TextureRows rows = TextureRows::TopFirst)
+{
+    const float top = rows == TextureRows::TopFirst ? 0.f : 1.f, bottom = 1.f - top;
+    Quad q;
+    q.bl = {nodeToWorld.apply(Vec2(0, 0)), color, 0, bottom};
+    q.br = {nodeToWorld.apply(Vec2(size.width, 0)), color, 1, bottom};
+    q.tl = {nodeToWorld.apply(Vec2(0, size.height)), color, 0, top};
+    q.tr = {nodeToWorld.apply(Vec2(size.width, size.height)), color, 1, top};
+    return q;
+}
+
 } // namespace engine

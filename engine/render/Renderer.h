@@ -57,11 +57,7 @@ protected:
 inline void drawSolidRect(Renderer& renderer, const AffineTransform& nodeToWorld, Size size, Color4B color,
                           float globalZ, ShaderProgram* program)
 {
-    Quad q;
-    q.bl = {nodeToWorld.apply(Vec2(0, 0)), color};
-    q.br = {nodeToWorld.apply(Vec2(size.width, 0)), color};
-    q.tl = {nodeToWorld.apply(Vec2(0, size.height)), color};
-    q.tr = {nodeToWorld.apply(Vec2(size.width, size.height)), color};
+    Quad q = makeRectQuad(nodeToWorld, size, color);
     DrawState state;
     state.blend = BlendFunc::alphaNonPremultiplied();
     state.globalZ = globalZ;

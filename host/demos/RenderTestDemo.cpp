@@ -30,12 +30,7 @@ public:
     }
     void draw(Renderer& renderer, const AffineTransform& world) override
     {
-        Size s = getContentSize();
-        Quad q;
-        q.bl = {world.apply(Vec2(0, 0)), m_color, 0, 1};
-        q.br = {world.apply(Vec2(s.width, 0)), m_color, 1, 1};
-        q.tl = {world.apply(Vec2(0, s.height)), m_color, 0, 0};
-        q.tr = {world.apply(Vec2(s.width, s.height)), m_color, 1, 0};
+        Quad q = makeRectQuad(world, getContentSize(), m_color);
         DrawState state;
         state.texture = m_texture.get();
         state.program = getShaderProgram();

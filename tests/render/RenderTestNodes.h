@@ -26,13 +26,7 @@ public:
     }
     void draw(engine::Renderer& renderer, const engine::AffineTransform& world) override
     {
-        using engine::Vec2;
-        engine::Size s = getContentSize();
-        engine::Quad q;
-        q.bl = {world.apply(Vec2(0, 0)), color, 0, 1};
-        q.br = {world.apply(Vec2(s.width, 0)), color, 1, 1};
-        q.tl = {world.apply(Vec2(0, s.height)), color, 0, 0};
-        q.tr = {world.apply(Vec2(s.width, s.height)), color, 1, 0};
+        engine::Quad q = engine::makeRectQuad(world, getContentSize(), color);
         engine::DrawState state;
         state.texture = texture.get();
         state.program = getShaderProgram();

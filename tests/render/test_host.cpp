@@ -39,6 +39,16 @@ RunResult runGame(const std::string& args)
 class Host : public sw_test::HeadlessTest {
 protected:
     std::string dataDirArg() const { return " --data-dir " + writableDir() + "data"; }
+    // Runs the game with the flags and returns the screenshot it wrote.
+    engine::Image screenshot(const std::string& name, const std::string& flags)
+    {
+        std::string shot = writableDir() + name;
+        RunResult r = runGame(flags + " --fixed-step --screenshot " + shot + dataDirArg());
+        engine::Image image;
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_TRUE(image.initWithImageFile(shot)) << r.output;
+        return image;
+    }
 };
 
 TEST_F(Host, HeadlessRunsTheFramesAskedForAndLogsThem)
@@ -103,11 +113,8 @@ TEST_F(Host, WindowOpensAndClosesCleanlyOffscreen)
 
 TEST_F(Host, RenderTestScreenshotShowsTheScene)
 {
-    std::string shot = writableDir() + "render-test.png";
-    RunResult r = runGame("--demo render-test --frames 3 --fixed-step --screenshot " + shot + dataDirArg());
-    ASSERT_EQ(r.code, 0) << r.output;
-    engine::Image image;
-    ASSERT_TRUE(image.initWithImageFile(shot));
+    engine::Image image = screenshot("render-test.png", "--demo render-test --frames 3");
+    ASSERT_FALSE(image.isEmpty());
     ASSERT_EQ(image.getWidth(), 1366);
     ASSERT_EQ(image.getHeight(), 768);
     const Color4B background(20, 30, 60, 255);
@@ -123,11 +130,8 @@ TEST_F(Host, RenderTestScreenshotShowsTheScene)
 
 TEST_F(Host, NodeDemoScreenshotShowsEachKindInPlace)
 {
-    std::string shot = writableDir() + "nodes.png";
-    RunResult r = runGame("--demo nodes --frames 30 --fixed-step --screenshot " + shot + dataDirArg());
-    ASSERT_EQ(r.code, 0) << r.output;
-    engine::Image image;
-    ASSERT_TRUE(image.initWithImageFile(shot));
+    engine::Image image = screenshot("nodes.png", "--demo nodes --frames 30");
+    ASSERT_FALSE(image.isEmpty());
     struct Case {
         int x, y;
         Color4B colour;
@@ -148,11 +152,8 @@ TEST_F(Host, NodeDemoScreenshotShowsEachKindInPlace)
 
 TEST_F(Host, TitleScreenShowsTheLogoWhereItsFilePutsIt)
 {
-    std::string shot = writableDir() + "title.png";
-    RunResult r = runGame("--frames 90 --fixed-step --screenshot " + shot + dataDirArg());
-    ASSERT_EQ(r.code, 0) << r.output;
-    engine::Image screen;
-    ASSERT_TRUE(screen.initWithImageFile(shot));
+    engine::Image screen = screenshot("title.png", "--frames 90");
+    ASSERT_FALSE(screen.isEmpty());
 
     // The title file puts the logo's centre at frame:0.5x0.62 of the design area, at
     // full size once its appearance (0.8 s) is over. The design is 768 high.
