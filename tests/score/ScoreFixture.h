@@ -44,3 +44,18 @@ protected:
 private:
     std::vector<std::pair<int, ObserverTag>> m_listening;
 };
+
+#include "engine/resources/FileUtils.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+// Writes a content file under the writable directory and makes that the resource root.
+inline void writeContent(const std::string& root, const std::string& relative, std::string_view text)
+{
+    const std::filesystem::path path = std::filesystem::path(root) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    engine::FileUtils::shared().setResourceRoot(root);
+}
