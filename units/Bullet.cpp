@@ -1,6 +1,6 @@
 #include "units/Bullet.h"
 
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 #include "units/UnitBoard.h"
 #include "units/UnitHelpers.h"
 

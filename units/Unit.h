@@ -9,7 +9,7 @@
 #include "engine/base/Math.h"
 #include "engine/scene/Node.h"
 #include "framework/NodeExt.h"
-#include "framework/Observer.h"
+#include "framework/base/Observer.h"
 #include "units/IndicatorNode.h"
 #include "units/MachineUnit.h"
 #include "units/Mover.h"
