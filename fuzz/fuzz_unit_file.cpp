@@ -58,7 +58,7 @@ const fs::path& workDirectory()
         fs::path d = fs::temp_directory_path() / ("stonewatch-fuzz-unit-" + std::to_string(::getpid()));
         fs::create_directories(d);
         auto& files = engine::FileUtils::shared();
-        files.setResourceRoot((fs::path(__FILE__).parent_path().parent_path() / "content").string());
+        files.setResourceRoot(SW_CONTENT_DIR);
         files.setSearchPaths({""});
         return d;
     }();
