@@ -1,6 +1,5 @@
 #include "app/GameApp.h"
 
-#include "framework/SmartScene.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/nodes/MenuItem.h"
@@ -13,6 +12,7 @@
 #include "framework/Language.h"
 #include "framework/LayerExt.h"
 #include "framework/MenuItemCooldown.h"
+#include "framework/SmartScene.h"
 #include "framework/base/ParamCollection.h"
 #include "framework/kxMenuItem.h"
 #include "framework/kxObjectFactory.h"
