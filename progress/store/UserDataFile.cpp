@@ -2,6 +2,7 @@
 
 #include "progress/store/ProtectedFiles.h"
 #include "progress/store/deprecated_crypto.h"
+#include "progress/store/AtomicFile.h"
 
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
@@ -34,23 +35,6 @@ bool exists(const std::string& path)
 bool usable(const pugi::xml_document& doc) { return static_cast<bool>(doc.first_child()); }
 
 std::string errnoText() { return std::strerror(errno); }
-
-bool writeAll(int fd, std::string_view data)
-{
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 void syncDirectory(const std::string& file)
 {
@@ -218,7 +202,7 @@ bool saveDoc()
         engine::log("cannot save user data [%s]: the document is too large", p.current.c_str());
         return false;
     }
-    if (!writeFileAtomically(p.current, masked.view(), p.temporary, g_currentUnusable ? "" : p.backup))
+    if (!atomic_file::write(p.current, masked.view(), g_currentUnusable ? std::string() : p.backup))
         return false;
     g_currentUnusable = false;
     return true;
@@ -247,59 +231,6 @@ std::string serialize(const pugi::xml_document& doc)
     StringWriter writer;
     doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration);
     return std::move(writer.text);
-}
-
-bool writeFileAtomically(std::string_view pathView, std::string_view data, std::string_view temporaryView,
-    std::string_view backupView)
-{
-    const std::string path(pathView), temporary(temporaryView), backup(backupView);
-    auto fail = [&](const char* step) {
-        engine::log("cannot save [%s]: %s [%s]: %s", path.c_str(), step, temporary.c_str(), errnoText().c_str());
-        ::unlink(temporary.c_str());
-        return false;
-    };
-
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fail("cannot create");
-    if (!writeAll(fd, data)) {
-        int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return fail("cannot write");
-    }
-    if (::fsync(fd) != 0) {
-        int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return fail("cannot sync");
-    }
-    if (::close(fd) != 0)
-        return fail("cannot close");
-
-    // A hard link keeps the old file at path the whole time; where links are
-    // not supported it is moved, and a crash before the rename below leaves
-    // only the backup, which the loader falls back to.
-    bool moved = false;
-    // Without a file at path the backup there is still the latest good save.
-    if (!backup.empty() && ::access(path.c_str(), F_OK) == 0) {
-        ::unlink(backup.c_str());
-        if (::link(path.c_str(), backup.c_str()) != 0) {
-            if (::rename(path.c_str(), backup.c_str()) == 0)
-                moved = true;
-            else
-                engine::log("cannot keep [%s] as [%s]: %s", path.c_str(), backup.c_str(), errnoText().c_str());
-        }
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        if (moved)
-            ::rename(backup.c_str(), path.c_str());
-        errno = saved;
-        return fail("cannot rename");
-    }
-    syncDirectory(path);
-    return true;
 }
 
 } // namespace __userdata

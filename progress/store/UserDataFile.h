@@ -49,11 +49,4 @@ void reset();
 // The compact text a save writes: no indentation, no line breaks, no declaration.
 [[nodiscard]] std::string serialize(const pugi::xml_document& doc);
 
-// Replaces path with data without ever leaving a partial file there: writes
-// temporary, syncs it, renames it over path and syncs the directory. When
-// backup is not empty, the file that was at path is kept there. Logs and
-// returns false on failure, leaving path as it was.
-bool writeFileAtomically(std::string_view path, std::string_view data, std::string_view temporary,
-    std::string_view backup);
-
 } // namespace __userdata
