@@ -337,3 +337,51 @@ TEST(Mover, AngleHelpersUseScreenDegrees)
     EXPECT_NEAR(getDirectionByVector({0, 1}), -90, 1e-4f);
     EXPECT_NEAR(getAngle({0, 1}, {1, 0}), 90, 1e-4f);
 }
+
+// The facing is decided by a cheap angle away from sector bounds and reused
+// while the direction barely turns; it must agree with the plain rule always.
+TEST(Mover, FacingAgreesWithTheExactAngleEverywhere)
+{
+    struct Set {
+        std::vector<unsigned> allowed;
+        unsigned threshold;
+    } sets[] = {
+        {{0, 90, 180, 270}, 45}, {{0, 45, 90, 135, 180, 225, 270, 315}, 23}, {{0, 180}, 90},
+        {{350, 30, 200}, 20},    {{10, 100}, 200},
+    };
+    auto expected = [](const Set& set, Vec2 direction, unsigned before) {
+        float angle = getDirectionByVector(direction);
+        while (angle < 0)
+            angle += 360;
+        const int t = static_cast<int>(set.threshold);
+        for (unsigned a : set.allowed) {
+            const int low = static_cast<int>(a) - t;
+            const bool inside = low >= 0 ? (low < angle && angle < a + t) : (angle < a + t || angle > low + 360);
+            if (inside)
+                return a;
+        }
+        return before;
+    };
+    engine::setRandomSeed(11);
+    for (const auto& set : sets) {
+        Mover mover;
+        mover.setAllowAngles(set.allowed);
+        mover.setAngleThresold(set.threshold);
+        unsigned before = 0;
+        Vec2 direction{1, 0};
+        for (int i = 0; i < 20000; ++i) {
+            // Mostly small turns, as a walk gives; now and then a jump, and
+            // directions right on a bound.
+            if (i % 97 == 0)
+                direction = getVectorByDirection(static_cast<float>(lrand48() % 360));
+            else if (i % 53 == 0)
+                direction = {static_cast<float>(lrand48() % 200) - 100, static_cast<float>(lrand48() % 200) - 100};
+            else
+                direction = getVectorByDirection(getDirectionByVector(direction) + 0.003f * (lrand48() % 7 - 3));
+            mover.setDirection(direction);
+            before = expected(set, direction, before);
+            ASSERT_EQ(mover.getCurrentAngle(), before)
+                << "step " << i << " direction " << direction.x << "," << direction.y;
+        }
+    }
+}
