@@ -1,7 +1,7 @@
 // The static upgrade data, read once from "ini/data.xml" and the unit and
 // upgrade files it lists.
 #pragma once
-#include "framework/Singlton.h"
+#include "framework/base/Singlton.h"
 #include "progress/model/Data.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // Builds the upgrade data and model objects by their type names.
 #pragma once
-#include "framework/Singlton.h"
+#include "framework/base/Singlton.h"
 #include "progress/model/SerializedObject.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 // The common base of the upgrade data and the player's upgrade model: a type
 // name, XML serialisation both ways, equality and an intrusive reference count.
 #pragma once
-#include "framework/IntrusivePtr.h"
+#include "framework/base/IntrusivePtr.h"
 
 #include <pugixml.hpp>
 
