@@ -1,6 +1,6 @@
 #include "app/GameApp.h"
 
-#include "app/SmartScene.h"
+#include "framework/SmartScene.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/nodes/MenuItem.h"
@@ -13,11 +13,11 @@
 #include "framework/Language.h"
 #include "framework/LayerExt.h"
 #include "framework/MenuItemCooldown.h"
-#include "framework/ParamCollection.h"
+#include "framework/base/ParamCollection.h"
 #include "framework/kxMenuItem.h"
 #include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
-#include "progress/UserData.h"
+#include "progress/store/UserData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "framework/SoundPlayer.h"
 #include "framework/ScrollMenu.h"
 #include "framework/SpriteExt.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 #include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
 

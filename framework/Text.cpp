@@ -1,7 +1,7 @@
 #include "framework/Text.h"
 
 #include "framework/Language.h"
-#include "framework/Observer.h"
+#include "framework/base/Observer.h"
 #include "framework/TextPropertyRows.h"
 #include "framework/xmlLoader.h"
 

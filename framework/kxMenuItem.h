@@ -8,7 +8,7 @@
 #pragma once
 #include "engine/nodes/MenuItem.h"
 #include "framework/NodeExt.h"
-#include "framework/Observer.h"
+#include "framework/base/Observer.h"
 #include "framework/Text.h"
 
 #include <array>

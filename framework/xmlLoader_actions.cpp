@@ -12,7 +12,7 @@
 #include "engine/resources/TextureCache.h"
 #include "framework/ActionEnable.h"
 #include "framework/ImageManager.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 #include "framework/xmlLoader.h"
 
 #include <algorithm>

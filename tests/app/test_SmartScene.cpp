@@ -1,4 +1,4 @@
-#include "app/SmartScene.h"
+#include "framework/SmartScene.h"
 #include "app/SplashScene.h"
 
 #include "engine/scene/Director.h"

@@ -1,7 +1,7 @@
 #include "test_UserDataFixture.h"
 
-#include "progress/UserData.h"
-#include "progress/kxUserData.h"
+#include "progress/store/UserData.h"
+#include "progress/store/kxUserData.h"
 
 #include <gtest/gtest.h>
 

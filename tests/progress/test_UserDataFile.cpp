@@ -1,6 +1,6 @@
 #include "test_UserDataFixture.h"
 
-#include "progress/kxUserData.h"
+#include "progress/store/kxUserData.h"
 
 #include "engine/resources/FileUtils.h"
 

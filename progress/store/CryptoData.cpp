@@ -1,4 +1,4 @@
-#include "progress/CryptoData.h"
+#include "progress/store/CryptoData.h"
 
 CryptoData::CryptoData(std::string_view text) : std::vector<uint8_t>(text.begin(), text.end()) {}
 

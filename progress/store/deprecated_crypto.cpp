@@ -1,6 +1,6 @@
-#include "progress/deprecated_crypto.h"
+#include "progress/store/deprecated_crypto.h"
 
-#include "progress/ProtectedFiles.h"
+#include "progress/store/ProtectedFiles.h"
 
 #include "engine/base/Log.h"
 

@@ -6,7 +6,7 @@
 // payload bytes each XOR the mask. A buffer is a container exactly when it is
 // at least 5 bytes long and its size is L + 5; anything else is plain content.
 #pragma once
-#include "progress/CryptoData.h"
+#include "progress/store/CryptoData.h"
 
 #include <pugixml.hpp>
 

@@ -5,7 +5,7 @@
 // many bytes) in pairs: a name chunk, then the data chunk it names. Every chunk
 // is a scrambled block: transform mode byte, 32-bit plain length n, n bytes.
 #pragma once
-#include "progress/CryptoData.h"
+#include "progress/store/CryptoData.h"
 
 #include <pugixml.hpp>
 

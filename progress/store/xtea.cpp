@@ -1,4 +1,4 @@
-#include "progress/xtea.h"
+#include "progress/store/xtea.h"
 
 namespace xtea {
 namespace {

@@ -1,4 +1,4 @@
-#include "progress/ProtectedFiles.h"
+#include "progress/store/ProtectedFiles.h"
 
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"

@@ -1,7 +1,7 @@
-#include "progress/UserDataFile.h"
+#include "progress/store/UserDataFile.h"
 
-#include "progress/ProtectedFiles.h"
-#include "progress/deprecated_crypto.h"
+#include "progress/store/ProtectedFiles.h"
+#include "progress/store/deprecated_crypto.h"
 #include "progress/store/AtomicFile.h"
 
 #include "engine/base/Log.h"

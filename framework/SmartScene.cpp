@@ -1,4 +1,4 @@
-#include "app/SmartScene.h"
+#include "framework/SmartScene.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"

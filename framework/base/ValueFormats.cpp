@@ -1,10 +1,10 @@
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 
 #include "engine/base/Random.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "framework/ParamCollection.h"
+#include "framework/base/ParamCollection.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,7 +7,7 @@
 // true. Keys that are not plain XML names are stored under an escaped name
 // (see elementName), so no key can make the save file unreadable.
 #pragma once
-#include "framework/Observer.h"
+#include "framework/base/Observer.h"
 
 #include <pugixml.hpp>
 

@@ -1,8 +1,8 @@
-#include "progress/kxUserData.h"
+#include "progress/store/kxUserData.h"
 
-#include "progress/UserDataFile.h"
+#include "progress/store/UserDataFile.h"
 
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 
 #include <algorithm>
 #include <charconv>

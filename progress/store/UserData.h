@@ -1,10 +1,10 @@
 // The game's user-data store: the facade over kxUserData that every screen
 // reaches through UserData::shared().
 #pragma once
-#include "progress/kxUserData.h"
+#include "progress/store/kxUserData.h"
 
-#include "framework/Observer.h"
-#include "framework/Singlton.h"
+#include "framework/base/Observer.h"
+#include "framework/base/Singlton.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "progress/UserData.h"
+#include "progress/store/UserData.h"
 
 #include <algorithm>
 #include <climits>
