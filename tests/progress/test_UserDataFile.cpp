@@ -1,5 +1,6 @@
 #include "test_UserDataFixture.h"
 
+#include "progress/store/AtomicFile.h"
 #include "progress/store/kxUserData.h"
 
 #include "engine/resources/FileUtils.h"
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <utility>
@@ -388,8 +390,32 @@ TEST_F(SaveFile, NoMigrationOnceTheNewFileExists)
     EXPECT_TRUE(exists("savedata.xml"));
 }
 
-// A child saves in a loop and is killed at a random moment; the next launch
-// must find the last finished save or the one that was being written.
+void writeFileAt(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The child of the crash test stops for its kill at one of the points
+// inside a save; 0 on the pipe says it is there.
+int g_pausePipe = -1;
+int g_pauseAtCall = 0;
+int g_hookCalls = 0;
+
+void pauseForTheKill(atomic_file::Step)
+{
+    if (++g_hookCalls != g_pauseAtCall)
+        return;
+    int here = 0;
+    (void)!::write(g_pausePipe, &here, sizeof here);
+    for (;;)
+        ::pause();
+}
+
+// A child saves in a loop and is killed inside a save (half the rounds at a
+// chosen step of it, the others at a random moment); the next launch must
+// find the last finished save or the one that was being written, and the
+// backup must be a whole save too.
 TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
 {
     constexpr int kRounds = 200;
@@ -406,10 +432,42 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delayMicros(0, 4000);
+    std::uniform_int_distribution<int> savesBefore(0, 2);
+
+    // A store opened from a copy of the files whose "sd.dat" is lost: what
+    // the backup alone gives back.
+    const std::string live = writableDir();
+    const std::string scratch = fs::path(live).parent_path().string() + ".scratch/";
+    auto generationsInBackup = [&](int& gen) {
+        fs::remove_all(scratch);
+        fs::copy(live, scratch);
+        writeFileAt(scratch + "sd.dat", "lost");
+        engine::FileUtils::shared().setWritablePath(scratch);
+        relaunch();
+        {
+            kxUserData store;
+            gen = store.get<int>(keyName(0), -1);
+            for (int j = 1; j < kKeys; ++j)
+                ASSERT_EQ(store.get<int>(keyName(j), -1), gen) << "backup key " << j;
+        }
+        engine::FileUtils::shared().setWritablePath(live);
+        relaunch();
+        fs::remove_all(scratch);
+    };
 
     int lastDone = 0;
     int killedMidSave = 0;
+    int pausedRounds = 0;
+    int restoredFromBackup = 0;
     for (int round = 0; round < kRounds; ++round) {
+        const bool paused = round % 2 == 0;
+        // Every other paused round goes through the copy made where hard links fail.
+        const bool hardLinks = round % 4 == 0;
+        // Each hook call of one save in turn: two for the file, two for its
+        // copied backup without hard links, then backup kept and renamed.
+        const int callsPerSave = hardLinks ? 4 : 6;
+        const int saves = savesBefore(random);
+        const int pauseAt = saves * callsPerSave + (round / 4) % callsPerSave + 1;
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         pid_t child = ::fork();
@@ -420,6 +478,12 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
             __userdata::reset();
             kxUserData store;
             int gen = store.get<int>(keyName(0), 0);
+            if (paused) {
+                g_pausePipe = fds[1];
+                g_pauseAtCall = pauseAt;
+                atomic_file::setHardLinksForTesting(hardLinks);
+                atomic_file::setStepHook(pauseForTheKill);
+            }
             for (int i = 0; i < 100000; ++i) {
                 ++gen;
                 for (int j = 0; j < kKeys; ++j)
@@ -434,18 +498,27 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
         }
         ::close(fds[1]);
         int lastBegun = lastDone;
+        bool reachedPause = false;
         auto receive = [&](int message) {
-            if (message > 0)
+            if (message == 0)
+                reachedPause = true;
+            else if (message > 0)
                 lastBegun = message;
             else
                 lastDone = -message;
         };
         int message = 0;
-        // Every other round the kill lands in the save loop rather than in
-        // the start-up, which also rewrites the file.
-        if (round % 2 == 1 && ::read(fds[0], &message, sizeof message) == sizeof message)
-            receive(message);
-        ::usleep(static_cast<useconds_t>(delayMicros(random)));
+        if (paused) {
+            while (!reachedPause && ::read(fds[0], &message, sizeof message) == sizeof message)
+                receive(message);
+            ASSERT_TRUE(reachedPause) << "round " << round << ": the child never reached hook call " << pauseAt;
+        } else {
+            // Every other random round the kill lands in the save loop rather
+            // than in the start-up, which also rewrites the file.
+            if (round % 4 == 3 && ::read(fds[0], &message, sizeof message) == sizeof message)
+                receive(message);
+            ::usleep(static_cast<useconds_t>(delayMicros(random)));
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -454,6 +527,22 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
         ::close(fds[0]);
         if (lastBegun != lastDone)
             ++killedMidSave;
+        if (paused) {
+            ++pausedRounds;
+            ASSERT_NE(lastBegun, lastDone) << "round " << round << ": paused outside a save";
+        }
+
+        if (paused) {
+            int fromBackup = -1;
+            generationsInBackup(fromBackup);
+            if (HasFatalFailure())
+                return;
+            // The backup is the save before the one being written, or that one itself.
+            ASSERT_TRUE(fromBackup >= lastDone - 1 && fromBackup <= lastBegun)
+                << "round " << round << ": backup holds " << fromBackup << ", last saved " << lastDone
+                << ", being saved " << lastBegun;
+            ++restoredFromBackup;
+        }
 
         relaunch();
         kxUserData store;
@@ -465,8 +554,13 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
         ASSERT_FALSE(exists("sd.dat.corrupt")) << "round " << round;
         lastDone = gen;
     }
-    EXPECT_FALSE(logs.contains("does not decode"));
-    std::printf("kills during a save: %d of %d\n", killedMidSave, kRounds);
+    EXPECT_FALSE(logs.contains("does not decode; kept as [" + file("sd.dat")));
+    EXPECT_FALSE(logs.contains("cannot be read"));
+    // Every paused round is a kill inside a save, whatever the machine's speed.
+    EXPECT_GE(killedMidSave, pausedRounds);
+    EXPECT_EQ(pausedRounds, kRounds / 2);
+    EXPECT_EQ(restoredFromBackup, pausedRounds);
+    EXPECT_TRUE(logs.contains("user data restored from [" + scratch + "sd.dat.bak]"));
 }
 
 } // namespace
