@@ -148,6 +148,7 @@ void LevelsManager::loadDependencies()
     if (!isFileExist(kDependencies))
         return;
     pugi::xml_document doc = loadDoc(kDependencies);
+    std::map<unsigned, std::vector<unsigned>> listed;
     for (pugi::xml_node element : doc.document_element().children()) {
         if (element.type() != pugi::node_element)
             continue;
@@ -156,15 +157,14 @@ void LevelsManager::loadDependencies()
             engine::log("LevelsManager: [%s] lists level %u, which has no map; skipped", kDependencies.c_str(), index);
             continue;
         }
-        std::vector<unsigned>& list = m_dependencies[index];
+        if (listed.count(index))
+            engine::log("LevelsManager: [%s] lists level %u twice; the later entry counts", kDependencies.c_str(),
+                        index);
+        std::vector<unsigned>& list = listed[index];
+        list.clear();
         for (unsigned dependency : parseIndexList(element.attribute("dependencies").as_string(), index)) {
             if (!isLevelExist(dependency)) {
                 engine::log("LevelsManager: [%s] level %u depends on level %u, which has no map; skipped",
-                            kDependencies.c_str(), index, dependency);
-                continue;
-            }
-            if (dependency == index || dependsOn(dependency, index)) {
-                engine::log("LevelsManager: [%s] level %u depending on level %u closes a cycle; skipped",
                             kDependencies.c_str(), index, dependency);
                 continue;
             }
@@ -172,6 +172,29 @@ void LevelsManager::loadDependencies()
                 list.push_back(dependency);
         }
         m_states[index] = LevelLocationState::unavailable;
+    }
+    // Dependencies on earlier levels cannot form a cycle among themselves; any
+    // cycle needs one on the same or a later level, which is the one dropped.
+    for (auto& [index, list] : listed)
+        for (unsigned dependency : list)
+            if (dependency < index)
+                m_dependencies[index].push_back(dependency);
+    for (auto& [index, list] : listed) {
+        std::vector<unsigned>& kept = m_dependencies[index];
+        for (unsigned dependency : list) {
+            if (dependency < index)
+                continue;
+            if (dependsOn(dependency, index)) {
+                engine::log("LevelsManager: [%s] level %u depending on level %u closes a cycle; skipped",
+                            kDependencies.c_str(), index, dependency);
+                continue;
+            }
+            kept.push_back(dependency);
+        }
+        // Back in the file's order.
+        std::stable_sort(kept.begin(), kept.end(), [&](unsigned a, unsigned b) {
+            return std::find(list.begin(), list.end(), a) < std::find(list.begin(), list.end(), b);
+        });
     }
 }
 
@@ -340,16 +363,35 @@ bool LevelsManager::saveDependencies(std::string_view path) const
     return true;
 }
 
+namespace {
+int binding(LevelLocationState state)
+{
+    switch (state) {
+    case LevelLocationState::free:
+        return 0;
+    case LevelLocationState::capturedAgain:
+        return 1;
+    case LevelLocationState::captured:
+        return 2;
+    case LevelLocationState::unavailable:
+        return 3;
+    }
+    return 3;
+}
+} // namespace
+
 void LevelsManager::refreshStates()
 {
     using S = LevelLocationState;
     bool changed = false;
     for (auto& [index, state] : m_states) {
-        int highest = 0;
+        // The most binding state among the earlier dependencies: locked, then
+        // open, then captured again, then won. An open dependency must lock
+        // the level even beside one that was captured again.
+        S a = S::free;
         for (unsigned dependency : getLevelDependencies(index))
             if (dependency < index)
-                highest = std::max(highest, static_cast<int>(getLevelState(dependency)));
-        const S a = static_cast<S>(highest);
+                a = std::max(a, getLevelState(dependency), [](S x, S y) { return binding(x) < binding(y); });
         S next;
         if (a == S::captured || a == S::unavailable)
             next = S::unavailable;
