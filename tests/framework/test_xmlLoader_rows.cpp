@@ -22,6 +22,7 @@
 #include "framework/NodeExt.h"
 #include "framework/kxObjectFactory.h"
 #include "tests/support/Headless.h"
+#include "tests/support/Touches.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -105,15 +106,7 @@ private:
     pugi::xml_document m_doc;
 };
 
-// One finger through the director's dispatcher, as the host sends it.
-void tap(engine::Vec2 at)
-{
-    auto touch = engine::make_intrusive<engine::Touch>(1, at);
-    std::vector<engine::Touch*> touches{touch.get()};
-    auto& dispatcher = engine::Director::shared().getEventDispatcher();
-    dispatcher.dispatchTouchEvent(engine::EventTouch::Code::Began, touches);
-    dispatcher.dispatchTouchEvent(engine::EventTouch::Code::Ended, touches);
-}
+using sw_test::tap;
 
 } // namespace
 
