@@ -1,6 +1,5 @@
 #include "app/GameApp.h"
 
-#include "app/SmartScene.h"
 #include "battle/score/ScoreCounter.h"
 #include "battle/screen/ScoreLayer.h"
 #include "economy/rewards/Reward.h"
@@ -16,12 +15,13 @@
 #include "framework/Language.h"
 #include "framework/LayerExt.h"
 #include "framework/MenuItemCooldown.h"
-#include "framework/ParamCollection.h"
+#include "framework/SmartScene.h"
+#include "framework/base/ParamCollection.h"
 #include "framework/kxMenuItem.h"
 #include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
-#include "progress/UserData.h"
 #include "progress/model/LevelsManager.h"
+#include "progress/store/UserData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,9 +22,9 @@
 #include "framework/ScrollMenu.h"
 #include "framework/ScrollMenuHooks.h"
 #include "framework/TextPropertyRows.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 #include "framework/kxObjectFactory.h"
-#include "progress/ProtectedFiles.h"
+#include "progress/store/ProtectedFiles.h"
 
 #include <algorithm>
 #include <array>

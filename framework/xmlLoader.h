@@ -5,7 +5,7 @@
 #include "engine/actions/Action.h"
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/Math.h"
-#include "framework/ParamCollection.h"
+#include "framework/base/ParamCollection.h"
 
 #include <pugixml.hpp>
 

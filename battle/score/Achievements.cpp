@@ -1,9 +1,9 @@
 #include "battle/score/Achievements.h"
 
 #include "engine/base/Log.h"
-#include "framework/ValueFormats.h"
-#include "progress/ProtectedFiles.h"
-#include "progress/UserData.h"
+#include "framework/base/ValueFormats.h"
+#include "progress/store/ProtectedFiles.h"
+#include "progress/store/UserData.h"
 
 #include <algorithm>
 #include <climits>

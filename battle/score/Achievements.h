@@ -3,7 +3,7 @@
 // is kept in the user data under the achievement's name.
 #pragma once
 #include "engine/base/Math.h"
-#include "framework/Singlton.h"
+#include "framework/base/Singlton.h"
 
 #include <functional>
 #include <map>

@@ -1,8 +1,8 @@
 #include "battle/score/ScoreCounter.h"
 
 #include "engine/base/Log.h"
-#include "progress/CryptoKey.h"
-#include "progress/UserData.h"
+#include "progress/store/CryptoKey.h"
+#include "progress/store/UserData.h"
 
 #include <algorithm>
 #include <charconv>

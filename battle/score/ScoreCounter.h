@@ -4,9 +4,9 @@
 //   ScoreCounter::shared().observer(kScoreSilver).add(observerTag(this), [](int v) { ... });
 //   ScoreCounter::shared().subMoney(kScoreSilver, price, false);
 #pragma once
-#include "framework/Observer.h"
-#include "framework/Singlton.h"
-#include "progress/xtea.h"
+#include "framework/base/Observer.h"
+#include "framework/base/Singlton.h"
+#include "progress/store/xtea.h"
 
 #include <map>
 #include <optional>

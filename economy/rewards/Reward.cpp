@@ -3,9 +3,9 @@
 #include "battle/score/ScoreCounter.h"
 #include <cstdlib>
 #include "engine/scene/Node.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 #include "framework/xmlLoader.h"
-#include "progress/UserData.h"
+#include "progress/store/UserData.h"
 
 #include <algorithm>
 #include <climits>

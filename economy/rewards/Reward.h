@@ -4,8 +4,8 @@
 //   reward->generate(0.6f); reward->apply();
 #pragma once
 #include "engine/base/Ref.h"
-#include "framework/IntrusivePtr.h"
-#include "framework/ParamCollection.h"
+#include "framework/base/IntrusivePtr.h"
+#include "framework/base/ParamCollection.h"
 
 #include <pugixml.hpp>
 

@@ -1,8 +1,8 @@
 #include "progress/model/Collection.h"
 
-#include "framework/ParamCollection.h"
-#include "framework/ValueFormats.h"
-#include "progress/UserData.h"
+#include "framework/base/ParamCollection.h"
+#include "framework/base/ValueFormats.h"
+#include "progress/store/UserData.h"
 
 #include <algorithm>
 #include <string>

@@ -3,7 +3,7 @@
 // mode: players who earn few stars get gentler waves, and so does a level
 // replayed many times before it is won.
 #pragma once
-#include "framework/Singlton.h"
+#include "framework/base/Singlton.h"
 
 #include <map>
 #include <string_view>

@@ -3,8 +3,8 @@
 #include "engine/base/Log.h"
 #include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
-#include "progress/ProtectedFiles.h"
-#include "progress/UserData.h"
+#include "progress/store/ProtectedFiles.h"
+#include "progress/store/UserData.h"
 #include "progress/model/Collection.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // world map reads the states and listens for their changes.
 #pragma once
 #include "economy/rewards/Reward.h"
-#include "framework/IntrusivePtr.h"
-#include "framework/Observer.h"
-#include "framework/Singlton.h"
+#include "framework/base/IntrusivePtr.h"
+#include "framework/base/Observer.h"
+#include "framework/base/Singlton.h"
 
 #include <map>
 #include <string_view>

@@ -6,8 +6,8 @@
 #include "economy/rewards/Reward.h"
 #include "engine/resources/FileUtils.h"
 #include "framework/kxObjectFactory.h"
-#include "progress/UserData.h"
-#include "progress/UserDataFile.h"
+#include "progress/store/UserData.h"
+#include "progress/store/UserDataFile.h"
 #include "progress/model/Collection.h"
 #include "progress/model/LevelsManager.h"
 

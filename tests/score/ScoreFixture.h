@@ -2,8 +2,8 @@
 // reloaded from it, and listeners that are taken off again however a test ends.
 #pragma once
 #include "battle/score/ScoreCounter.h"
-#include "progress/UserData.h"
-#include "progress/UserDataFile.h"
+#include "progress/store/UserData.h"
+#include "progress/store/UserDataFile.h"
 
 #include "tests/support/Headless.h"
 

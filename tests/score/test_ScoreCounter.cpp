@@ -1,6 +1,6 @@
 #include "ScoreFixture.h"
 
-#include "progress/CryptoKey.h"
+#include "progress/store/CryptoKey.h"
 
 #include <gtest/gtest.h>
 
