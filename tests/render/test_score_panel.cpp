@@ -7,7 +7,7 @@
 #include "engine/render/GLRenderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "progress/UserDataFile.h"
+#include "progress/store/UserDataFile.h"
 #include "tests/render/OffscreenGL.h"
 #include "tests/render/RenderTestNodes.h"
 #include "tests/support/Headless.h"
