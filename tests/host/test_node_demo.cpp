@@ -1,9 +1,10 @@
 #include "engine/input/Touch.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Menu.h"
-#include "engine/nodes/NodeDemo.h"
 #include "engine/scene/Director.h"
+#include "host/demos/NodeDemo.h"
 #include "tests/support/Headless.h"
+#include "tests/support/Touches.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using NodeDemo = sw_test::HeadlessTest;
 // The demo is what people look at to judge the renderer; it must find all its art.
 TEST_F(NodeDemo, BuildsFromTheBundledArtAndAnswersTaps)
 {
-    auto scene = makeNodeDemoScene();
+    auto scene = host::makeNodeDemoScene();
     ASSERT_TRUE(scene);
     for (const std::string& line : logs.lines())
         ADD_FAILURE() << "unexpected log line: " << line;
@@ -32,16 +33,13 @@ TEST_F(NodeDemo, BuildsFromTheBundledArtAndAnswersTaps)
     }
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(status, nullptr);
-    auto touch = make_intrusive<Touch>(1, Vec2(190, 400));
-    std::vector<Touch*> touches{touch.get()};
-    Director::shared().getEventDispatcher().dispatchTouchEvent(EventTouch::Code::Began, touches);
-    Director::shared().getEventDispatcher().dispatchTouchEvent(EventTouch::Code::Ended, touches);
+    sw_test::tap(Vec2(190, 400));
     EXPECT_EQ(status->getString(), "pressed: Play");
 }
 
 TEST_F(NodeDemo, WidgetsAnswerAndBackLeavesTheApp)
 {
-    auto scene = makeNodeDemoScene();
+    auto scene = host::makeNodeDemoScene();
     ASSERT_TRUE(scene);
     Director::shared().runWithScene(scene.get());
     stepFrames(2);
@@ -51,14 +49,11 @@ TEST_F(NodeDemo, WidgetsAnswerAndBackLeavesTheApp)
             status = l;
     ASSERT_NE(status, nullptr);
 
-    auto touch = make_intrusive<Touch>(2, Vec2(1070, 430)); // the "Press" button
-    std::vector<Touch*> touches{touch.get()};
-    auto& events = Director::shared().getEventDispatcher();
-    events.dispatchTouchEvent(EventTouch::Code::Began, touches);
-    events.dispatchTouchEvent(EventTouch::Code::Ended, touches);
+    sw_test::tap(Vec2(1070, 430), 2); // the "Press" button
     EXPECT_EQ(status->getString(), "button pressed");
 
     EXPECT_FALSE(Director::shared().isEndRequested());
+    auto& events = Director::shared().getEventDispatcher();
     events.dispatchKeyboardEvent(KeyCode::Back, true);
     events.dispatchKeyboardEvent(KeyCode::Back, false);
     EXPECT_TRUE(Director::shared().isEndRequested());
