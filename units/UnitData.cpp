@@ -1,26 +1,14 @@
 #include "units/UnitData.h"
 
 #include "progress/model/DataStorage.h"
-#include "progress/model/Model.h"
-
-namespace {
-
-// What the player has learned. Until the saved model is wired in here a
-// unit plays with its base figures.
-const tz::Model& playerModel()
-{
-    static const tz::Model nothingLearned;
-    return nothingLearned;
-}
-
-} // namespace
+#include "progress/model/ModelStorage.h"
 
 bool readUnitFigures(const std::string& name, unsigned level, UnitFigures& out)
 {
     IntrusivePtr<tz::DataUnit> unit = DataStorage::shared().findUnit(name);
     if (!unit || unit->levels.empty())
         return false;
-    const tz::Model& model = playerModel();
+    const tz::Model& model = ModelStorage::shared();
     const int l = static_cast<int>(level);
     out.damage = unit->get_damage(model, l);
     out.electroRate = unit->get_electroRate(model, l);
