@@ -110,8 +110,10 @@ bool Unit::init(std::string_view directory, std::string_view file)
     m_loadErrors.clear();
     NodeExt::load(std::string_view(m_source));
     if (!m_loadErrors.empty()) {
-        for (const std::string& error : m_loadErrors)
-            engine::log("Unit: cannot build [%s]: %s", m_source.c_str(), error.c_str());
+        std::string faults = m_loadErrors.front();
+        for (size_t i = 1; i < m_loadErrors.size(); ++i)
+            faults += "; " + m_loadErrors[i];
+        engine::log("Unit: cannot build [%s]: %s", m_source.c_str(), faults.c_str());
         return false;
     }
     if (!loadData())
@@ -494,7 +496,7 @@ void Unit::remove_target(const Unit* target)
     std::erase_if(m_targets, [target](const IntrusivePtr<Unit>& t) { return t.get() == target; });
     // The machine holds no reference: it must not keep one the list let go.
     if (get_target() == target)
-        MachineUnit::capture_target(m_targets.empty() ? nullptr : m_targets.front().get());
+        replace_target(m_targets.empty() ? nullptr : m_targets.front().get());
 }
 
 void Unit::incFrag()
