@@ -107,8 +107,14 @@ bool Unit::init(std::string_view directory, std::string_view file)
         engine::log("Unit: cannot build [%s]: the file is missing", m_source.c_str());
         return false;
     }
+    auto doc = xmlLoader::getDoc(m_source);
+    pugi::xml_node root = doc ? doc->document_element() : pugi::xml_node();
+    if (!root) {
+        engine::log("Unit: cannot build [%s]: the file holds no XML element", m_source.c_str());
+        return false;
+    }
     m_loadErrors.clear();
-    NodeExt::load(std::string_view(m_source));
+    load(root);
     if (!m_loadErrors.empty()) {
         std::string faults = m_loadErrors.front();
         for (size_t i = 1; i < m_loadErrors.size(); ++i)

@@ -252,6 +252,7 @@ TEST_F(UnitTest, UnitThatCannotBeBuiltIsNullWithOneLineNamingTheFile)
         {"unknown_name.xml", "[nosuchunit]"},
         {"unnamed.xml", "no unit []"},
         {"badparams.xml", "[90,15]"},
+        {"garbage.xml", "no XML element"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -259,7 +260,7 @@ TEST_F(UnitTest, UnitThatCannotBeBuiltIsNullWithOneLineNamingTheFile)
         EXPECT_FALSE(make(c.file));
         size_t naming = 0;
         for (const std::string& line : logs.lines())
-            naming += line.find(std::string("ini/units/") + c.file) != std::string::npos ? 1 : 0;
+            naming += line.find("Unit: cannot build [ini/units/" + std::string(c.file) + "]") != std::string::npos;
         EXPECT_EQ(naming, 1u);
         EXPECT_TRUE(logs.contains(c.fault));
     }
