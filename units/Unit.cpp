@@ -340,6 +340,8 @@ void Unit::update(float dt)
 {
     if (m_cleared)
         return;
+    // Leaving the death state hands the unit to the board, which may let it go.
+    IntrusivePtr<Unit> keep(this);
     const int state = currentStateId();
     if (state != state_move && state != state_death)
         turn(dt);

@@ -508,3 +508,21 @@ TEST_F(UnitTest, InformationTableReadsFilesAndTheirTemplates)
     }
     EXPECT_TRUE(logs.contains("kxUnitInfo: the templates of [ini/units/info_loop.xml]"));
 }
+
+TEST_F(UnitTest, UnitsLiveWithNoBoardInstalled)
+{
+    UnitBoard::install(nullptr);
+    auto tower = make("tower_bullet.xml");
+    auto creep = make("creep.xml");
+    ASSERT_TRUE(tower && creep);
+    tower->setDamageBySector(false);
+    tower->capture_targets({creep});
+    tower->on_shoot(0);
+    creep->setPairUnitName("nobody");
+    creep->move();
+    creep->die();
+    for (int i = 0; i < 60; ++i)
+        creep->update(kFrame);
+    EXPECT_EQ(stateOf(*creep), "stop");
+    EXPECT_TRUE(board.deaths.empty());
+}
