@@ -113,6 +113,7 @@ TEST_F(UnitTest, CreepWalksStopsFightsAndDiesWithItsAnimation)
 
     // What the board does with a killed unit.
     takeEvents();
+    tower->remove_target(creep.get());
     creep->capture_targets({});
     creep->stop();
     creep->die();
