@@ -103,6 +103,7 @@ private:
 void prepareFiles(const HostOptions& options)
 {
     std::error_code ec;
+    engine::log("host: content from '%s', saves in '%s'", options.contentDir.c_str(), options.dataDir.c_str());
     if (!fs::is_directory(options.contentDir, ec))
         engine::log("host: the content directory '%s' does not exist; no resources will be found",
                     options.contentDir.c_str());
