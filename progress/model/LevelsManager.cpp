@@ -70,8 +70,8 @@ void LevelsManager::onCreate()
 {
     reload();
     UserData& data = UserData::shared();
-    if (data.get<int>("capture_last_time", 0) == 0)
-        data.write("capture_last_time", static_cast<int>(std::time(nullptr)));
+    if (data.get<long long>("capture_last_time", 0) == 0)
+        data.write("capture_last_time", static_cast<long long>(std::time(nullptr)));
 }
 
 void LevelsManager::reload()
