@@ -441,6 +441,14 @@ void Unit::applyDamage(Unit* attacker, float factor)
 void Unit::showComicBubble()
 {
     const size_t index = static_cast<size_t>(::lrand48() % 4);
+    // A missing bubble is content's fault, told once, not on every other hit.
+    static bool missingTold[std::size(kComicFiles)] = {};
+    if (!isFileExist(kComicFiles[index])) {
+        if (!missingTold[index])
+            engine::log("Unit: the hit bubble [%s] is missing; hits show none", kComicFiles[index]);
+        missingTold[index] = true;
+        return;
+    }
     IntrusivePtr<engine::Node> bubble = xmlLoader::load_node(kComicFiles[index]);
     if (!bubble)
         return;

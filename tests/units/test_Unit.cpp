@@ -527,3 +527,31 @@ TEST_F(UnitTest, UnitsLiveWithNoBoardInstalled)
     EXPECT_EQ(stateOf(*creep), "stop");
     EXPECT_TRUE(board.deaths.empty());
 }
+
+TEST_F(UnitTest, ComicBubblesRideWithTheUnitOrStayWhereTheHitWas)
+{
+    auto tower = make("tower.xml");
+    auto victim = make("creep.xml");
+    victim->setRate(1000);
+    victim->setPosition(300, 200);
+    victim->setProperty("comic_boom", "40");
+    ::srand48(7);
+    for (int i = 0; i < 60; ++i)
+        victim->applyDamage(tower.get(), 1);
+    size_t riding = 0;
+    for (const auto& child : victim->getChildren())
+        riding += child->getName() == "bubble";
+    EXPECT_GT(riding, 0u);
+    ASSERT_GT(board.objects.size(), 0u);
+    for (const auto& bubble : board.objects) {
+        EXPECT_EQ(bubble->getPosition(), Vec2(300, 200));
+        EXPECT_EQ(bubble->getLocalZOrder(), 9999);
+    }
+    // Two of the four bubble files are missing here: each is told once.
+    for (const char* missing : {"comic_boom.xml", "comic_crunch.xml"}) {
+        size_t told = 0;
+        for (const std::string& line : logs.lines())
+            told += line.find(missing) != std::string::npos;
+        EXPECT_EQ(told, 1u) << missing;
+    }
+}
