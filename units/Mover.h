@@ -33,9 +33,17 @@ public:
     virtual float getDefaultVelocity() const { return m_defaultVelocity; }
     virtual void setDefaultVelocity(float velocity) { m_defaultVelocity = velocity; }
     virtual const std::vector<unsigned>& getAllowAngles() const { return m_allowAngles; }
-    virtual void setAllowAngles(const std::vector<unsigned>& angles) { m_allowAngles = angles; }
+    virtual void setAllowAngles(const std::vector<unsigned>& angles)
+    {
+        m_allowAngles = angles;
+        forgetSector();
+    }
     virtual unsigned getAngleThresold() const { return m_angleThresold; }
-    virtual void setAngleThresold(unsigned degrees) { m_angleThresold = degrees; }
+    virtual void setAngleThresold(unsigned degrees)
+    {
+        m_angleThresold = degrees;
+        forgetSector();
+    }
     virtual unsigned getCurrentAngle() const { return m_currentAngle; }
     virtual void setCurrentAngle(unsigned degrees) { m_currentAngle = degrees; }
     virtual const OnChangePosition& getOnChangePosition() const { return m_onChangePosition; }
@@ -66,6 +74,13 @@ public:
 
 private:
     void checkTriger(RoutePoint& point, float distance);
+    void place(const engine::Vec2& point, const engine::Vec2& direction);
+    // Index of the first allowed angle whose sector holds angle, or -1, and
+    // the distance in degrees from angle to the nearest bound it looked at.
+    int findSector(float angle, float& closest) const;
+    bool sameSectorAsBefore(const engine::Vec2& direction) const;
+    void rememberSector(const engine::Vec2& direction, float margin);
+    void forgetSector() { m_sectorMargin = 0; }
 
     std::vector<RoutePoint> m_route;
     engine::Vec2 m_position;
@@ -80,4 +95,9 @@ private:
     TrigerNotifier m_trigerNotifier;
     // Changes with every setRoute, so a callback that starts a new route is noticed.
     unsigned m_routeGeneration = 0;
+    // The last sector decision, reused while the direction turns less than
+    // the margin (degrees) that separated it from every bound it looked at.
+    engine::Vec2 m_sectorDirection;
+    float m_sectorMargin = 0;
+    int m_sector = -1;
 };

@@ -7,12 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace __userdata {
 namespace {
@@ -25,6 +20,9 @@ Paths g_paths;
 // Set while the file at "sd.dat" is known unreadable and could not be moved
 // aside: a save must not make it the backup.
 bool g_currentUnusable = false;
+// Set while the file at "sd.dat" exists but could not be read: this run
+// plays from memory and never saves over it.
+bool g_saveBlocked = false;
 
 bool exists(const std::string& path)
 {
@@ -34,30 +32,39 @@ bool exists(const std::string& path)
 
 bool usable(const pugi::xml_document& doc) { return static_cast<bool>(doc.first_child()); }
 
-std::string errnoText() { return std::strerror(errno); }
+enum class Found { Usable, Missing, Unreadable, Corrupt };
 
-void syncDirectory(const std::string& file)
+// Only a file read whole that does not decode is corrupt; a read error says
+// nothing about the bytes on disk.
+Found loadStoreFile(const std::string& path, pugi::xml_document& doc)
 {
-    const fs::path parent = fs::path(file).parent_path();
-    const std::string dir = parent.empty() ? std::string(1, '.') : parent.string();
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
-        engine::log("cannot sync directory [%s]: %s", dir.c_str(), errnoText().c_str());
-    if (fd >= 0)
-        ::close(fd);
+    doc.reset();
+    atomic_file::ReadResult file = atomic_file::read(path);
+    if (file.status == atomic_file::ReadStatus::Missing)
+        return Found::Missing;
+    if (file.status == atomic_file::ReadStatus::Error) {
+        engine::log("user data [%s] cannot be read: %s", path.c_str(), file.reason.c_str());
+        return Found::Unreadable;
+    }
+    const CryptoData bytes{std::string_view(file.bytes)};
+    doc = loadDocFromData(bytes, path);
+    // A plain document whose size happens to read as a container header.
+    if (!usable(doc) && isEncodedData(bytes) && !doc.load_buffer(file.bytes.data(), file.bytes.size()))
+        doc.reset();
+    return usable(doc) ? Found::Usable : Found::Corrupt;
 }
 
-// Moves an unreadable "sd.dat" out of the way of the next save.
+// Moves an undecodable "sd.dat" out of the way of the next save.
 void keepCorrupt()
 {
     const Paths& p = g_paths;
-    if (::rename(p.current.c_str(), p.corrupt.c_str()) == 0) {
-        engine::log("user data [%s] is unreadable; kept as [%s]", p.current.c_str(), p.corrupt.c_str());
-        syncDirectory(p.current);
+    const std::string kept = atomic_file::keepAside(p.current);
+    if (!kept.empty()) {
+        engine::log("user data [%s] does not decode; kept as [%s]", p.current.c_str(), kept.c_str());
         return;
     }
-    engine::log("user data [%s] is unreadable and cannot be kept as [%s]: %s", p.current.c_str(), p.corrupt.c_str(),
-        errnoText().c_str());
+    engine::log("user data [%s] does not decode and cannot be kept aside; the next save replaces it without a backup",
+        p.current.c_str());
     g_currentUnusable = true;
 }
 
@@ -73,8 +80,8 @@ bool savedAndReadsBack()
 {
     if (!saveDoc())
         return false;
-    pugi::xml_document back = loadExisting(g_paths.current);
-    if (serialize(back) != serialize(*g_doc)) {
+    pugi::xml_document back;
+    if (loadStoreFile(g_paths.current, back) != Found::Usable || serialize(back) != serialize(*g_doc)) {
         engine::log("user data [%s] does not read back as written", g_paths.current.c_str());
         return false;
     }
@@ -96,7 +103,6 @@ void init()
     g_paths.legacyDat2 = dir + "savedata2.dat";
     g_paths.backup = dir + "sd.dat.bak";
     g_paths.temporary = dir + "sd.dat.tmp";
-    g_paths.corrupt = dir + "sd.dat.corrupt";
     g_joined = true;
 }
 
@@ -120,24 +126,34 @@ std::shared_ptr<pugi::xml_document> openDoc()
         return g_doc;
     }
 
-    if (exists(p.current)) {
-        *g_doc = loadDoc(p.current);
-        if (usable(*g_doc)) {
-            // Rewritten at once, so the file is always in the current form.
-            saveDoc();
-            return g_doc;
-        }
+    switch (loadStoreFile(p.current, *g_doc)) {
+    case Found::Usable:
+        // Rewritten at once, so the file is always in the current form.
+        saveDoc();
+        return g_doc;
+    case Found::Corrupt:
         keepCorrupt();
+        break;
+    case Found::Unreadable:
+        g_saveBlocked = true;
+        engine::log("user data [%s] is left as it is: this run plays from memory and saves nothing over it",
+            p.current.c_str());
+        break;
+    case Found::Missing:
+        break;
     }
 
-    if (exists(p.backup)) {
-        *g_doc = loadDoc(p.backup);
-        if (usable(*g_doc)) {
-            engine::log("user data restored from [%s]", p.backup.c_str());
-            saveDoc();
-            return g_doc;
-        }
-        engine::log("user data backup [%s] is unreadable too", p.backup.c_str());
+    switch (loadStoreFile(p.backup, *g_doc)) {
+    case Found::Usable:
+        engine::log("user data restored from [%s]", p.backup.c_str());
+        saveDoc();
+        return g_doc;
+    case Found::Corrupt:
+        engine::log("user data backup [%s] does not decode either", p.backup.c_str());
+        break;
+    case Found::Unreadable:
+    case Found::Missing:
+        break;
     }
 
     *g_doc = loadExisting(p.fallback);
@@ -187,6 +203,9 @@ bool saveDoc()
 {
     std::shared_ptr<pugi::xml_document> doc = openDoc();
     const Paths& p = g_paths;
+    // Said once when the file was found unreadable.
+    if (g_saveBlocked)
+        return false;
     // A file without a first child reads as unusable and would send the next
     // launch to the backup; an emptied store saves as an empty root.
     if (!doc->first_child())
@@ -220,6 +239,7 @@ void reset()
     g_joined = false;
     g_paths = {};
     g_currentUnusable = false;
+    g_saveBlocked = false;
 }
 
 std::string serialize(const pugi::xml_document& doc)

@@ -5,8 +5,10 @@
 // format ("savedata.xml", "savedata.dat", "savedata2.dat") are migrated once.
 // A save never overwrites "sd.dat" in place: the new file is written and
 // synced beside it, the previous save becomes "sd.dat.bak", and the new file
-// is renamed over "sd.dat". An unreadable "sd.dat" is kept as
-// "sd.dat.corrupt" so no later save destroys it.
+// is renamed over "sd.dat". An "sd.dat" that was read whole but does not
+// decode is moved aside ("sd.dat.corrupt", "sd.dat.corrupt.1", ...) so no later
+// save destroys it; one that cannot be read at all is left where it is and
+// the run plays from memory without saving over it.
 #pragma once
 #include <pugixml.hpp>
 
@@ -26,7 +28,6 @@ struct Paths {
     std::string legacyDat2; // "savedata2.dat"
     std::string backup;     // "sd.dat.bak"
     std::string temporary;  // "sd.dat.tmp"
-    std::string corrupt;    // "sd.dat.corrupt"
 };
 
 // Joins the file names to the writable directory once.

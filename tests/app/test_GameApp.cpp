@@ -277,7 +277,7 @@ TEST_F(GameAppTest, CorruptSaveFileStillReachesTheTitle)
     writeSave(std::string("\x01\x02garbage<<<", 12));
     launch();
     EXPECT_TRUE(titleLayer());
-    EXPECT_TRUE(logs.contains("unreadable"));
+    EXPECT_TRUE(logs.contains("does not decode; kept as"));
     EXPECT_EQ(xmlLoader::macros::get("fullscreen"), "on") << "defaults stand in for the lost preferences";
 }
 

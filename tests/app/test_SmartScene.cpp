@@ -1,5 +1,5 @@
-#include "framework/SmartScene.h"
 #include "app/SplashScene.h"
+#include "framework/SmartScene.h"
 
 #include "engine/scene/Director.h"
 #include "framework/LayerExt.h"

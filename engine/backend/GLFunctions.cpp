@@ -1,4 +1,4 @@
-#include "engine/render/GLFunctions.h"
+#include "engine/backend/GLFunctions.h"
 
 #include "engine/base/Log.h"
 

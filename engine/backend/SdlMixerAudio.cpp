@@ -1,11 +1,11 @@
-#include "engine/audio/SdlMixerAudio.h"
+#include "engine/backend/SdlMixerAudio.h"
 
 #include "engine/audio/NullAudio.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
 #include <array>

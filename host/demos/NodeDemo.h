@@ -6,8 +6,8 @@
 #include "engine/base/IntrusivePtr.h"
 #include "engine/scene/Scene.h"
 
-namespace engine {
+namespace host {
 
-IntrusivePtr<Scene> makeNodeDemoScene();
+engine::IntrusivePtr<engine::Scene> makeNodeDemoScene();
 
-} // namespace engine
+} // namespace host

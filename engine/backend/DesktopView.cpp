@@ -1,4 +1,4 @@
-#include "engine/platform/DesktopView.h"
+#include "engine/backend/DesktopView.h"
 
 #include "engine/base/Log.h"
 

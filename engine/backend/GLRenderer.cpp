@@ -1,7 +1,7 @@
-#include "engine/render/GLRenderer.h"
+#include "engine/backend/GLRenderer.h"
 
+#include "engine/backend/GLFunctions.h"
 #include "engine/base/Log.h"
-#include "engine/render/GLFunctions.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/ShaderCache.h"
 #include "engine/resources/Texture2D.h"

@@ -1,8 +1,8 @@
 #include "engine/input/Touch.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Menu.h"
-#include "engine/nodes/NodeDemo.h"
 #include "engine/scene/Director.h"
+#include "host/demos/NodeDemo.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ using NodeDemo = sw_test::HeadlessTest;
 // The demo is what people look at to judge the renderer; it must find all its art.
 TEST_F(NodeDemo, BuildsFromTheBundledArtAndAnswersTaps)
 {
-    auto scene = makeNodeDemoScene();
+    auto scene = host::makeNodeDemoScene();
     ASSERT_TRUE(scene);
     for (const std::string& line : logs.lines())
         ADD_FAILURE() << "unexpected log line: " << line;
@@ -41,7 +41,7 @@ TEST_F(NodeDemo, BuildsFromTheBundledArtAndAnswersTaps)
 
 TEST_F(NodeDemo, WidgetsAnswerAndBackLeavesTheApp)
 {
-    auto scene = makeNodeDemoScene();
+    auto scene = host::makeNodeDemoScene();
     ASSERT_TRUE(scene);
     Director::shared().runWithScene(scene.get());
     stepFrames(2);

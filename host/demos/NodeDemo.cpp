@@ -1,10 +1,9 @@
-#include "engine/nodes/NodeDemo.h"
+#include "host/demos/NodeDemo.h"
 
 #include "engine/actions/ActionAnimate.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
-#include "engine/scene/Director.h"
 #include "engine/nodes/ClippingRectangleNode.h"
 #include "engine/nodes/DrawNode.h"
 #include "engine/nodes/Label.h"
@@ -14,13 +13,15 @@
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/resources/SpriteFrameCache.h"
+#include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 
 #include <cmath>
 #include <memory>
 
-namespace engine {
+namespace host {
+using namespace engine;
 namespace {
 
 constexpr const char* kAtlas = "images/demo/atlas.plist";
@@ -267,4 +268,4 @@ IntrusivePtr<Scene> makeNodeDemoScene()
     return scene;
 }
 
-} // namespace engine
+} // namespace host

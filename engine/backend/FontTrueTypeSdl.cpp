@@ -4,8 +4,8 @@
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
 
 #include <map>
 #include <vector>
