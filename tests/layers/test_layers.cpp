@@ -48,9 +48,9 @@ TEST_P(LayerEdges, AreJudgedByTheRealTable)
 
 INSTANTIATE_TEST_SUITE_P(, LayerEdges, ::testing::Values(
     // The moves that made the order hold: undoing any one is an upward edge.
-    Edge{"progress/store/UserData.h", R"(#include "framework/base/Observer.h")", "progress/store/ may not see framework/"},
+    Edge{"progress/store/UserData.h", R"(#include "framework/Observer.h")", "progress/store/ may not see framework/"},
     Edge{"progress/store/UserData.h", R"(#include "framework/base/Observer.h")", nullptr},
-    Edge{"framework/LayerExt.cpp", R"(#include "framework/SmartScene.h")", "framework/ may not see app/"},
+    Edge{"framework/LayerExt.cpp", R"(#include "app/SmartScene.h")", "framework/ may not see app/"},
     Edge{"framework/LayerExt.cpp", R"(#include "framework/SmartScene.h")", nullptr},
     Edge{"framework/xmlLoader.cpp", R"(#include "progress/store/ProtectedFiles.h")", nullptr},
     Edge{"framework/base/ValueFormats.cpp", R"(#include "framework/Events.h")", "framework/base/ may not see framework/"},
