@@ -195,7 +195,9 @@ void Bullet::on_die()
     const Vec2 aim = target->getPosition() + bodyPartOffset();
     const float distance = getPosition().distance(aim);
     getEffect().copyFrom(m_shooter->getEffect());
-    if (distance < getRadius() || getDamageBySector()) {
+    // The same at-most rule as the end of a line flight: a bullet that stopped
+    // exactly at its radius from a target that stood still has hit it.
+    if (distance <= getRadius() || getDamageBySector()) {
         setType(m_shooter->getType());
         applyDamageToTarget(target);
         Unit::on_die();
