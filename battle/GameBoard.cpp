@@ -232,7 +232,9 @@ bool GameBoard::checkGameFinished()
 
 void GameBoard::onFinishGame()
 {
-    for (const UnitPtr& unit : m_units)
+    // A copy: a stopped unit may end its death and leave the field at once.
+    const std::vector<UnitPtr> units = m_units;
+    for (const UnitPtr& unit : units)
         unit->stop();
     if (m_gameFinished)
         return;

@@ -6,6 +6,7 @@
 #include "battle/score/ScoreCounter.h"
 #include "engine/base/Log.h"
 #include "framework/base/ValueFormats.h"
+#include "units/Bullet.h"
 #include "units/Mover.h"
 #include "units/Unit.h"
 #include "units/UnitHelpers.h"
@@ -59,6 +60,9 @@ void GameBoard::update(float dt)
         }
     }
     for (const UnitPtr& unit : killed) {
+        // A bullet's impact ends its own life; it is no kill and keeps its death state.
+        if (dynamic_cast<Bullet*>(unit.get()))
+            continue;
         if (eraseUnit(unit.get()))
             preDeath(unit.get());
     }
@@ -112,7 +116,8 @@ void GameBoard::remove(Unit* unit)
     if (unit->getLifeCost() > 0)
         onPlayerDamaged(unit->getLifeCost());
     m_view.removeObject(unit);
-    for (const UnitPtr& other : m_units) {
+    const std::vector<UnitPtr> others = m_units;
+    for (const UnitPtr& other : others) {
         if (contains(other->getTargets(), unit))
             other->capture_targets({});
     }

@@ -5,6 +5,7 @@
 #include "battle/BattleEvents.h"
 #include "battle/ObjectsLayer.h"
 #include "battle/WaveGenerator.h"
+#include "battle/score/Achievements.h"
 #include "battle/score/ScoreCounter.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/scene/Scene.h"
@@ -61,6 +62,7 @@ protected:
         ScoreCounter::shared().clear();
         DataStorage::shared().load("ini/board_data.xml");
         kxUnitInfo::shared().clear();
+        Achievements::shared().load();
         registerBattleEvents(kxObjectFactory::shared());
         EventStatisticAccumulate::Accumulate = [this](const std::string& name, const ParamCollection&, bool) {
             events.push_back(name);
@@ -94,6 +96,12 @@ protected:
     {
         ASSERT_FALSE(layer->getWaveCalls().empty());
         layer->startWave(0);
+    }
+
+    [[nodiscard]] static int progress(std::string_view achievement)
+    {
+        const Achievements::Info* info = Achievements::shared().find(achievement);
+        return info ? info->progress : -1;
     }
 
     [[nodiscard]] static int money(int id) { return ScoreCounter::shared().getMoney(id); }

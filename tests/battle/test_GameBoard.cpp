@@ -385,3 +385,151 @@ TEST_F(BoardTest, HardModePlaysItsOwnWaves)
          GameMode::hard);
     EXPECT_EQ(WaveGenerator::shared().getWavesCount(), 2);
 }
+
+TEST_F(BoardTest, BulletsKillForTheirTowerAndLeaveTheField)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(<units><unit name="b_gunner" x="500" y="450"/></units>
+        <waves><wave name="b_creep" count="2" delay="0.5" score="5" healthrate="1"/></waves>)"));
+    stepFrames(2);
+    callWave();
+    bool sawBullet = false;
+    for (int frame = 0; frame < 6 * 60; ++frame) {
+        stepFrames(1);
+        sawBullet = sawBullet || countOnField("b_bullet") > 0;
+    }
+    EXPECT_TRUE(sawBullet);
+    EXPECT_EQ(money(kScoreSilver), 10);
+    EXPECT_EQ(money(kScoreHealth), 5);
+    // Two creeps killed; the bullets that killed them are no kills of their own.
+    EXPECT_EQ(progress("kills"), 2);
+    EXPECT_EQ(countOnField("b_bullet"), 0);
+    EXPECT_TRUE(board().getDyingUnits().empty());
+    EXPECT_EQ(layer->getChildrenCount(), 1u);
+}
+
+TEST_F(BoardTest, AUnitEndingItsOwnDeathLeavesTheField)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(<units><unit name="b_bomb" x="300" y="300"/></units>
+        <waves><wave name="b_creep" count="1" healthrate="1"/></waves>)"));
+    stepFrames(2);
+    callWave();
+    stepFrames(2);
+    const IntrusivePtr<Unit> bomb = board().getUnitByName("b_bomb");
+    ASSERT_TRUE(bomb);
+    bomb->die();
+    stepFrames(3);
+    EXPECT_FALSE(board().isOnBoard(bomb.get()));
+    EXPECT_EQ(bomb->getParent(), nullptr);
+    EXPECT_EQ(countOnField("b_bomb"), 0);
+}
+
+TEST_F(BoardTest, AreaDamageScoresAVictimOnceOnTheKillingHit)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(<units><unit name="b_bomb" x="300" y="300"/></units>)"));
+    GameBoard& b = board();
+    const auto near = b.createCreep("b_creep", Route{RoutePoint(Vec2{320, 300})}, {320, 300}, 4, 1);
+    const auto far = b.createCreep("b_creep", Route{RoutePoint(Vec2{600, 300})}, {600, 300}, 4, 1);
+    const IntrusivePtr<Unit> bomb = b.getUnitByName("b_bomb");
+    ASSERT_TRUE(near && far && bomb);
+    bomb->runEvent("blast");
+    EXPECT_LE(near->getCurrentHealth(), 0);
+    EXPECT_FLOAT_EQ(far->getCurrentHealth(), 30);
+    // Health 30, no armour, a level-1 attacker: 30 / 2.
+    EXPECT_FLOAT_EQ(b.getLevelScores(), 15);
+    bomb->runEvent("blast");
+    EXPECT_FLOAT_EQ(b.getLevelScores(), 15);
+    // The blast's reach and side are the event's; the bomb's own are back afterwards.
+    EXPECT_FLOAT_EQ(bomb->getRadius(), 1000);
+    EXPECT_EQ(bomb->getType(), UnitType::tower);
+}
+
+TEST_F(BoardTest, SectorTest)
+{
+    load(level("", ""));
+    IntrusivePtr<Unit> attacker = Unit::create("ini/units", "b_bomb.xml");
+    IntrusivePtr<Unit> target = Unit::create("ini/units", "b_creep.xml");
+    ASSERT_TRUE(attacker && target);
+    attacker->setDamageBySector(true);
+    attacker->setDamageBySectorAngle(45);
+    attacker->setPosition(500, 500);
+    attacker->getMover().setAllowAngles({0, 30, 50, 350});
+    attacker->getMover().setAngleThresold(1);
+    struct Case {
+        unsigned facing;
+        float direction;
+        bool hit;
+    };
+    const Case cases[] = {{0, 30, true}, {0, 50, false}, {350, 10, false}, {350, 330, true}, {30, 340, false}};
+    for (const Case& c : cases) {
+        attacker->getMover().setCurrentAngle(c.facing);
+        attacker->on_mover(attacker->getPosition(), {});
+        target->setPosition(attacker->getPosition() + getVectorByDirection(c.direction) * 100.f);
+        EXPECT_EQ(GameBoard::checkTargetBySector(target.get(), attacker.get()), c.hit) << c.facing << " " << c.direction;
+    }
+    attacker->setDamageBySector(false);
+    EXPECT_TRUE(GameBoard::checkTargetBySector(target.get(), attacker.get()));
+}
+
+TEST_F(BoardTest, BattleEvents)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(
+        <units><unit name="b_bomb" x="300" y="300"/><unit name="b_carrier" routeindex="0"/></units>
+        <waves><wave name="b_creep" count="1" healthrate="1"/></waves>)"));
+    stepFrames(2);
+    callWave();
+    stepFrames(2);
+    GameBoard& b = board();
+    const IntrusivePtr<Unit> bomb = b.getUnitByName("b_bomb");
+    const IntrusivePtr<Unit> carrier = b.getUnitByName("b_carrier");
+    ASSERT_TRUE(bomb && carrier);
+
+    bomb->runEvent("hurt");
+    EXPECT_EQ(money(kScoreHealth), 3);
+    EXPECT_EQ(progress("skips"), 1);
+
+    // The carrier halts while it lets out its own wave, then walks on.
+    carrier->runEvent("release");
+    EXPECT_EQ(carrier->current_state()->get_string_name(), "stop");
+    stepSeconds(0.7f);
+    EXPECT_EQ(countOnField("b_creep"), 3);
+    EXPECT_EQ(carrier->current_state()->get_string_name(), "move");
+
+    // Killing by name, then the bomb's first target.
+    IntrusivePtr<Unit> victim = b.createCreep("b_creep", Route{RoutePoint(Vec2{400, 300})}, {400, 300}, 1, 1);
+    victim->setName("victim");
+    bomb->runEvent("kill_named");
+    EXPECT_LE(victim->getCurrentHealth(), 0);
+    bomb->runEvent("kill_first");
+    ASSERT_FALSE(bomb->getTargets().empty());
+    EXPECT_LE(bomb->getTargets().front()->getCurrentHealth(), 0);
+}
+
+TEST_F(BoardTest, SplitterBecomesTwoCreepsOnItsLane)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(<waves><wave name="b_splitter" count="1" score="6" healthrate="2"/></waves>)"));
+    stepFrames(2);
+    callWave();
+    stepFrames(30);
+    const IntrusivePtr<Unit> splitter = board().getUnitByName("b_splitter");
+    ASSERT_TRUE(splitter);
+    const Vec2 where = splitter->getPosition();
+    splitter->setCurrentHealth(0);
+    stepFrames(2);
+    ASSERT_EQ(countOnField("b_creep"), 2);
+    for (const auto& unit : board().getUnits()) {
+        if (unit->getName() != "b_creep")
+            continue;
+        EXPECT_EQ(unit->getCost(), 6u);
+        EXPECT_FLOAT_EQ(unit->getRate(), 2.f);
+        EXPECT_LT(unit->getPosition().distance(where), 30.f);
+        EXPECT_FALSE(unit->getMover().getRoute().empty());
+    }
+    EXPECT_EQ(money(kScoreSilver), 6);
+}
+
+TEST_F(BoardTest, BaseLivesCountNoSkippedEnemies)
+{
+    load(level(R"(healths="2")", R"(<units><unit name="b_base"/></units>)"));
+    EXPECT_EQ(money(kScoreHealth), 5);
+    EXPECT_EQ(progress("skips"), 0);
+}
