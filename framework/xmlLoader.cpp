@@ -1113,6 +1113,13 @@ int xmlLoader::strToPropertyType(std::string_view name)
 
 void xmlLoader::bookProperty(std::string_view name, int id) { tables().properties.emplace(std::string(name), id); }
 
+void xmlLoader::reloadNineSliceTable()
+{
+    Tables& t = tables();
+    t.nineSlice.clear();
+    loadNineSlice(t);
+}
+
 // ---------------------------------------------------------------------------
 // Nine-slice
 

@@ -108,11 +108,12 @@ void Mover::update(float dt)
     const float step = pos(m_velocity * dt);
     const unsigned generation = m_routeGeneration;
     engine::Vec2 delta;
+    float distance = 0;
     while (!m_route.empty()) {
         RoutePoint& point = m_route.front();
         const engine::Vec2 target = point.isDynamic() ? point.getDynamic() : point.position;
         delta = target - m_position;
-        const float distance = delta.length();
+        distance = delta.length();
         checkTriger(point, distance);
         // The notifier started another route: that one begins on the next frame.
         if (generation != m_routeGeneration)
@@ -121,7 +122,7 @@ void Mover::update(float dt)
             break;
         m_route.erase(m_route.begin());
     }
-    delta = delta.normalized();
+    delta = distance > 0 ? delta / distance : engine::Vec2{};
     // The map is seen at an angle: full speed across, half speed up and down.
     const float k = (std::fabs(delta.x) + 1) / 2;
     // The step's direction is delta itself; no need to normalise it again.

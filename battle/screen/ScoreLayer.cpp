@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/nodes/Label.h"
 #include "framework/ActionText.h"
+#include "framework/ImageManager.h"
 #include "framework/Text.h"
 
 #include <string>
@@ -57,6 +58,15 @@ void ScoreLayer::onLoaded()
         counters.observer(id).add(observerTag(this), [this, id](int value) { onChange(id, value); });
         onChange(id, counters.getMoney(id));
     }
+}
+
+bool ScoreLayer::loadXmlEntity(std::string_view tag, const pugi::xml_node& element)
+{
+    if (tag != "resources")
+        return LayerExt::loadXmlEntity(tag, element);
+    for (pugi::xml_node atlas : element.child("atlases").children("atlas"))
+        ImageManager::shared().load_plist(atlas.attribute("path").as_string(), atlas.attribute("name").as_string());
+    return true;
 }
 
 void ScoreLayer::onChange(int id, int value)

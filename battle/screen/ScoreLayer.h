@@ -22,6 +22,8 @@ public:
     ~ScoreLayer() override;
 
     void onLoaded() override;
+    // "resources" lists the atlases the panel's pictures come from.
+    bool loadXmlEntity(std::string_view tag, const pugi::xml_node& element) override;
     kxCallback get_callback_by_description(std::string_view description) override;
     virtual void onChange(int id, int value);
 

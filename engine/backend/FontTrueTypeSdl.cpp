@@ -8,6 +8,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace engine {
@@ -54,6 +55,12 @@ std::map<std::string, IntrusivePtr<TrueTypeFont>, std::less<>>& fontCache()
     return cache;
 }
 
+std::set<std::string, std::less<>>& fallbackLogged()
+{
+    static std::set<std::string, std::less<>> names;
+    return names;
+}
+
 } // namespace
 
 struct TrueTypeFont::Impl {
@@ -94,24 +101,43 @@ IntrusivePtr<TrueTypeFont> TrueTypeFont::getSystemFont(std::string_view name, in
 
 std::string TrueTypeFont::systemFontPath(std::string_view name)
 {
-    std::string_view file = kDefaultSystemFont;
+    std::string_view file;
     for (const SystemFont& entry : kSystemFonts) {
         if (entry.name == name) {
             file = entry.file;
             break;
         }
     }
+    const bool known = !file.empty() || name == kDefaultSystemFont;
+    if (file.empty())
+        file = kDefaultSystemFont;
     const std::string bundled = "fonts/" + std::string(file) + ".ttf";
     std::string full = FileUtils::shared().fullPathForFilename(bundled);
+    if (full.empty()) {
+        const std::string system = kSystemFontFolder + std::string(file) + ".ttf";
+        if (FileUtils::shared().isFileExist(system))
+            full = system;
+    }
+    // Labels ask again at every size; one line per name is enough.
+    const bool fallsBack = !known || (full.empty() && file != kDefaultSystemFont);
+    if (fallsBack && fallbackLogged().emplace(name).second) {
+        if (!known)
+            log("TrueTypeFont: no font file stands for the name [%.*s]; using the default [%s]",
+                static_cast<int>(name.size()), name.data(), kDefaultSystemFont);
+        else
+            log("TrueTypeFont: font [%.*s] has no file [%s] in the content or the system; using the default [%s]",
+                static_cast<int>(name.size()), name.data(), bundled.c_str(), kDefaultSystemFont);
+    }
     if (!full.empty())
         return full;
-    const std::string system = kSystemFontFolder + std::string(file) + ".ttf";
-    if (FileUtils::shared().isFileExist(system))
-        return system;
     return kSystemFontFolder + std::string(kDefaultSystemFont) + ".ttf";
 }
 
-void TrueTypeFont::purgeCache() { fontCache().clear(); }
+void TrueTypeFont::purgeCache()
+{
+    fontCache().clear();
+    fallbackLogged().clear();
+}
 
 bool TrueTypeFont::init(std::string_view path, int size)
 {

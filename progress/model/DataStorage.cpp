@@ -111,8 +111,9 @@ void DataStorage::loadUpgrades(const pugi::xml_node& list, std::string_view path
 // default figures; it is taken off the unit's list instead.
 void DataStorage::dropUnfilledUpgrades()
 {
-    for (auto& [unitName, unit] : units) {
-        std::erase_if(unit->upgrades, [&](const IntrusivePtr<tz::DataUpgrade>& upgrade) {
+    for (auto& item : units) {
+        const std::string& unitName = item.first;
+        std::erase_if(item.second->upgrades, [&](const IntrusivePtr<tz::DataUpgrade>& upgrade) {
             for (const auto& [key, stored] : upgrades) {
                 if (stored == upgrade && !filledUpgrades().contains(key)) {
                     engine::log("upgrade data: unit [%s] names upgrade [%s], which the data does not define",

@@ -8,6 +8,20 @@
 
 #include <pugixml.hpp>
 
+bool decodeModel(std::string_view bytes, tz::Model& model, std::string& fault)
+{
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size());
+    pugi::xml_node root = doc.first_child();
+    if (!parsed || std::string_view(root.name()) != "Model") {
+        fault = parsed ? std::string("no Model element")
+                       : std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
+        return false;
+    }
+    model.deserialize(root);
+    return true;
+}
+
 void ModelStorage::onCreate() { load(); }
 
 std::string ModelStorage::path() const { return engine::FileUtils::shared().getWritablePath() + kFile; }
@@ -23,16 +37,7 @@ ModelStorage::Read ModelStorage::readFile(const std::string& file)
         m_fault = read.reason;
         return Read::Unreadable;
     }
-    pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(read.bytes.data(), read.bytes.size());
-    pugi::xml_node root = doc.first_child();
-    if (!parsed || std::string_view(root.name()) != "Model") {
-        m_fault = parsed ? std::string("no Model element")
-                         : std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
-        return Read::Undecodable;
-    }
-    deserialize(root);
-    return Read::Loaded;
+    return decodeModel(read.bytes, *this, m_fault) ? Read::Loaded : Read::Undecodable;
 }
 
 void ModelStorage::keepAside(const std::string& file)

@@ -6,6 +6,11 @@
 #include "progress/model/Model.h"
 
 #include <string>
+#include <string_view>
+
+// Reads a model file's bytes into model; false with the fault when they are
+// not a model (not XML, or no "Model" first element).
+bool decodeModel(std::string_view bytes, tz::Model& model, std::string& fault);
 
 class ModelStorage : public tz::Model, public Singlton<ModelStorage> {
 public:

@@ -145,6 +145,10 @@ std::shared_ptr<pugi::xml_document> openDoc()
 
     switch (loadStoreFile(p.backup, *g_doc)) {
     case Found::Usable:
+        if (g_saveBlocked) {
+            engine::log("user data read from [%s] for this run only", p.backup.c_str());
+            return g_doc;
+        }
         engine::log("user data restored from [%s]", p.backup.c_str());
         saveDoc();
         return g_doc;

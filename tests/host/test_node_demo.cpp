@@ -4,6 +4,7 @@
 #include "engine/scene/Director.h"
 #include "host/demos/NodeDemo.h"
 #include "tests/support/Headless.h"
+#include "tests/support/Touches.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,7 @@ TEST_F(NodeDemo, BuildsFromTheBundledArtAndAnswersTaps)
     }
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(status, nullptr);
-    auto touch = make_intrusive<Touch>(1, Vec2(190, 400));
-    std::vector<Touch*> touches{touch.get()};
-    Director::shared().getEventDispatcher().dispatchTouchEvent(EventTouch::Code::Began, touches);
-    Director::shared().getEventDispatcher().dispatchTouchEvent(EventTouch::Code::Ended, touches);
+    sw_test::tap(Vec2(190, 400));
     EXPECT_EQ(status->getString(), "pressed: Play");
 }
 
@@ -51,14 +49,11 @@ TEST_F(NodeDemo, WidgetsAnswerAndBackLeavesTheApp)
             status = l;
     ASSERT_NE(status, nullptr);
 
-    auto touch = make_intrusive<Touch>(2, Vec2(1070, 430)); // the "Press" button
-    std::vector<Touch*> touches{touch.get()};
-    auto& events = Director::shared().getEventDispatcher();
-    events.dispatchTouchEvent(EventTouch::Code::Began, touches);
-    events.dispatchTouchEvent(EventTouch::Code::Ended, touches);
+    sw_test::tap(Vec2(1070, 430), 2); // the "Press" button
     EXPECT_EQ(status->getString(), "button pressed");
 
     EXPECT_FALSE(Director::shared().isEndRequested());
+    auto& events = Director::shared().getEventDispatcher();
     events.dispatchKeyboardEvent(KeyCode::Back, true);
     events.dispatchKeyboardEvent(KeyCode::Back, false);
     EXPECT_TRUE(Director::shared().isEndRequested());

@@ -178,6 +178,7 @@ TEST_P(DamagedSave, PlaysOnFromTheBackupAndKeepsWhatCannotBeRead)
         EXPECT_EQ(fs::symlink_status(file("sd.dat")).type(), typeBefore);
         EXPECT_EQ(readFile("sd.dat.bak"), backupBytes);
         EXPECT_TRUE(logs.contains("user data [" + file("sd.dat") + "] cannot be read: "));
+        EXPECT_TRUE(logs.contains("user data read from [" + file("sd.dat.bak") + "] for this run only"));
         EXPECT_FALSE(logs.contains("does not decode"));
         EXPECT_FALSE(logs.contains("XML document is empty"));
         const auto all = logs.lines();
