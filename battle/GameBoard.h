@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,16 @@ private:
     [[nodiscard]] bool isDying(const Unit* unit) const;
     void eraseDying(const Unit* unit);
     [[nodiscard]] bool hasCreepsOnField() const;
+    // Strictly inside the map, 5 from every edge: creeps walking in cannot be hit.
+    [[nodiscard]] static bool insideArea(const engine::Vec2& point, const engine::Size& area);
+
+    // A unit that may be taken as a target this frame.
+    struct Candidate {
+        Unit* unit;
+        engine::Vec2 position;
+        int side;
+        UnitLayer layer;
+    };
 
     BoardView& m_view;
     std::list<std::pair<float, UnitPtr>> m_preloaded;
@@ -152,4 +163,7 @@ private:
     bool m_hooksInstalled = false;
     // Units that left the field this frame, released at the next update.
     std::vector<UnitPtr> m_leftField;
+    std::vector<Candidate> m_candidates;
+    // The units and the dying set together, for quick questions from units.
+    std::unordered_set<const Unit*> m_present;
 };

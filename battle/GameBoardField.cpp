@@ -91,6 +91,7 @@ void GameBoard::addUnit(const UnitPtr& unit)
         onPlayerDamaged(-strToInt(unit->getParamCollection().get("levelhealth")));
     } else {
         m_units.push_back(unit);
+        m_present.insert(unit.get());
     }
     if (strToBool(unit->getParamCollection().get("routeunit")))
         m_routeUnit = unit;
@@ -104,6 +105,8 @@ bool GameBoard::eraseUnit(Unit* unit)
 {
     if (!eraseFrom(m_units, unit))
         return false;
+    if (!isDying(unit))
+        m_present.erase(unit);
     if (m_routeUnit.get() == unit)
         refreshRouteUnit();
     return true;
@@ -140,6 +143,7 @@ void GameBoard::preDeath(Unit* unit)
     // In the dying set before its machine runs, so a death that ends at once is handed back.
     if (!isDying(unit))
         m_dying.emplace_back(unit);
+    m_present.insert(unit);
     unit->stop();
     unit->die();
 }
@@ -155,6 +159,7 @@ void GameBoard::death(Unit* unit)
         for (const UnitPtr& other : m_units)
             other->remove_target(unit);
     }
+    m_present.erase(unit);
     unit->stopLoopedSounds();
     m_view.removeObject(unit);
     unit->removeFromParent();
@@ -164,7 +169,7 @@ void GameBoard::death(Unit* unit)
 
 bool GameBoard::isDying(const Unit* unit) const { return contains(m_dying, unit); }
 
-bool GameBoard::isOnBoard(const Unit* unit) const { return contains(m_units, unit) || contains(m_dying, unit); }
+bool GameBoard::isOnBoard(const Unit* unit) const { return m_present.count(unit) != 0; }
 
 GameBoard::UnitPtr GameBoard::getUnitByName(std::string_view name) const
 {
@@ -184,9 +189,19 @@ void GameBoard::addObject(engine::Node* node, int zOrder) { m_view.addObject(nod
 
 void GameBoard::refreshTargetsForTowers()
 {
+    // What does not depend on the attacker is read once a frame: every pair
+    // below is then plain arithmetic on the copies.
+    const engine::Size area = m_view.getGameArea();
+    m_candidates.clear();
+    for (const UnitPtr& unit : m_units) {
+        const engine::Vec2& p = unit->getPosition();
+        if (unit->getCurrentHealth() <= 0 || !insideArea(p, area))
+            continue;
+        m_candidates.push_back({unit.get(), p, static_cast<int>(unit->getType()) & 0xff00, unit->getUnitLayer()});
+    }
     for (size_t i = 0; i < m_units.size(); ++i) {
         const UnitPtr attacker = m_units[i];
-        const int maxTargets = attacker->getMaxTargets();
+        const size_t maxTargets = static_cast<size_t>(std::max(attacker->getMaxTargets(), 0));
         if (maxTargets == 0)
             continue;
         Unit::Targets targets;
@@ -194,11 +209,23 @@ void GameBoard::refreshTargetsForTowers()
             if (checkAvailableTarget(target.get(), attacker.get()))
                 targets.push_back(target);
         }
-        for (const UnitPtr& candidate : m_units) {
-            if (static_cast<int>(targets.size()) >= maxTargets)
-                break;
-            if (!contains(targets, candidate.get()) && checkAvailableTarget(candidate.get(), attacker.get()))
-                targets.push_back(candidate);
+        if (attacker->getType() != UnitType::creep) {
+            const engine::Vec2 centre = attacker->getPosition();
+            const float radius = attacker->getRadius();
+            const int side = static_cast<int>(attacker->getType()) & 0xff00;
+            const std::vector<UnitLayer>& allowed = attacker->getAllowTargets();
+            for (const Candidate& c : m_candidates) {
+                if (targets.size() >= maxTargets)
+                    break;
+                if (c.side == side || c.unit == attacker.get() || !checkRadius(c.position, centre, radius))
+                    continue;
+                if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), UnitLayer::any) == allowed.end() &&
+                    std::find(allowed.begin(), allowed.end(), c.layer) == allowed.end())
+                    continue;
+                if (contains(targets, c.unit) || !attacker->checkTargetByRadius(c.unit))
+                    continue;
+                targets.emplace_back(c.unit);
+            }
         }
         attacker->capture_targets(targets);
     }
@@ -221,13 +248,13 @@ bool GameBoard::checkAvailableTarget(const Unit* target, const Unit* attacker) c
     return checkTargetByUnitLayer(target, attacker);
 }
 
-bool GameBoard::checkTargetByArea(const Unit* unit) const
+bool GameBoard::insideArea(const engine::Vec2& p, const engine::Size& area)
 {
     constexpr float margin = 5;
-    const engine::Size area = m_view.getGameArea();
-    const engine::Vec2& p = unit->getPosition();
     return p.x > margin && p.x < area.width - margin && p.y > margin && p.y < area.height - margin;
 }
+
+bool GameBoard::checkTargetByArea(const Unit* unit) const { return insideArea(unit->getPosition(), m_view.getGameArea()); }
 
 bool GameBoard::checkTargetByUnitType(const Unit* a, const Unit* b)
 {
@@ -372,6 +399,7 @@ void GameBoard::createWaveCreep(const std::string& name, RouteSubType subType, u
 void GameBoard::putCreepOnField(const UnitPtr& creep)
 {
     m_units.push_back(creep);
+    m_present.insert(creep.get());
     m_view.onCreateUnit(creep.get());
     m_view.addObject(creep.get(), creep->getLocalZOrder());
     m_waveFinishReported = false;
