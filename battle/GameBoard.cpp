@@ -178,6 +178,7 @@ void GameBoard::clear()
         unit->clear();
     m_preloaded.clear();
     m_leftField.clear();
+    m_pendingItems.clear();
     m_routeUnit.reset();
     m_baseUnit.reset();
 }

@@ -98,6 +98,10 @@ public:
     UnitPtr createCreep(const std::string& name, const Route& lane, const engine::Vec2& position, unsigned cost,
                         float healthRate);
 
+    // The player drops a bonus item near a route: its units come 0.5 s apart.
+    // False when the point is off every route of the item's layer.
+    bool createBonusItem(const engine::Vec2& position, const std::string& name);
+
     void refreshRouteUnit();
     void refreshDynamicRoute(RoutePoint& point);
 
@@ -127,6 +131,7 @@ private:
     [[nodiscard]] bool isDying(const Unit* unit) const;
     void eraseDying(const Unit* unit);
     [[nodiscard]] bool hasCreepsOnField() const;
+    void createPendingItems(float dt);
     // Strictly inside the map, 5 from every edge: creeps walking in cannot be hit.
     [[nodiscard]] static bool insideArea(const engine::Vec2& point, const engine::Size& area);
 
@@ -164,6 +169,12 @@ private:
     // Units that left the field this frame, released at the next update.
     std::vector<UnitPtr> m_leftField;
     std::vector<Candidate> m_candidates;
+    struct PendingItem {
+        float delay;
+        std::string name;
+        engine::Vec2 position;
+    };
+    std::vector<PendingItem> m_pendingItems;
     // The units and the dying set together, for quick questions from units.
     std::unordered_set<const Unit*> m_present;
 };

@@ -6,13 +6,19 @@
 #include "battle/score/ScoreCounter.h"
 #include "engine/base/Log.h"
 #include "framework/base/ValueFormats.h"
+#include "framework/xmlLoader.h"
+#include "progress/model/DataStorage.h"
+#include "progress/model/ModelStorage.h"
 #include "units/Bullet.h"
 #include "units/Mover.h"
 #include "units/Unit.h"
 #include "units/UnitHelpers.h"
+#include "units/kxUnitInfo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace {
 
@@ -45,6 +51,7 @@ void GameBoard::update(float dt)
     if (!m_gameFinished)
         refreshTargetsForTowers();
     createPreloadedUnits(dt);
+    createPendingItems(dt);
 
     std::vector<UnitPtr> snapshot = m_units;
     snapshot.insert(snapshot.end(), m_dying.begin(), m_dying.end());
@@ -424,4 +431,65 @@ void GameBoard::refreshDynamicRoute(RoutePoint& point)
     }
     m_dynamicPoint = m_routeUnit->getPosition();
     point.setDynamicPoint(&m_dynamicPoint);
+}
+
+bool GameBoard::createBonusItem(const engine::Vec2& position, const std::string& name)
+{
+    constexpr float kReach = 70;
+    constexpr float kSpread = 100;
+    const UnitLayer layer = kxUnitInfo::shared().info(name).layer;
+    const bool nearRoute = std::any_of(m_creepsRoutes.begin(), m_creepsRoutes.end(), [&](const TripleRoute& route) {
+        return (layer == UnitLayer::any || route.layer == layer) && checkPointOnRoute(position, route, kReach);
+    });
+    if (!nearRoute)
+        return false;
+    const IntrusivePtr<tz::DataUnit> data = DataStorage::shared().findUnit(name);
+    const int count = data ? data->get_count(ModelStorage::shared(), 1) : 0;
+    if (count < 1) {
+        engine::log("bonus item [%s] has no count in the upgrade data; nothing created", name.c_str());
+        return false;
+    }
+    xmlLoader::macros::set(name + "_radiusforcreate", "100");
+    std::vector<engine::Vec2> offsets;
+    if (count < 2) {
+        offsets.emplace_back();
+    } else {
+        const float start = static_cast<float>(lrand48() % 360);
+        for (int i = 0; i < count; ++i) {
+            const float degrees = start + 360.f * static_cast<float>(i) / static_cast<float>(count);
+            const float radians = degrees * std::numbers::pi_v<float> / 180.f;
+            offsets.push_back({kSpread * std::cos(radians), kSpread * std::sin(radians)});
+        }
+    }
+    for (int i = 0; i < count && !offsets.empty(); ++i) {
+        const size_t pick = static_cast<size_t>(lrand48()) % offsets.size();
+        const engine::Vec2 offset = offsets[pick];
+        offsets.erase(offsets.begin() + static_cast<std::ptrdiff_t>(pick));
+        // The map is seen at an angle: the circle is flattened.
+        const engine::Vec2 at{position.x + offset.x, position.y + offset.y / 1.5f};
+        m_pendingItems.push_back({0.5f * static_cast<float>(i), name, at});
+    }
+    createPendingItems(0);
+    return true;
+}
+
+void GameBoard::createPendingItems(float dt)
+{
+    std::vector<PendingItem> due;
+    for (auto it = m_pendingItems.begin(); it != m_pendingItems.end();) {
+        it->delay -= dt;
+        if (it->delay > 0) {
+            ++it;
+            continue;
+        }
+        due.push_back(std::move(*it));
+        it = m_pendingItems.erase(it);
+    }
+    for (const PendingItem& item : due) {
+        UnitPtr unit = Unit::create("ini/units", item.name + ".xml");
+        if (!unit)
+            continue;
+        unit->setPosition(item.position);
+        addUnit(unit);
+    }
 }

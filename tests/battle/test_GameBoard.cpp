@@ -533,3 +533,46 @@ TEST_F(BoardTest, BaseLivesCountNoSkippedEnemies)
     EXPECT_EQ(money(kScoreHealth), 5);
     EXPECT_EQ(progress("skips"), 0);
 }
+
+TEST_F(BoardTest, BonusItemsComeNearARouteHalfASecondApart)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(<waves><wave name="b_creep" count="1"/></waves>)"));
+    stepFrames(2);
+    callWave();
+    EXPECT_FALSE(board().createBonusItem({500, 480}, "b_mine"));
+    EXPECT_EQ(countOnField("b_mine"), 0);
+
+    ASSERT_TRUE(board().createBonusItem({500, 460}, "b_mine"));
+    EXPECT_EQ(xmlLoader::macros::get("b_mine_radiusforcreate"), "100");
+    EXPECT_EQ(countOnField("b_mine"), 1);
+    stepSeconds(0.45f);
+    EXPECT_EQ(countOnField("b_mine"), 1);
+    stepSeconds(0.1f);
+    EXPECT_EQ(countOnField("b_mine"), 2);
+    stepSeconds(0.5f);
+    EXPECT_EQ(countOnField("b_mine"), 3);
+    for (const auto& unit : board().getUnits()) {
+        if (unit->getName() != "b_mine")
+            continue;
+        const Vec2 d = unit->getPosition() - Vec2{500, 460};
+        // On a circle of 100, flattened by 1.5.
+        EXPECT_NEAR(d.x * d.x + d.y * d.y * 2.25f, 10000.f, 1.f);
+    }
+}
+
+TEST_F(BoardTest, LaterHalfOfTheWavesCountsAReplay)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(
+        <waves><wave name="b_creep" count="1"/><wave name="b_creep" count="1"/>
+               <wave name="b_creep" count="1"/><wave name="b_creep" count="1"/></waves>)"));
+    std::vector<int> replays;
+    for (int frame = 0; frame < 600 && replays.size() < 4; ++frame) {
+        stepFrames(1);
+        if (!layer->getWaveCalls().empty()) {
+            callWave();
+            stepFrames(2);
+            replays.push_back(UserData::shared().level_getReplayCount(100, 0));
+        }
+    }
+    EXPECT_EQ(replays, (std::vector<int>{0, 0, 1, 2}));
+}
