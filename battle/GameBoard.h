@@ -177,4 +177,6 @@ private:
     std::vector<PendingItem> m_pendingItems;
     // The units and the dying set together, for quick questions from units.
     std::unordered_set<const Unit*> m_present;
+    // Healed back before their death ended; their death's end is not a removal.
+    std::unordered_set<const Unit*> m_deathCanceled;
 };

@@ -79,6 +79,7 @@ void GameBoard::update(float dt)
             m_view.onDeathCanceled(unit.get());
             m_units.push_back(unit);
             eraseFrom(m_dying, unit.get());
+            m_deathCanceled.insert(unit.get());
         }
     }
     for (const UnitPtr& unit : arrived) {
@@ -112,6 +113,7 @@ bool GameBoard::eraseUnit(Unit* unit)
 {
     if (!eraseFrom(m_units, unit))
         return false;
+    m_deathCanceled.erase(unit);
     if (!isDying(unit))
         m_present.erase(unit);
     if (m_routeUnit.get() == unit)
@@ -147,6 +149,7 @@ void GameBoard::preDeath(Unit* unit)
     if (m_routeUnit.get() == unit)
         refreshRouteUnit();
     unit->capture_targets({});
+    m_deathCanceled.erase(unit);
     // In the dying set before its machine runs, so a death that ends at once is handed back.
     if (!isDying(unit))
         m_dying.emplace_back(unit);
@@ -161,7 +164,8 @@ void GameBoard::death(Unit* unit)
     const bool wasDying = eraseFrom(m_dying, unit);
     // A unit that ended its own life (a bullet, a unit killed by an event) never entered the dying set.
     if (!wasDying) {
-        if (!eraseUnit(unit))
+        // A unit healed back while dying stays when its death animation ends.
+        if (m_deathCanceled.erase(unit) != 0 || !eraseUnit(unit))
             return;
         for (const UnitPtr& other : m_units)
             other->remove_target(unit);

@@ -576,3 +576,25 @@ TEST_F(BoardTest, LaterHalfOfTheWavesCountsAReplay)
     }
     EXPECT_EQ(replays, (std::vector<int>{0, 0, 1, 2}));
 }
+
+TEST_F(BoardTest, ACreepHealedWhileDyingStaysOnTheField)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(<waves><wave name="b_creep" count="1" score="3"/></waves>)"));
+    stepFrames(2);
+    callWave();
+    stepFrames(3);
+    const IntrusivePtr<Unit> creep = board().getUnitByName("b_creep");
+    ASSERT_TRUE(creep);
+    creep->setCurrentHealth(0);
+    stepFrames(1);
+    ASSERT_EQ(board().getDyingUnits().size(), 1u);
+    EXPECT_EQ(money(kScoreSilver), 3);
+    creep->setCurrentHealth(10);
+    stepFrames(1);
+    EXPECT_TRUE(board().getDyingUnits().empty());
+    EXPECT_EQ(countOnField("b_creep"), 1);
+    // Its death animation runs out; it stays.
+    stepSeconds(0.3f);
+    EXPECT_EQ(countOnField("b_creep"), 1);
+    EXPECT_EQ(creep->getParent(), layer.get());
+}
