@@ -153,9 +153,9 @@ void Unit::loadError(std::string what) { m_loadErrors.push_back(std::move(what))
 bool Unit::loadData()
 {
     UnitFigures figures;
-    if (!readUnitFigures(getName(), m_level, figures)) {
-        engine::log("Unit: cannot build [%s]: the upgrade data has no unit [%s]", m_source.c_str(),
-                    getName().c_str());
+    std::string fault;
+    if (!readUnitFigures(getName(), m_level, figures, fault)) {
+        engine::log("Unit: cannot build [%s]: %s", m_source.c_str(), fault.c_str());
         return false;
     }
     m_effect.damage = figures.damage;
