@@ -267,7 +267,18 @@ TEST_F(BoardTest, WaveCalledEarlyPaysTheBonus)
     stepFrames(2);
     EXPECT_EQ(WaveGenerator::shared().getWaveIndex(), 2);
 
-    // The third calls itself when its countdown runs out, and pays nothing.
+    // The third shows at once when the field is clear of creeps, and calls
+    // itself when its countdown runs out, paying nothing.
+    stepFrames(3);
+    ASSERT_EQ(layer->getWaveCalls().size(), 1u);
+    EXPECT_FALSE(layer->getWaveCalls()[0].isShown());
+    while (countOnField("b_creep") > 0)
+        stepFrames(1);
+    stepFrames(1);
+    ASSERT_EQ(layer->getWaveCalls().size(), 1u);
+    EXPECT_TRUE(layer->getWaveCalls()[0].isShown());
+    EXPECT_GE(layer->getWaveCalls()[0].elapsed, 10.f);
+    EXPECT_LT(layer->getWaveCalls()[0].countdown, 9.f);
     stepSeconds(10.2f);
     EXPECT_EQ(WaveGenerator::shared().getWaveIndex(), 3);
     EXPECT_EQ(money(kScoreSilver), expected);
