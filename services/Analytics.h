@@ -8,7 +8,7 @@ public:
     virtual ~Analytics() = default;
     // mode is 0 normal, 1 hard.
     virtual void levelStarted(int levelIndex, int mode) {}
-    virtual void levelFinished(int stars, int levelIndex, int mode, bool secondReport) {}
+    virtual void levelFinished(int stars, int levelIndex, int mode, bool firstRun) {}
 
     [[nodiscard]] static Analytics& get();
     static void install(Analytics* analytics);
