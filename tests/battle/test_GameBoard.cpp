@@ -1,6 +1,8 @@
 #include "BoardFixture.h"
 
 #include "progress/model/Collection.h"
+#include "services/Analytics.h"
+#include "services/GameServices.h"
 
 #include <gtest/gtest.h>
 
@@ -608,4 +610,45 @@ TEST_F(BoardTest, ACreepHealedWhileDyingStaysOnTheField)
     stepSeconds(0.3f);
     EXPECT_EQ(countOnField("b_creep"), 1);
     EXPECT_EQ(creep->getParent(), layer.get());
+}
+
+namespace {
+
+struct RecordingServices : Analytics, GameServices {
+    void levelStarted(int index, int mode) override { calls.push_back("started " + std::to_string(index) + " " + std::to_string(mode)); }
+    void levelFinished(int stars, int index, int mode, bool firstRun) override
+    {
+        calls.push_back("finished " + std::to_string(stars) + " " + std::to_string(index) + " " +
+                        std::to_string(mode) + (firstRun ? " first" : ""));
+    }
+    void leaderboardRecord(std::string_view id, int value) override
+    {
+        calls.push_back(std::string(id) + " " + std::to_string(value));
+    }
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+TEST_F(BoardTest, ReportsTheLevelToAnalyticsAndTheLeaderboard)
+{
+    RecordingServices services;
+    Analytics::install(&services);
+    GameServices::install(&services);
+    // Hard mode without a "hard" element reads the root's own attributes.
+    load(std::string(R"(<map healths="5" star1="1" star2="9" star3="9">)") + kOneRoute + R"(
+        <units><unit name="b_bomb" x="220" y="400"/></units>
+        <waves><wave name="b_creep" count="1"/></waves></map>)",
+         GameMode::hard);
+    stepFrames(2);
+    callWave();
+    stepFrames(30);
+    board().getUnitByName("b_bomb")->runEvent("blast");
+    stepSeconds(1);
+    Analytics::install(nullptr);
+    GameServices::install(nullptr);
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"started 100 1", "finished 1 100 1", "finished 1 100 1 first",
+                                                         "total_record 0"}));
+    // The level's record; the total counts only the levels passed so far.
+    EXPECT_EQ(UserData::shared().get<int>("levelsscores100", 0), 15);
 }
