@@ -53,7 +53,8 @@ bool parseWhole(std::string_view text, float& out)
         text.remove_prefix(1);
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    // Anything past a few turns of a circle is no angle; it also keeps the float conversion defined.
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(std::abs(value) < 1e6))
         return false;
     out = static_cast<float>(std::trunc(value));
     return true;
@@ -114,7 +115,9 @@ bool Unit::init(std::string_view directory, std::string_view file)
         return false;
     }
     m_loadErrors.clear();
+    m_building = true;
     load(root);
+    m_building = false;
     if (!m_loadErrors.empty()) {
         std::string faults = m_loadErrors.front();
         for (size_t i = 1; i < m_loadErrors.size(); ++i)
@@ -148,14 +151,21 @@ bool Unit::init(std::string_view directory, std::string_view file, Unit* pair)
     return true;
 }
 
-void Unit::loadError(std::string what) { m_loadErrors.push_back(std::move(what)); }
+void Unit::loadError(std::string what)
+{
+    // A unit already built (a level file's element loaded onto it) keeps going without the piece.
+    if (m_building)
+        m_loadErrors.push_back(std::move(what));
+    else
+        engine::log("Unit: [%s] ignores a %s", getName().c_str(), what.c_str());
+}
 
 bool Unit::loadData()
 {
     UnitFigures figures;
-    if (!readUnitFigures(getName(), m_level, figures)) {
-        engine::log("Unit: cannot build [%s]: the upgrade data has no unit [%s]", m_source.c_str(),
-                    getName().c_str());
+    std::string fault;
+    if (!readUnitFigures(getName(), m_level, figures, fault)) {
+        engine::log("Unit: cannot build [%s]: %s", m_source.c_str(), fault.c_str());
         return false;
     }
     m_effect.damage = figures.damage;

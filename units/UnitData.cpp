@@ -3,11 +3,17 @@
 #include "progress/model/DataStorage.h"
 #include "progress/model/ModelStorage.h"
 
-bool readUnitFigures(const std::string& name, unsigned level, UnitFigures& out)
+bool readUnitFigures(const std::string& name, unsigned level, UnitFigures& out, std::string& fault)
 {
     IntrusivePtr<tz::DataUnit> unit = DataStorage::shared().findUnit(name);
-    if (!unit || unit->levels.empty())
+    if (!unit) {
+        fault = "the upgrade data has no unit [" + name + "]";
         return false;
+    }
+    if (unit->levels.empty()) {
+        fault = "the upgrade data has no levels for unit [" + name + "]";
+        return false;
+    }
     const tz::Model& model = ModelStorage::shared();
     const int l = static_cast<int>(level);
     out.damage = unit->get_damage(model, l);

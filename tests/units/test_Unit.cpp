@@ -555,3 +555,16 @@ TEST_F(UnitTest, ComicBubblesRideWithTheUnitOrStayWhereTheHitWas)
         EXPECT_EQ(told, 1u) << missing;
     }
 }
+
+TEST_F(UnitTest, BuiltUnitIgnoresAMalformedMuzzleEntryLoadedLater)
+{
+    auto tower = make("tower_bullet.xml");
+    ASSERT_TRUE(tower);
+    pugi::xml_document doc;
+    doc.load_string(R"(<unit bullet_params="45,10,1x2|oops|90,1e300,0x0"/>)");
+    tower->load(doc.document_element());
+    EXPECT_EQ(tower->getBulletParams().size(), 3u);
+    EXPECT_EQ(tower->getBulletParams().at(45).offset, Vec2(1, 2));
+    EXPECT_TRUE(logs.contains("[oops]"));
+    EXPECT_TRUE(logs.contains("[90,1e300,0x0]"));
+}
