@@ -89,8 +89,8 @@ std::vector<Group> unitGroups()
     const struct {
         const char* name;
         float width, height;
-    } creeps[] = {{"imp", 48, 52},   {"ghoul", 64, 72},  {"crawler", 80, 52}, {"hexer", 60, 80},
-                  {"brute", 92, 92}, {"golem", 104, 100}, {"wisp", 64, 80},   {"bat", 84, 72}};
+    } creeps[] = {{"imp", 48, 58},   {"ghoul", 64, 72},  {"crawler", 80, 52}, {"hexer", 60, 92},
+                  {"brute", 92, 100}, {"golem", 104, 110}, {"wisp", 64, 92},   {"bat", 84, 72}};
     for (const auto& c : creeps) {
         Group g{c.name, {}, Size(c.width, c.height)};
         for (int a : {0, 90, 180, 270})
@@ -172,10 +172,10 @@ TEST_F(ContentArtTest, CreepsAndTowersStandOnTheirFeet)
         float foot;
     };
     const Case cases[] = {
-        {"imp", "imp_move_90_1", 5.2f},         {"ghoul", "ghoul_move_0_2", 7.2f},
-        {"crawler", "crawler_move_270_3", 5.2f}, {"hexer", "hexer_move_180_4", 8},
-        {"brute", "brute_move_90_1", 9.2f},     {"golem", "golem_move_0_1", 10},
-        {"wisp", "wisp_move_90_1", 8},          {"bat", "bat_move_270_2", 7.2f},
+        {"imp", "imp_move_90_1", 5.8f},         {"ghoul", "ghoul_move_0_2", 7.2f},
+        {"crawler", "crawler_move_270_3", 5.2f}, {"hexer", "hexer_move_180_4", 9.2f},
+        {"brute", "brute_move_90_1", 10},     {"golem", "golem_move_0_1", 11},
+        {"wisp", "wisp_move_90_1", 9.2f},          {"bat", "bat_move_270_2", 7.2f},
         {"scorp", "scorp_base_1", 12},          {"cannon", "cannon_base_4", 12},
         {"mortar", "mortar_base_2", 12},        {"freeze", "freeze_base_3", 12},
         {"tesla", "tesla_base_1", 12},
