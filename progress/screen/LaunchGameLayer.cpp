@@ -47,7 +47,7 @@ private:
     bool m_doubled;
 };
 
-void setVisible(engine::Node* node, bool visible)
+void showNode(engine::Node* node, bool visible)
 {
     if (node)
         node->setVisible(visible);
@@ -74,9 +74,9 @@ bool LaunchGameLayer::init(unsigned index)
     xmlLoader::macros::erase("level_index");
 
     // Hard mode opens with three stars in normal mode.
-    setVisible(getChildByPath("menu/gamemode"), allStars);
-    setVisible(getChildByPath("menu/reward_ads"), RewardedVideo::get().isAvailable());
-    setVisible(getChildByPath("menu/itemshop"), Shop::get().isAvailable());
+    showNode(getChildByPath("menu/gamemode"), allStars);
+    showNode(getChildByPath("menu/reward_ads"), RewardedVideo::get().isAvailable());
+    showNode(getChildByPath("menu/itemshop"), Shop::get().isAvailable());
     setMode(m_mode);
     showRewards();
     return true;
@@ -85,8 +85,8 @@ bool LaunchGameLayer::init(unsigned index)
 void LaunchGameLayer::setMode(int mode)
 {
     m_mode = mode == 1 ? 1 : 0;
-    setVisible(getChildByPath("mode_normal"), m_mode == 0);
-    setVisible(getChildByPath("mode_hard"), m_mode == 1);
+    showNode(getChildByPath("mode_normal"), m_mode == 0);
+    showNode(getChildByPath("mode_hard"), m_mode == 1);
 }
 
 void LaunchGameLayer::showRewards()
@@ -104,7 +104,7 @@ void LaunchGameLayer::startGame()
     UserData& data = UserData::shared();
     data.level_setLastLaunchMode(m_mode);
     data.save();
-    const auto action = getAction("disappearance");
+    const auto* action = dynamic_cast<engine::FiniteTimeAction*>(getAction("disappearance").get());
     const float wait = action ? action->getDuration() : 0.1f;
     const unsigned index = m_index;
     const int mode = m_mode;

@@ -3,6 +3,7 @@
 // leaves a gap at the edges and the zoom stays between the scale that fills
 // the visible area and the maximum.
 #pragma once
+#include "engine/input/EventListener.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Scene.h"
 #include "framework/NodeExt.h"

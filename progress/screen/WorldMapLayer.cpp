@@ -12,6 +12,7 @@
 #include "progress/screen/ExitDialog.h"
 #include "progress/screen/WorldMapScene.h"
 #include "progress/store/UserData.h"
+#include "services/Shop.h"
 
 #include <cmath>
 #include <cstdio>
@@ -77,6 +78,12 @@ bool WorldMapLayer::init(WorldMapScene* scene)
     m_locationsNode = getChildByPath("map/locations");
     if (!m_locationsNode && m_scroll)
         m_locationsNode = m_scroll->getChildByPath("map/locations");
+
+    // Buttons for screens that are not there stay hidden.
+    if (engine::Node* items = getChildByPath("menu/items"))
+        items->setVisible(Shop::get().isAvailable());
+    if (engine::Node* wiki = getChildByPath("menu/wiki"))
+        wiki->setVisible(isFileExist(WorldMapScene::kWiki));
 
     loadBitMasks();
     createLocations();
@@ -147,10 +154,14 @@ void WorldMapLayer::createLocations()
     engine::Node* flags = getChildByPath("map/flags");
     if (!flags && m_scroll)
         flags = m_scroll->getChildByPath("map/flags");
-    for (unsigned i = 0; i < levels.getLevelsCount(); ++i) {
+    // Every level has a location; the map may also show levels still to come, locked.
+    for (unsigned i = 0; i < LevelsManager::kMaxLevels; ++i) {
+        const std::string path = "ini/layers/worldmap/locations/" + std::to_string(i) + ".xml";
+        if (i >= levels.getLevelsCount() && !isFileExist(path))
+            break;
         auto location = WorldMapLocation::create();
         location->setIndex(i);
-        location->NodeExt::load("ini/layers/worldmap/locations/" + std::to_string(i) + ".xml");
+        location->NodeExt::load(path);
         if (m_locationsNode)
             m_locationsNode->addChild(location.get());
         m_locations.push_back(location);
@@ -158,9 +169,11 @@ void WorldMapLayer::createLocations()
         const engine::Vec2 centre = centreInParent(*location);
         xmlLoader::macros::set("flag_position", pointText(centre));
         xmlLoader::macros::set("flag_index", std::to_string(i));
+        xmlLoader::macros::set("flag_number", std::to_string(i + 1));
         auto flag = xmlLoader::load_node("ini/layers/worldmap/flags/template.xml");
         xmlLoader::macros::erase("flag_position");
         xmlLoader::macros::erase("flag_index");
+        xmlLoader::macros::erase("flag_number");
         if (flag && flags) {
             flags->addChild(flag.get(), -static_cast<int>(std::lround(flag->getPositionY())));
             location->setFlag(flag.get());

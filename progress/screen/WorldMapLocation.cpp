@@ -37,10 +37,8 @@ engine::IntrusivePtr<WorldMapLocation> WorldMapLocation::create() { return engin
 
 bool WorldMapLocation::init()
 {
-    if (!engine::Sprite::init())
-        return false;
-    setCascadeOpacityEnabled(true);
-    return true;
+    // The state's opacity dims the picture only; banners and stars stay clear.
+    return engine::Sprite::init();
 }
 
 bool WorldMapLocation::setProperty(std::string_view name, std::string_view value)
