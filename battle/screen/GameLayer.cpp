@@ -109,6 +109,9 @@ bool GameLayer::init()
         return false;
     setAnchorPoint({0, 0});
     setPosition(engine::Director::shared().getVisibleOrigin());
+    // The menus below are built before the scene file is read: their atlas comes first.
+    ImageManager::shared().load_plist("atlases/game.plist", "game");
+    ImageManager::shared().load_plist("atlases/images.plist", "images");
     xmlLoader::bookDirectory(this);
     m_touchListener = engine::EventListenerTouchAllAtOnce::create();
     m_touchListener->onTouchesBegan = [this](const std::vector<engine::Touch*>& t, engine::Event*) {
@@ -214,6 +217,11 @@ void GameLayer::menuFastModeEnabled(bool on)
 {
     m_timeRate = on ? kFastRate : 1.0f;
     engine::Director::shared().setTimeScale(m_timeRate);
+    // The speed button shows what a tap on it would do.
+    if (engine::Node* fast = getChildByPath("buttons/timefast"))
+        fast->setVisible(!on);
+    if (engine::Node* norm = getChildByPath("buttons/timenorm"))
+        norm->setVisible(on);
 }
 
 // --- loading ---------------------------------------------------------------

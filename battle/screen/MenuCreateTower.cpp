@@ -253,8 +253,8 @@ void MenuCreateTower::buildDescription(const std::string& tower)
         if (engine::Label* l = m_descLabels[label])
             l->setString(text);
     };
-    set("name", Language::shared().string(tower));
-    set("text", Language::shared().string(tower + "_desc"));
+    set("name", Language::shared().string(data ? data->visual->name : tower));
+    set("text", Language::shared().string(data ? data->visual->description : tower + "_desc"));
     if (data && !data->levels.empty()) {
         set("dmg", figure(data->get_damage(model, 1)));
         set("rng", figure(data->get_radius(model, 1)));

@@ -291,8 +291,8 @@ void MenuTower::buildDescription(int level)
         if (engine::Label* l = m_descLabels[label])
             l->setString(text);
     };
-    set("name", Language::shared().string(name));
-    set("text", Language::shared().string(name + "_desc"));
+    set("name", Language::shared().string(data ? data->visual->name : name));
+    set("text", Language::shared().string(data ? data->visual->description : name + "_desc"));
     if (data && level >= 1 && level <= static_cast<int>(data->levels.size())) {
         const tz::Model& model = ModelStorage::shared();
         set("dmg", figure(data->get_damage(model, level)));
