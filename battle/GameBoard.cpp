@@ -159,7 +159,8 @@ void GameBoard::startGame()
 void GameBoard::clear()
 {
     m_creepsRoutes.clear();
-    if (m_hooksInstalled)
+    // The generator is shared: once a successor board has taken it, its waves are not ours to clear.
+    if (m_hooksInstalled && WaveGenerator::shared().getHandler() == this)
         WaveGenerator::shared().clear();
     uninstallHooks();
     m_finishParams = {};
