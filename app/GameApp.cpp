@@ -235,6 +235,17 @@ void GameApp::startScene()
 {
     if (editorMode)
         engine::log("GameApp: the level editor is not available yet; starting the title screen");
+    if (!editorMode && startLevel >= 0) {
+        if (IntrusivePtr<GameScene> battle = GameScene::create(startLevel, GameMode::normal)) {
+            auto& director = engine::Director::shared();
+            if (director.getRunningScene())
+                director.replaceScene(battle.get());
+            else
+                director.runWithScene(battle.get());
+            return;
+        }
+        engine::log("GameApp: level %d could not be started; starting the title screen", startLevel);
+    }
     IntrusivePtr<engine::Layer> title = TitleLayer::create(true);
     if (!title) {
         engine::log("GameApp: the title layer could not be created; the title screen is empty");

@@ -1,5 +1,7 @@
 #include "battle/screen/GamePauseLayer.h"
 
+#include "battle/screen/GameScene.h"
+
 #include "engine/actions/ActionInstant.h"
 #include "engine/scene/Director.h"
 #include "framework/AudioEngine.h"
@@ -69,14 +71,11 @@ kxCallback GamePauseLayer::get_callback_by_description(std::string_view descript
             // The restart rebuilds the scene's main layer; this window goes first.
             engine::IntrusivePtr<GamePauseLayer> self(this);
             removeFromParent();
-            if (RestartLevel)
-                RestartLevel();
+            if (GameScene* scene = GameScene::current())
+                scene->restartLevel();
         };
     if (description == "quit")
-        return [](engine::Ref*) {
-            if (QuitLevel)
-                QuitLevel();
-        };
+        return [](engine::Ref*) { GameScene::exit(); };
     auto audio = [this](bool music, bool on) {
         return [this, music, on](engine::Ref*) {
             if (music)

@@ -4,15 +4,9 @@
 #pragma once
 #include "framework/LayerExt.h"
 
-#include <functional>
-
 class GamePauseLayer : public LayerExt {
 public:
     static constexpr const char* kPath = "ini/gamescene/pause.xml";
-
-    // What "restart" and "quit" do; the battle scene installs them.
-    static inline std::function<void()> RestartLevel;
-    static inline std::function<void()> QuitLevel;
 
     static engine::IntrusivePtr<GamePauseLayer> create(std::string_view path);
     using LayerExt::init;

@@ -11,10 +11,8 @@
 #include "framework/ImageManager.h"
 #include "framework/xmlLoader.h"
 
-#if __has_include("battle/screen/GameLayer.h")
 #include "battle/screen/GameLayer.h"
-#define SW_HAS_GAME_LAYER 1
-#endif
+#include "engine/input/EventListener.h"
 
 engine::IntrusivePtr<GameScene> GameScene::create(int index, GameMode mode)
 {
@@ -36,8 +34,6 @@ void GameScene::playBattleMusic()
     AudioEngine::shared().playMusic(lrand48() % 2 == 0 ? "##music_battle1##" : "##music_battle2##", true);
 }
 
-#ifdef SW_HAS_GAME_LAYER
-
 bool GameScene::init(int index, GameMode mode)
 {
     m_index = index;
@@ -47,15 +43,51 @@ bool GameScene::init(int index, GameMode mode)
         return false;
     setShadowResource(std::string(GameLayer::kAtlasGameScene) + "square.png");
     s_current = this;
+    installHooks();
     createScorePanel();
     m_layer->getGameBoard().loadLevel(index, mode);
     playBattleMusic();
+
+    // The Back key pauses a running battle; over an open window that window takes it.
+    auto keys = engine::EventListenerKeyboard::create();
+    keys->onKeyReleased = [this](engine::KeyCode key, engine::Event*) {
+        if (key == engine::KeyCode::Back && getGroups().size() <= 1)
+            showPauseLayer();
+    };
+    engine::Director::shared().getEventDispatcher().addEventListenerWithSceneGraphPriority(keys.get(), this);
     return true;
+}
+
+void GameScene::installHooks()
+{
+    GameLayer::PauseHook = [](GameLayer&) {
+        if (GameScene* scene = GameScene::current())
+            scene->pushPause();
+    };
+    GameLayer::OpenStatistics = [](GameLayer&, const FinishLevelParams& params) {
+        GameScene* scene = GameScene::current();
+        if (!scene)
+            return;
+        // The board stored the result when the level ended; the window only shows it.
+        if (auto window = VictoryMenu::create(params.livesLeft >= 1, params.stars))
+            scene->showVictoryLayer(window.get());
+    };
+}
+
+void GameScene::pushPause()
+{
+    auto pause = GamePauseLayer::create(GamePauseLayer::kPath);
+    if (!pause)
+        return;
+    pause->setName("pause");
+    pushLayer(pause.get(), true, false);
+    pause->setLocalZOrder((m_panel ? m_panel->getLocalZOrder() : kScorePanelZ) + 1);
 }
 
 GameScene::~GameScene()
 {
-    ImageManager::shared().pop();
+    if (m_ownsResourceScope)
+        ImageManager::shared().pop();
     if (s_current == this)
         s_current = nullptr;
 }
@@ -69,11 +101,6 @@ void GameScene::createScorePanel()
         addChild(m_panel.get(), kScorePanelZ);
 }
 
-void GameScene::setCountUnitsOnLevel(int count)
-{
-    if (m_layer)
-        m_layer->setCountUnitsOnLevel(count);
-}
 
 void GameScene::restartLevel()
 {
@@ -82,7 +109,6 @@ void GameScene::restartLevel()
     GameBoard& board = m_layer->getGameBoard();
     const int index = board.getCurrentLevelIndex();
     const GameMode mode = board.getGameMode();
-    const int units = m_layer->getCountUnitsOnLevel();
 
     m_layer->clear();
     resetMainLayer(nullptr);
@@ -92,8 +118,12 @@ void GameScene::restartLevel()
     m_panel = nullptr;
 
     m_layer = GameLayer::create();
+    if (!m_layer) {
+        engine::log("GameScene: the battle of level %d could not be rebuilt; back to the map", index);
+        exit();
+        return;
+    }
     m_layer->getGameBoard().loadLevel(index, mode);
-    m_layer->setCountUnitsOnLevel(units);
     resetMainLayer(m_layer.get());
     createScorePanel();
     playBattleMusic();
@@ -104,19 +134,6 @@ void GameScene::showPauseLayer()
     if (m_layer)
         m_layer->menuPause();
 }
-
-#else
-
-// Until the battle layer is in, no battle starts.
-class GameLayer : public engine::Layer {};
-bool GameScene::init(int, GameMode) { return false; }
-GameScene::~GameScene() = default;
-void GameScene::createScorePanel() {}
-void GameScene::setCountUnitsOnLevel(int) {}
-void GameScene::restartLevel() {}
-void GameScene::showPauseLayer() {}
-
-#endif
 
 void GameScene::showVictoryLayer(engine::Layer* layer)
 {

@@ -35,10 +35,16 @@ public:
     [[nodiscard]] ScoresNode* getScorePanel() const { return m_panel.get(); }
     [[nodiscard]] int getLevelIndex() const { return m_index; }
     [[nodiscard]] GameMode getGameMode() const { return m_mode; }
-    void setCountUnitsOnLevel(int count);
+    // How many units the level may create, as the loading scene counted them.
+    void setCountUnitsOnLevel(int count) { m_unitsOnLevel = count; }
+    [[nodiscard]] int getCountUnitsOnLevel() const { return m_unitsOnLevel; }
+    // The atlases scope the loading scene opened; dropped with this scene.
+    void adoptResourceScope() { m_ownsResourceScope = true; }
 
 private:
     void createScorePanel();
+    void pushPause();
+    static void installHooks();
     static void playBattleMusic();
 
     static inline GameScene* s_current = nullptr;
@@ -47,4 +53,6 @@ private:
     engine::IntrusivePtr<ScoresNode> m_panel;
     int m_index = -1;
     GameMode m_mode = GameMode::normal;
+    int m_unitsOnLevel = 0;
+    bool m_ownsResourceScope = false;
 };

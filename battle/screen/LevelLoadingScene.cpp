@@ -186,6 +186,7 @@ void LevelLoadingScene::pushGame()
     }
     m_handedOver = true;
     unscheduleUpdate();
+    scene->adoptResourceScope();
     scene->setCountUnitsOnLevel(getUnitsTotal());
     engine::Director::shared().replaceScene(scene.get());
 }
