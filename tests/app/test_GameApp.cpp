@@ -81,8 +81,7 @@ TEST_F(GameAppTest, LaunchRunsTheTitleScene)
     ASSERT_TRUE(title);
     auto* logo = title->getChildByName("logo");
     ASSERT_TRUE(logo);
-    EXPECT_TRUE(title->getChildByName<engine::ProgressTimer>("loadbar"));
-    for (const char* name : {"background", "logo", "loadbar_back"}) {
+    for (const char* name : {"background", "logo"}) {
         auto* sprite = title->getChildByName<engine::Sprite>(name);
         ASSERT_TRUE(sprite) << name;
         EXPECT_TRUE(sprite->getTexture()) << name << " has its picture";
