@@ -21,6 +21,9 @@
 #include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
 #include "progress/model/LevelsManager.h"
+#include "progress/screen/GarageButton.h"
+#include "progress/screen/UpgradeLayer.h"
+#include "progress/screen/UpgradePurchase.h"
 #include "progress/store/UserData.h"
 
 #include <algorithm>
@@ -162,6 +165,8 @@ void GameApp::registration()
     factory.book<RewardItem>("awarditem");
     factory.book<RewardItem>("rewarditem");
     factory.book<ScoreLayer>("scorepanel");
+    factory.book<UpgradeLayer>("upgradelayer");
+    factory.book<GarageButton>("garage_button");
     // The quest tasks, reward chests, roulette, map and shop layers and
     // buttons and upgrade layer will be booked here after them.
 }
@@ -170,6 +175,8 @@ void GameApp::prepare()
 {
     kxUserData::onChangeProfile.add(m_tag, [this] { onChangeProfile(); });
     ScoreCounter::shared();
+    // A purchase that a crash cut short is finished before anything reads the upgrades.
+    UpgradePurchase::completePending();
     LevelsManager::shared();
     // The quest manager singleton will be created here.
     Language::shared();
