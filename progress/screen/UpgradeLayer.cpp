@@ -4,6 +4,7 @@
 #include "battle/screen/ScoreLayer.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/Label.h"
+#include "framework/ImageManager.h"
 #include "framework/Language.h"
 #include "framework/SmartScene.h"
 #include "framework/Text.h"
@@ -95,6 +96,15 @@ void UpgradeLayer::onLoaded()
         first = units.front()->name;
     select(first);
     showNotifications();
+}
+
+bool UpgradeLayer::loadXmlEntity(std::string_view tag, const pugi::xml_node& element)
+{
+    if (tag != "resources")
+        return LayerExt::loadXmlEntity(tag, element);
+    for (pugi::xml_node atlas : element.child("atlases").children("atlas"))
+        ImageManager::shared().load_plist(atlas.attribute("path").as_string(), atlas.attribute("name").as_string());
+    return true;
 }
 
 kxCallback UpgradeLayer::get_callback_by_description(std::string_view description)

@@ -38,6 +38,8 @@ public:
     ~UpgradeLayer() override;
 
     void onLoaded() override;
+    // "resources" lists the atlases the garage's pictures come from.
+    bool loadXmlEntity(std::string_view tag, const pugi::xml_node& element) override;
     kxCallback get_callback_by_description(std::string_view description) override;
 
     void select(const std::string& unit);
