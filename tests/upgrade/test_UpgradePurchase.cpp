@@ -1,5 +1,7 @@
 #include "UpgradeFixture.h"
 
+#include "units/Unit.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +21,23 @@ TEST_F(UpgradeTest, BuyingTakesThePriceAndTheNextBattleReadsTheNewFigures)
     EXPECT_TRUE(learned("scorp", "scorp_damage"));
     EXPECT_EQ(damage("scorp"), 14);
     EXPECT_EQ(UserData::shared().get_str(UpgradePurchase::kPendingUnit), "");
+}
+
+TEST_F(UpgradeTest, ATowerBuiltAfterThePurchaseHasTheNewFigures)
+{
+    setCrystals(10);
+    auto before = Unit::create("ini/units/towers", "scorp1.xml");
+    ASSERT_TRUE(before);
+    const float radius = before->getRadius();
+    const float hit = before->getEffect().damage;
+    ASSERT_EQ(UpgradePurchase::buy("scorp", "scorp_damage"), Verdict::Bought);
+    ASSERT_EQ(UpgradePurchase::buy("scorp", "scorp_range"), Verdict::Bought);
+
+    relaunch();
+    auto after = Unit::create("ini/units/towers", "scorp1.xml");
+    ASSERT_TRUE(after);
+    EXPECT_FLOAT_EQ(after->getRadius(), radius + 15);
+    EXPECT_FLOAT_EQ(after->getEffect().damage, hit + 4);
 }
 
 TEST_F(UpgradeTest, CrystalsExactlyThePriceBuyAndLeaveNone)
@@ -117,6 +136,39 @@ TEST_F(UpgradeTest, ARecordLeftAfterTheModelWasWrittenIsOnlyCleared)
     EXPECT_TRUE(learned("scorp", "scorp_damage"));
     EXPECT_EQ(fileBytes("model.xml"), model);
     EXPECT_EQ(data.get_str(UpgradePurchase::kPendingUpgrade), "");
+}
+
+// A directory where the writer puts its temporary file makes that file unwritable.
+TEST_F(UpgradeTest, UserDataThatCannotBeWrittenTakesNothing)
+{
+    setCrystals(10);
+    const std::string model = fileBytes("model.xml");
+    std::filesystem::create_directory(writableDir() + "sd.dat.tmp");
+    EXPECT_EQ(UpgradePurchase::buy("scorp", "scorp_damage"), Verdict::NotStored);
+    EXPECT_EQ(crystals(), 10);
+    EXPECT_FALSE(learned("scorp", "scorp_damage"));
+    EXPECT_EQ(fileBytes("model.xml"), model);
+
+    std::filesystem::remove(writableDir() + "sd.dat.tmp");
+    relaunch();
+    EXPECT_EQ(crystals(), 10);
+    EXPECT_FALSE(learned("scorp", "scorp_damage"));
+}
+
+TEST_F(UpgradeTest, AModelThatCannotBeWrittenIsWrittenAtTheNextStart)
+{
+    setCrystals(10);
+    std::filesystem::create_directory(writableDir() + "model.xml.tmp");
+    EXPECT_EQ(UpgradePurchase::buy("scorp", "scorp_damage"), Verdict::Bought);
+    EXPECT_EQ(crystals(), 7);
+    EXPECT_TRUE(learned("scorp", "scorp_damage"));
+    EXPECT_EQ(fileBytes("model.xml").find("is_learn"), std::string::npos);
+
+    std::filesystem::remove(writableDir() + "model.xml.tmp");
+    relaunch();
+    EXPECT_EQ(crystals(), 7);
+    EXPECT_TRUE(learned("scorp", "scorp_damage"));
+    EXPECT_NE(fileBytes("model.xml").find("is_learn"), std::string::npos);
 }
 
 TEST_F(UpgradeTest, TheBadgeCountsWhatCanBeBoughtNow)
