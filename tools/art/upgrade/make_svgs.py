@@ -116,13 +116,13 @@ def screen_pieces():
           "The garage's backdrop: a grass field under a wooden beam for the title.")
     wood = ('<rect x="1.5" y="1.5" width="{w}" height="{h}" rx="22" fill="#9b6a3c"/>'
             '<rect x="13.5" y="13.5" width="{iw}" height="{ih}" rx="14" fill="#f6e7c8"/>')
-    write("panel_info", 480, 620, wood.format(w=477, h=617, iw=453, ih=593),
+    write("panel_info", 400, 600, wood.format(w=397, h=597, iw=373, ih=573),
           "The info panel: a wooden frame around parchment.")
-    write("panel_upgrades", 520, 440, wood.format(w=517, h=437, iw=493, ih=413),
+    write("panel_upgrades", 460, 354, wood.format(w=457, h=351, iw=433, ih=327),
           "The board that holds the twelve upgrade slots.")
-    write("slot", 108, 108,
-          '<rect x="2.5" y="2.5" width="103" height="103" rx="18" fill="#e6cfa3"/>'
-          '<rect x="9" y="9" width="90" height="90" rx="14" fill="none" stroke="#c9ad7d" stroke-width="2"/>',
+    write("slot", 102, 102,
+          '<rect x="2.5" y="2.5" width="97" height="97" rx="18" fill="#e6cfa3"/>'
+          '<rect x="9" y="9" width="84" height="84" rx="14" fill="none" stroke="#c9ad7d" stroke-width="2"/>',
           "An empty upgrade slot, under its icon.")
     button = ('<rect x="2.5" y="2.5" width="107" height="107" rx="20" fill="{shade}"/>'
               '<rect x="2.5" y="2.5" width="107" height="98" rx="20" fill="{fill}"/>'
