@@ -60,7 +60,7 @@ TEST_F(GarageTest, OpensOnTheFirstUnitWithItsSlotsAndLevelOneFigures)
     // Lines without upgrade data yet stay out of sight.
     EXPECT_FALSE(shown("towers/cannon"));
 
-    EXPECT_EQ(text("info/name"), "Bolt thrower");
+    EXPECT_EQ(text("info/name"), "Scorpion");
     EXPECT_EQ(text("info/damage"), "10");
     EXPECT_EQ(text("info/rate"), "5");
     EXPECT_EQ(text("info/radius"), "150");
