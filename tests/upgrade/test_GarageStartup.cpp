@@ -1,6 +1,7 @@
 #include "UpgradeFixture.h"
 
 #include "app/GameApp.h"
+#include "framework/SmartScene.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,31 @@ TEST_F(UpgradeTest, StartUpFinishesACutShortPurchaseAndBooksTheGarage)
     auto button = xmlLoader::load_node<GarageButton>("ini/upgrade/garage_button.xml");
     ASSERT_TRUE(button);
     EXPECT_EQ(button->getParamCollection().get("path_to_notification"), "badge");
+}
+
+// As a map puts it in one of its menus.
+TEST_F(UpgradeTest, TheGarageButtonFromItsTemplateOpensTheGarage)
+{
+    pugi::xml_document doc;
+    doc.load_string(R"(<map type="layerext"><children><node type="menuext" name="menu"><children>
+  <node template="ini/upgrade/garage_button.xml" pos="200x100"/>
+</children></node></children></map>)");
+    auto map = LayerExt::create();
+    map->load(doc.first_child());
+    auto scene = SmartScene::create(map.get());
+    engine::Director::shared().runWithScene(scene.get());
+    stepFrames(1);
+    auto* button = dynamic_cast<GarageButton*>(map->getChildByPath("menu/garage"));
+    ASSERT_NE(button, nullptr);
+
+    button->activate();
+    stepFrames(1);
+    UpgradeLayer* garage = nullptr;
+    for (engine::Node* child : scene->getChildren())
+        if (auto* layer = dynamic_cast<UpgradeLayer*>(child))
+            garage = layer;
+    ASSERT_NE(garage, nullptr);
+    EXPECT_EQ(garage->selectedUnit(), "scorp");
 }
 
 } // namespace
