@@ -91,10 +91,13 @@ void UpgradeLayer::onLoaded()
         fetchInfo();
     });
 
+    // Content without the usual first line opens on the first one it has.
     std::string first(kFirstUnit);
-    if (!DataStorage::shared().findUnit(first) && !units.empty())
+    const bool hasFirst = std::any_of(units.begin(), units.end(), [&](const auto& unit) { return unit->name == first; });
+    if (!hasFirst && !units.empty())
         first = units.front()->name;
-    select(first);
+    if (!units.empty())
+        select(first);
     showNotifications();
 }
 
