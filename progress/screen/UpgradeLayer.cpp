@@ -93,7 +93,8 @@ void UpgradeLayer::onLoaded()
 
     // Content without the usual first line opens on the first one it has.
     std::string first(kFirstUnit);
-    const bool hasFirst = std::any_of(units.begin(), units.end(), [&](const auto& unit) { return unit->name == first; });
+    const bool hasFirst =
+        std::any_of(units.begin(), units.end(), [&](const auto& unit) { return unit->name == first; });
     if (!hasFirst && !units.empty())
         first = units.front()->name;
     if (!units.empty())

@@ -92,8 +92,8 @@ UpgradePurchase::Verdict UpgradePurchase::buy(const std::string& unitName, const
     }
     if (!model.save()) {
         // The record stays; the next start-up writes the model.
-        engine::log("UpgradePurchase: [%s] of [%s] is learned for this run; the model file is written at the next start",
-                    upgradeName.c_str(), unitName.c_str());
+        engine::log("UpgradePurchase: [%s] of [%s] is learned for this run; the model file is written at the next "
+                    "start", upgradeName.c_str(), unitName.c_str());
     } else {
         clearPending(data);
         data.save();
@@ -120,8 +120,8 @@ void UpgradePurchase::completePending()
     if (!model.is_learned(unit, upgrade)) {
         model.learn(unit, upgrade);
         if (!model.save()) {
-            engine::log("UpgradePurchase: [%s] of [%s] was paid for and is learned, but the model file still cannot be written",
-                        upgrade.c_str(), unit.c_str());
+            engine::log("UpgradePurchase: [%s] of [%s] was paid for and is learned, but the model file still cannot "
+                        "be written", upgrade.c_str(), unit.c_str());
             return;
         }
         engine::log("UpgradePurchase: [%s] of [%s] was paid for before the game stopped; it is learned now",
