@@ -168,7 +168,7 @@ void GameApp::registration()
     factory.book<UpgradeLayer>("upgradelayer");
     factory.book<GarageButton>("garage_button");
     // The quest tasks, reward chests, roulette, map and shop layers and
-    // buttons and upgrade layer will be booked here after them.
+    // their buttons will be booked here after them.
 }
 
 void GameApp::prepare()
