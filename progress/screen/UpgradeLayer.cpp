@@ -12,6 +12,7 @@
 #include "progress/model/DataStorage.h"
 #include "progress/model/ModelStorage.h"
 #include "progress/screen/UpgradePurchase.h"
+#include "services/Analytics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -280,8 +281,7 @@ void UpgradeLayer::upgrade()
     switch (UpgradePurchase::buy(unit, name)) {
     case UpgradePurchase::Verdict::Bought:
         onUnitChanged();
-        if (ReportPurchase)
-            ReportPurchase(unit, name, price);
+        Analytics::get().upgrade(unit, name, price);
         return;
     case UpgradePurchase::Verdict::TooFewCrystals:
         showTooFewCrystals();

@@ -11,7 +11,6 @@
 #include "framework/base/IntrusivePtr.h"
 #include "framework/kxMenuItem.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +29,6 @@ public:
     static constexpr std::string_view kFirstUnit = "scorp";
     static constexpr std::string_view kSelectedButton = "images/upgrade/icon01.png";
     static constexpr std::string_view kOtherButton = "images/upgrade/icon02.png";
-
-    // Told of every purchase (unit, upgrade, price); the analytics install it.
-    static inline std::function<void(const std::string&, const std::string&, int)> ReportPurchase;
 
     static engine::IntrusivePtr<UpgradeLayer> create();
     ~UpgradeLayer() override;

@@ -11,6 +11,7 @@
 #include "progress/screen/UpgradePurchase.h"
 #include "progress/store/UserData.h"
 #include "progress/store/UserDataFile.h"
+#include "services/Analytics.h"
 
 #include "tests/support/Headless.h"
 
@@ -35,7 +36,7 @@ protected:
 
     void TearDown() override
     {
-        UpgradeLayer::ReportPurchase = nullptr;
+        Analytics::install(nullptr);
         // The nodes go before the files they follow.
         engine::Director::shared().reset();
         __userdata::reset();

@@ -3,6 +3,7 @@
 #include "battle/screen/ScoreLayer.h"
 #include "engine/nodes/Label.h"
 #include "framework/SmartScene.h"
+#include "services/Analytics.h"
 
 #include <gtest/gtest.h>
 
@@ -108,15 +109,20 @@ TEST_F(GarageTest, ASelectedUpgradeShowsWhatItAdds)
 
 TEST_F(GarageTest, TheLearnButtonBuysAndShowsTheNewFigures)
 {
-    std::string reported;
-    UpgradeLayer::ReportPurchase = [&](const std::string& unit, const std::string& upgrade, int price) {
-        reported = unit + "/" + upgrade + "/" + std::to_string(price);
-    };
+    struct Recorder : Analytics {
+        void upgrade(const std::string& unit, const std::string& upgrade, int cost) override
+        {
+            reported = unit + "/" + upgrade + "/" + std::to_string(cost);
+        }
+        std::string reported;
+    } recorder;
+    Analytics::install(&recorder);
     pick(0);
     item("info/upgrade_selected/button_upgrade")->activate();
     EXPECT_EQ(crystals(), 7);
     EXPECT_TRUE(learned("scorp", "scorp_damage"));
-    EXPECT_EQ(reported, "scorp/scorp_damage/3");
+    Analytics::install(nullptr);
+    EXPECT_EQ(recorder.reported, "scorp/scorp_damage/3");
     EXPECT_EQ(layer->selectedUpgrade(), -1);
     EXPECT_EQ(text("info/damage"), "14");
     EXPECT_EQ(item("upgrades/0")->getImageNormal(), "images/upgrade/scorp_damage.png");
