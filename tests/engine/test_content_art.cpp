@@ -118,8 +118,10 @@ std::vector<Group> unitGroups()
     groups.push_back({"uniticons",
                       {"scorp", "cannon", "mortar", "freeze", "tesla", "imp", "ghoul", "crawler", "hexer", "brute",
                        "golem", "wisp", "bat"},
-                      Size(64, 64)});
-    groups.push_back({"decor", {"towerplace"}, Size(112, 64)});
+                      Size(80, 80)});
+    groups.push_back({"decor", {"tree_oak_1", "tree_autumn"}, Size(96, 120)});
+    groups.push_back({"decor", {"house_1"}, Size(120, 108)});
+    groups.push_back({"decor", {"fence_h"}, Size(100, 50)});
     return groups;
 }
 
