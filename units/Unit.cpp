@@ -670,6 +670,8 @@ void Unit::on_die_finish()
     if (m_cleared)
         return;
     runEvent("on_die_finish");
+    // Two units that fought each other would otherwise hold each other for ever.
+    m_lastAttacker = nullptr;
     if (UnitBoard* board = UnitBoard::current())
         board->death(this);
 }
