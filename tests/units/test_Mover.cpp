@@ -289,6 +289,20 @@ TEST(Mover, NotifierMayStartAnotherRoute)
     EXPECT_EQ(finishes, 0);
 }
 
+TEST(Mover, NotifierMayEmptyTheRouteItWalks)
+{
+    Mover mover;
+    mover.setVelocity(400);
+    walk(mover, {at(0, 0), at(1, 0, 1, 5, "end here"), at(2, 0)});
+    int finishes = 0;
+    mover.setOnFinish([&] { ++finishes; });
+    mover.setTrigerNotifier([&](const std::string&) { mover.getRoute().clear(); });
+    mover.update(0.25f);
+    EXPECT_TRUE(mover.getRoute().empty());
+    EXPECT_EQ(finishes, 1);
+    EXPECT_TRUE(finite(mover.getPosition()));
+}
+
 TEST(Mover, RandomAngleIsOneOfTheAllowed)
 {
     Mover mover;
