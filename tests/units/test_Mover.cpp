@@ -268,6 +268,9 @@ TEST(Mover, DynamicPointsFollowWhatTheBoardGives)
     mover.update(0.25f);
     EXPECT_TRUE(mover.getPosition().fuzzyEquals({0, 0.5f}));
     setDynamicRouteHook({});
+    // The board that owned the followed point is gone: nothing may read it any more.
+    ASSERT_EQ(mover.getRoute().size(), 1u);
+    EXPECT_EQ(mover.getRoute().front().getDynamic(), Vec2(10, 0));
 
     // With no board a dynamic point is just its own position.
     RoutePoint alone = at(3, 4);
