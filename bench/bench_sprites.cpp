@@ -5,6 +5,7 @@
 
 #include "engine/nodes/Sprite.h"
 #include "engine/render/GLRenderer.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/SpriteFrameCache.h"
@@ -103,7 +104,7 @@ std::vector<Quad> rawQuads()
     renderer.endFrame();
 }
 
-std::unique_ptr<Renderer> nullRenderer() { return std::make_unique<Renderer>(); }
+std::unique_ptr<Renderer> nullRenderer() { return std::make_unique<NullRenderer>(); }
 
 void BM_RawQuadsNull(benchmark::State& state)
 {

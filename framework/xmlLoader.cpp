@@ -946,9 +946,6 @@ void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
     NestingGuard nesting;
     if (!nesting.ok() || !node || !element)
         return;
-    // The node may lose its last other owner while its own file runs (an
-    // event that removes it from its parent, say).
-    IntrusivePtr<Node> keep(node);
     pugi::xml_node el = element;
 
     LoaderAttributes attrs(el);
@@ -1005,7 +1002,6 @@ void xmlLoader::load_children(Node* parent, const pugi::xml_node& element, int d
 {
     if (!parent)
         return;
-    IntrusivePtr<Node> keep(parent);
     ChildNames names(parent);
     for (pugi::xml_node child : element.children("node")) {
         IntrusivePtr<Node> node = findOrBuild(parent, child, depth, &names);

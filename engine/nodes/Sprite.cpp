@@ -341,12 +341,7 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
     for (Quad& q : quads)
         for (Vertex* v : {&q.bl, &q.br, &q.tl, &q.tr})
             v->pos = nodeToWorld.apply(v->pos);
-    DrawState state;
-    state.texture = m_texture.get();
-    state.blend = m_blend;
-    state.program = getShaderProgram();
-    state.globalZ = getGlobalZOrder();
-    renderer.drawQuads(state, quads.data(), quads.size());
+    renderer.drawQuads(drawState(m_texture.get(), m_blend), quads.data(), quads.size());
 }
 
 } // namespace engine

@@ -644,7 +644,7 @@ void GLRenderer::endFrame()
 
 void GLRenderer::drawQuads(const DrawState& state, const Quad* quads, size_t count)
 {
-    Renderer::drawQuads(state, quads, count);
+    m_submitted += count;
     if (count == 0)
         return;
     Pass& pass = m_impl->current();
@@ -667,7 +667,7 @@ void GLRenderer::drawQuads(const DrawState& state, const Quad* quads, size_t cou
 void GLRenderer::drawTriangles(const DrawState& state, const Vertex* vertices, size_t vertexCount,
                                const uint16_t* indices, size_t indexCount)
 {
-    Renderer::drawTriangles(state, vertices, vertexCount, indices, indexCount);
+    m_submitted += indexCount / 3;
     indexCount -= indexCount % 3;
     if (vertexCount == 0 || indexCount == 0)
         return;

@@ -51,8 +51,16 @@ void Node::addChild(Node* child, int localZOrder, std::string_view name)
 
 void Node::addChild(Node* child, int localZOrder)
 {
-    if (!child || child == this)
+    if (!child)
         return;
+    for (const Node* n = this; n; n = n->m_parent) {
+        if (n == child) {
+            // A node inside its own subtree would make the tree a loop.
+            log("Node: cannot add [%s] to [%s]: it is that node or one of its ancestors", child->m_name.c_str(),
+                m_name.c_str());
+            return;
+        }
+    }
     if (child->m_parent) {
         // A node has one parent; moving it is the caller's job.
         log("Node: cannot add [%s] to [%s]: it already has a parent [%s]", child->m_name.c_str(), m_name.c_str(),
@@ -62,7 +70,6 @@ void Node::addChild(Node* child, int localZOrder)
     insertChild(child, localZOrder);
     if (m_running) {
         // The child's enter callbacks may remove it again.
-        IntrusivePtr<Node> keep(child);
         child->onEnter();
         if (child->m_parent == this)
             child->onEnterTransitionDidFinish();
@@ -83,7 +90,6 @@ void Node::detachChild(Node* child, size_t index, bool cleanup)
     // An exit callback that removes the child again: the removal under way finishes the job.
     if (child->m_detaching)
         return;
-    IntrusivePtr<Node> keep(child);
     child->m_detaching = true;
     if (m_running)
         child->onExit();
@@ -98,6 +104,7 @@ void Node::detachChild(Node* child, size_t index, bool cleanup)
         index = static_cast<size_t>(it - m_children.begin());
     }
     child->setParent(nullptr);
+    releaseAtFrameEnd(m_children[index]);
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -140,6 +147,8 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
             child->cleanup();
         child->setParent(nullptr);
     }
+    for (auto& child : children)
+        releaseAtFrameEnd(child);
 }
 
 void Node::reorderChild(Node* child, int localZOrder)
@@ -295,10 +304,19 @@ void Node::setShaderProgram(ShaderProgram* program) { m_program = program; }
 
 // ---------------------------------------------------------------- stage
 
+std::vector<Node*> Node::childrenSnapshot() const
+{
+    sortAllChildren();
+    std::vector<Node*> children;
+    children.reserve(m_children.size());
+    for (const auto& child : m_children)
+        children.push_back(child.get());
+    return children;
+}
+
 void Node::onEnter()
 {
     // Callbacks may remove this node (then it stops entering), replace themselves or add children.
-    IntrusivePtr<Node> keep(this);
     Node* parent = m_parent;
     if (m_onEnterCallback) {
         auto callback = m_onEnterCallback;
@@ -306,8 +324,8 @@ void Node::onEnter()
         if (m_parent != parent)
             return;
     }
-    std::vector<IntrusivePtr<Node>> children = getChildren();
-    for (auto& child : children) {
+    const std::vector<Node*> children = childrenSnapshot();
+    for (Node* child : children) {
         if (child->m_parent == this)
             child->onEnter();
         if (m_parent != parent)
@@ -316,8 +334,7 @@ void Node::onEnter()
     m_running = true;
     resume();
     // Children added while the others entered found this node not yet running.
-    std::vector<IntrusivePtr<Node>> now = getChildren();
-    for (auto& child : now)
+    for (Node* child : childrenSnapshot())
         if (child->m_parent == this && !child->m_running &&
             std::find(children.begin(), children.end(), child) == children.end())
             child->onEnter();
@@ -326,15 +343,13 @@ void Node::onEnter()
 void Node::onExit()
 {
     if (m_onExitCallback) {
-        // The callback may replace itself or remove this node; keep both alive.
-        IntrusivePtr<Node> keep(this);
+        // The callback may replace itself.
         auto callback = m_onExitCallback;
         callback();
     }
     pause();
     m_running = false;
-    std::vector<IntrusivePtr<Node>> children = getChildren();
-    for (auto& child : children)
+    for (Node* child : childrenSnapshot())
         if (child->m_parent == this)
             child->onExit();
 }
@@ -343,8 +358,7 @@ void Node::cleanup()
 {
     stopAllActions();
     unscheduleAllCallbacks();
-    std::vector<IntrusivePtr<Node>> children = m_children;
-    for (auto& child : children)
+    for (Node* child : childrenSnapshot())
         child->cleanup();
 }
 
@@ -370,42 +384,30 @@ size_t Node::getNumberOfRunningActions() const
 
 // ---------------------------------------------------------------- scheduling
 
-namespace {
-// The scheduler holds plain addresses; a callback that removes its own node
-// must not pull the node away while the node's code is still running.
-std::function<void(float)> keepingAlive(Node* node, std::function<void(float)> callback)
-{
-    return [node, callback = std::move(callback)](float dt) {
-        IntrusivePtr<Node> keep(node);
-        callback(dt);
-    };
-}
-} // namespace
-
 void Node::scheduleUpdate(int priority)
 {
     Director::shared().getScheduler().scheduleUpdate(this, priority, !m_running,
-                                                     keepingAlive(this, [this](float dt) { update(dt); }));
+                                                     [this](float dt) { update(dt); });
 }
 
 void Node::unscheduleUpdate() { Director::shared().getScheduler().unscheduleUpdate(this); }
 
 void Node::schedule(std::function<void(float)> callback, float interval, std::string_view key)
 {
-    Director::shared().getScheduler().schedule(keepingAlive(this, std::move(callback)), this, interval, !m_running,
+    Director::shared().getScheduler().schedule(std::move(callback), this, interval, !m_running,
                                                key);
 }
 
 void Node::schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
                     std::string_view key)
 {
-    Director::shared().getScheduler().schedule(keepingAlive(this, std::move(callback)), this, interval, repeat, delay,
+    Director::shared().getScheduler().schedule(std::move(callback), this, interval, repeat, delay,
                                                !m_running, key);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, float delay, std::string_view key)
 {
-    Director::shared().getScheduler().schedule(keepingAlive(this, std::move(callback)), this, 0, 0, delay,
+    Director::shared().getScheduler().schedule(std::move(callback), this, 0, 0, delay,
                                                !m_running, key);
 }
 
@@ -437,17 +439,13 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, bool 
         return;
     AffineTransform world = getNodeToParentTransform().then(parentToWorld);
     sortAllChildren();
-    // Children may be removed while drawing (e.g. by a render texture); keep them alive.
+    // By index: drawing may remove children (a render texture does).
     size_t i = 0;
-    for (; i < m_children.size() && m_children[i]->m_localZ < 0; ++i) {
-        IntrusivePtr<Node> child = m_children[i];
-        child->visit(renderer, world, parentDirty);
-    }
+    for (; i < m_children.size() && m_children[i]->m_localZ < 0; ++i)
+        m_children[i]->visit(renderer, world, parentDirty);
     draw(renderer, world);
-    for (; i < m_children.size(); ++i) {
-        IntrusivePtr<Node> child = m_children[i];
-        child->visit(renderer, world, parentDirty);
-    }
+    for (; i < m_children.size(); ++i)
+        m_children[i]->visit(renderer, world, parentDirty);
 }
 
 } // namespace engine

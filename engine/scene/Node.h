@@ -6,6 +6,7 @@
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/ShaderProgram.h"
 
 #include <functional>
@@ -175,11 +176,19 @@ public:
     virtual void draw(Renderer& renderer, const AffineTransform& nodeToWorld) {}
 
     void sortAllChildren() const;
+    // What this node draws with: its own shader program and global z-order.
+    [[nodiscard]] DrawState drawState(Texture2D* texture, BlendFunc blend) const
+    {
+        return DrawState(texture, blend, m_program.get(), m_globalZ);
+    }
 
 protected:
     void setParent(Node* parent) { m_parent = parent; }
     virtual void insertChild(Node* child, int z);
     void detachChild(Node* child, size_t index, bool cleanup);
+    // The children in draw order as plain pointers: a walk over it survives
+    // the tree changing, as removed children live to the end of the frame.
+    [[nodiscard]] std::vector<Node*> childrenSnapshot() const;
 
     std::vector<IntrusivePtr<Node>> m_children;
 

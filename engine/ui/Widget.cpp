@@ -146,8 +146,6 @@ bool Widget::onTouchBegan(Touch* touch, Event*)
         return false;
     m_touchBegan = at;
     m_heldTouch = touch;
-    // Listeners may remove the widget.
-    IntrusivePtr<Widget> keep(this);
     setHighlighted(true);
     propagateTouchEvent(TouchEventType::Began, touch);
     if (m_touchCallback)
@@ -159,7 +157,6 @@ void Widget::onTouchMoved(Touch* touch, Event*)
 {
     if (!isHeldTouch(touch))
         return;
-    IntrusivePtr<Widget> keep(this);
     m_touchMoved = touch->getLocation();
     setHighlighted(hitTest(m_touchMoved));
     propagateTouchEvent(TouchEventType::Moved, touch);
@@ -172,7 +169,6 @@ void Widget::onTouchEnded(Touch* touch, Event*)
     if (!isHeldTouch(touch))
         return;
     m_heldTouch = nullptr;
-    IntrusivePtr<Widget> keep(this);
     m_touchEnded = touch->getLocation();
     propagateTouchEvent(TouchEventType::Ended, touch);
     bool highlighted = m_highlighted;
@@ -190,7 +186,6 @@ void Widget::onTouchCancelled(Touch* touch, Event*)
     if (!isHeldTouch(touch))
         return;
     m_heldTouch = nullptr;
-    IntrusivePtr<Widget> keep(this);
     setHighlighted(false);
     propagateTouchEvent(TouchEventType::Canceled, touch);
     cancelUpEvent();

@@ -153,6 +153,8 @@ TEST_F(NodeTree, LookupAndRemovalByNameAndTag)
     root->removeChildByTag(7);
     root->removeChildByName("a");
     EXPECT_EQ(root->getChildrenCount(), 0u);
+    // The tree's reference goes at the end of the frame.
+    stepFrames(1);
     EXPECT_EQ(a->referenceCount(), 1u);
 }
 
@@ -293,4 +295,61 @@ TEST_F(NodeTree, AddingANodeThatHasAParentIsRefusedWithALogLine)
     EXPECT_EQ(child->getParent(), first.get());
     EXPECT_EQ(second->getChildrenCount(), 0u);
     EXPECT_TRUE(logs.contains("cannot add [child] to [second]: it already has a parent [first]"));
+}
+
+TEST_F(NodeTree, AddingANodeIntoItsOwnSubtreeIsRefusedWithALogLine)
+{
+    auto root = Node::create();
+    root->setName("root");
+    auto middle = Node::create();
+    middle->setName("middle");
+    auto leaf = Node::create();
+    leaf->setName("leaf");
+    root->addChild(middle.get());
+    middle->addChild(leaf.get());
+    struct Case {
+        Node* parent;
+        Node* child;
+        const char* line;
+    };
+    const Case cases[] = {
+        {leaf.get(), leaf.get(), "cannot add [leaf] to [leaf]: it is that node or one of its ancestors"},
+        {leaf.get(), root.get(), "cannot add [root] to [leaf]: it is that node or one of its ancestors"},
+        {middle.get(), root.get(), "cannot add [root] to [middle]: it is that node or one of its ancestors"},
+    };
+    for (const Case& c : cases) {
+        logs.clear();
+        c.parent->addChild(c.child);
+        EXPECT_TRUE(logs.contains(c.line)) << c.line;
+    }
+    EXPECT_EQ(root->getParent(), nullptr);
+    EXPECT_EQ(leaf->getChildrenCount(), 0u);
+    EXPECT_EQ(middle->getChildrenCount(), 1u);
+}
+
+namespace {
+class DeathWatch : public Node {
+public:
+    explicit DeathWatch(bool* gone) : m_gone(gone) {}
+    ~DeathWatch() override { *m_gone = true; }
+
+private:
+    bool* m_gone;
+};
+} // namespace
+
+TEST_F(NodeTree, ARemovedNodeLeavesAtOnceAndIsReleasedAtTheEndOfTheFrame)
+{
+    Scene* scene = runEmptyScene();
+    bool gone = false;
+    auto node = make_intrusive<DeathWatch>(&gone);
+    scene->addChild(node.get());
+    Node* raw = node.get();
+    node = nullptr; // the scene holds the only reference
+    raw->removeFromParent();
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(raw->getParent(), nullptr);
+    stepFrames(1);
+    EXPECT_TRUE(gone);
 }

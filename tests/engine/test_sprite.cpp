@@ -1,5 +1,5 @@
 #include "engine/nodes/Sprite.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
@@ -12,7 +12,7 @@ using namespace engine;
 namespace {
 
 // Keeps every quad submitted, in world space, with the state it came with.
-struct QuadRecorder : Renderer {
+struct QuadRecorder : NullRenderer {
     struct Call {
         DrawState state;
         std::vector<Quad> quads;

@@ -1,3 +1,4 @@
+#include "engine/render/NullRenderer.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Director.h"
@@ -32,7 +33,7 @@ private:
     IntrusivePtr<Touch> m_touch;
 };
 
-struct BarRecorder : Renderer {
+struct BarRecorder : NullRenderer {
     void beginFrame(Size, Rect, Size) override { quads.clear(); }
     void drawQuads(const DrawState& s, const Quad* q, size_t n) override
     {

@@ -1,3 +1,4 @@
+#include "engine/render/NullRenderer.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
 #include "engine/nodes/Label.h"
@@ -46,7 +47,7 @@ void tap(Vec2 at)
     f.up();
 }
 
-struct Recorder : Renderer {
+struct Recorder : NullRenderer {
     struct Batch {
         DrawState state;
         std::vector<Quad> quads;
