@@ -1,6 +1,8 @@
 #include "app/GameApp.h"
 
-#include "app/SmartScene.h"
+#include "battle/score/ScoreCounter.h"
+#include "battle/screen/ScoreLayer.h"
+#include "economy/rewards/Reward.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/nodes/MenuItem.h"
@@ -13,11 +15,13 @@
 #include "framework/Language.h"
 #include "framework/LayerExt.h"
 #include "framework/MenuItemCooldown.h"
-#include "framework/ParamCollection.h"
+#include "framework/SmartScene.h"
+#include "framework/base/ParamCollection.h"
 #include "framework/kxMenuItem.h"
 #include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
-#include "progress/UserData.h"
+#include "progress/model/LevelsManager.h"
+#include "progress/store/UserData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,14 +157,21 @@ void GameApp::registration()
     // The battle events (createunit, areadamage, wavegenerator, playerdamage,
     // killtarget) will be booked here, before the cooldown items.
     factory.book<MenuItemCooldown>("menuitemcooldown");
-    // The quest tasks, rewards and chests, roulette, map and shop layers and
-    // buttons, score panel and upgrade layer will be booked here after it.
+    factory.book<Reward>("award");
+    factory.book<Reward>("reward");
+    factory.book<RewardItem>("awarditem");
+    factory.book<RewardItem>("rewarditem");
+    factory.book<ScoreLayer>("scorepanel");
+    // The quest tasks, reward chests, roulette, map and shop layers and
+    // buttons and upgrade layer will be booked here after them.
 }
 
 void GameApp::prepare()
 {
     kxUserData::onChangeProfile.add(m_tag, [this] { onChangeProfile(); });
-    // The score counter, levels manager and quest manager singletons will be created here.
+    ScoreCounter::shared();
+    LevelsManager::shared();
+    // The quest manager singleton will be created here.
     Language::shared();
     EventScene::GetScene = buildScene;
     // The game-services start-up check, the routing of the services bridge's
@@ -171,8 +182,7 @@ void GameApp::prepare()
     AudioEngine::IsSoundEnabled = [] { return UserData::shared().commondata_get<bool>(kSoundEnabled, true); };
     AudioEngine::IsMusicEnabled = [] { return UserData::shared().commondata_get<bool>(kMusicEnabled, true); };
 
-    // A second profile-change handler clearing the score counter, and the
-    // callback for game services connecting, will be registered here.
+    // The callback for game services connecting will be registered here.
     Language::shared().add(m_tag, [this] { configurePath(); });
 }
 
@@ -264,7 +274,9 @@ void GameApp::switchScreenMode(engine::MenuItem* item)
 
 void GameApp::onChangeProfile()
 {
-    // The score counter, the quest manager and the item shop's macros will be reset here.
+    // Each profile has its own counters.
+    ScoreCounter::shared().clear();
+    // The quest manager and the item shop's macros will be reset here.
 }
 
 IntrusivePtr<engine::Scene> buildScene(const std::string& name)

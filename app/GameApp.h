@@ -5,7 +5,7 @@
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/Math.h"
 #include "engine/platform/Application.h"
-#include "framework/Observer.h"
+#include "framework/base/Observer.h"
 
 #include <string>
 #include <string_view>

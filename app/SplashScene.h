@@ -2,7 +2,7 @@
 // the other, each fading in, holding and fading out over the whole design
 // area, then calls the continuation.
 #pragma once
-#include "app/SmartScene.h"
+#include "framework/SmartScene.h"
 
 #include <functional>
 #include <string_view>

@@ -2,7 +2,7 @@
 // renderer (offscreen, Mesa's software rasteriser here), next to the same
 // submissions to the null renderer as the baseline. Each quad is submitted on
 // its own, the way sprites do; the draw-call count shows the batching.
-#include "engine/render/GLRenderer.h"
+#include "engine/backend/GLRenderer.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/resources/Texture2D.h"
 

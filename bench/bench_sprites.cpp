@@ -4,7 +4,7 @@
 #include "Ratio.h"
 
 #include "engine/nodes/Sprite.h"
-#include "engine/render/GLRenderer.h"
+#include "engine/backend/GLRenderer.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/FileUtils.h"

@@ -1,9 +1,9 @@
 // Saving the user data: the whole save (compact text, mask, temporary file,
 // fsync, backup link, rename, directory fsync) against pugixml serialising
 // the same document to memory, the baseline. Read the ratio of the real times.
-#include "progress/ProtectedFiles.h"
-#include "progress/UserDataFile.h"
-#include "progress/kxUserData.h"
+#include "progress/store/ProtectedFiles.h"
+#include "progress/store/UserDataFile.h"
+#include "progress/store/kxUserData.h"
 
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"

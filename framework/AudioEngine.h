@@ -4,8 +4,8 @@
 // switches are volumes whose state the application supplies through hooks.
 // Sits on engine::AudioEngine::shared(). Main thread only.
 #pragma once
-#include "framework/Observer.h"
-#include "framework/Singlton.h"
+#include "framework/base/Observer.h"
+#include "framework/base/Singlton.h"
 
 #include <functional>
 #include <map>

@@ -5,7 +5,7 @@
 #include "engine/base/IntrusivePtr.h"
 #include "engine/input/EventListener.h"
 #include "engine/render/ShaderProgram.h"
-#include "framework/Singlton.h"
+#include "framework/base/Singlton.h"
 
 #include <string>
 #include <string_view>

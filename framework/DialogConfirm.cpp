@@ -4,7 +4,7 @@
 #include "engine/nodes/Menu.h"
 #include "framework/kxMenuItem.h"
 #include "framework/xmlLoader.h"
-#include "progress/UserData.h"
+#include "progress/store/UserData.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 //   dialog->add(observerTag(this), [](int code) { return true; });
 #pragma once
 #include "framework/LayerExt.h"
-#include "framework/Observer.h"
+#include "framework/base/Observer.h"
 
 #include <string>
 #include <string_view>

@@ -9,10 +9,10 @@
 #include "framework/MenuExt.h"
 #include "framework/NodeExt.h"
 #include "framework/NodeExt_.h"
-#include "framework/SoundPlayer.h"
 #include "framework/ScrollMenu.h"
+#include "framework/SoundPlayer.h"
 #include "framework/SpriteExt.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 #include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
 

@@ -6,7 +6,7 @@
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
-#include "framework/ParamCollection.h"
+#include "framework/base/ParamCollection.h"
 
 #include <pugixml.hpp>
 

@@ -5,7 +5,7 @@
 #include "engine/resources/Image.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
-#include "progress/ProtectedFiles.h"
+#include "progress/store/ProtectedFiles.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/resources/SpriteFrame.h"
 #include "engine/resources/Texture2D.h"
-#include "framework/Singlton.h"
+#include "framework/base/Singlton.h"
 
 #include <deque>
 #include <map>

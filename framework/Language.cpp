@@ -4,7 +4,7 @@
 #include "engine/platform/Device.h"
 #include "engine/resources/FileUtils.h"
 #include "framework/xmlLoader.h"
-#include "progress/UserData.h"
+#include "progress/store/UserData.h"
 
 #include <array>
 #include <utility>

@@ -3,8 +3,8 @@
 // name other keys between two '#' signs; they are replaced by their texts.
 // Listeners (Observer operations, any integer id) hear of every language change.
 #pragma once
-#include "framework/Observer.h"
-#include "framework/Singlton.h"
+#include "framework/base/Observer.h"
+#include "framework/base/Singlton.h"
 
 #include <pugixml.hpp>
 

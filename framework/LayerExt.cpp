@@ -1,6 +1,6 @@
 #include "framework/LayerExt.h"
 
-#include "app/SmartScene.h"
+#include "framework/SmartScene.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/base/Log.h"

@@ -1,7 +1,7 @@
 #include "framework/LayerLoader.h"
 
 #include "framework/ImageManager.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "framework/MenuItemCooldown.h"
 
 #include "framework/ImageManager.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 #include "framework/xmlLoader.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "engine/platform/Device.h"
 #include "engine/scene/Node.h"
 #include "framework/Events.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 
 namespace {
 

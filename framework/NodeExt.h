@@ -6,7 +6,7 @@
 #include "engine/actions/Action.h"
 #include "engine/base/IntrusivePtr.h"
 #include "framework/Events.h"
-#include "framework/ParamCollection.h"
+#include "framework/base/ParamCollection.h"
 #include "framework/xmlLoader.h"
 
 #include <pugixml.hpp>

@@ -23,14 +23,6 @@ namespace {
 
 constexpr float kGlideDuration = 0.2f;
 
-bool isShownOnScreen(const Node* node)
-{
-    for (const Node* n = node; n; n = n->getParent())
-        if (!n->isVisible())
-            return false;
-    return true;
-}
-
 } // namespace
 
 IntrusivePtr<ScrollMenu> ScrollMenu::create() { return engine::create<ScrollMenu>(); }
@@ -287,7 +279,7 @@ bool ScrollMenu::onTouchBegan(Touch* touch)
 {
     if (!m_touchEnabled || !touch)
         return false;
-    if (!isShownOnScreen(this))
+    if (!isVisibleInTree())
         return false;
     m_touchedItem = getItemForTouch(touch);
     if (m_touchedItem)

@@ -1,8 +1,8 @@
 #include "framework/Text.h"
 
 #include "framework/Language.h"
-#include "framework/Observer.h"
 #include "framework/TextPropertyRows.h"
+#include "framework/base/Observer.h"
 #include "framework/xmlLoader.h"
 
 engine::IntrusivePtr<Text> Text::create()

@@ -8,7 +8,7 @@
 #pragma once
 #include "engine/nodes/Label.h"
 #include "framework/NodeExt.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 
 #include <string>
 #include <string_view>

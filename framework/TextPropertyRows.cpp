@@ -1,9 +1,9 @@
 #include "framework/TextPropertyRows.h"
 
 #include "framework/Language.h"
-#include "framework/ParamCollection.h"
 #include "framework/Text.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ParamCollection.h"
+#include "framework/base/ValueFormats.h"
 #include "framework/kxMenuItem.h"
 #include "framework/xmlLoader.h"
 

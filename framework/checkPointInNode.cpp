@@ -4,11 +4,8 @@
 
 bool checkPointInNode(const engine::Node* node, const engine::Vec2& point)
 {
-    if (!node)
+    if (!node || !node->isVisibleInTree())
         return false;
-    for (const engine::Node* n = node; n; n = n->getParent())
-        if (!n->isVisible())
-            return false;
     engine::Rect box = node->getBoundingBox();
     return box.getMinX() < point.x && point.x < box.getMaxX() && box.getMinY() < point.y && point.y < box.getMaxY();
 }

@@ -8,8 +8,8 @@
 #pragma once
 #include "engine/nodes/MenuItem.h"
 #include "framework/NodeExt.h"
-#include "framework/Observer.h"
 #include "framework/Text.h"
+#include "framework/base/Observer.h"
 
 #include <array>
 #include <string>

@@ -5,8 +5,8 @@
 //   IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build("mylayer");
 #pragma once
 #include "engine/base/Ref.h"
-#include "framework/IntrusivePtr.h"
-#include "framework/Singlton.h"
+#include "framework/base/IntrusivePtr.h"
+#include "framework/base/Singlton.h"
 
 #include <map>
 #include <string>

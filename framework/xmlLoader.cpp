@@ -22,9 +22,9 @@
 #include "framework/ScrollMenu.h"
 #include "framework/ScrollMenuHooks.h"
 #include "framework/TextPropertyRows.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 #include "framework/kxObjectFactory.h"
-#include "progress/ProtectedFiles.h"
+#include "progress/store/ProtectedFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -1108,6 +1108,13 @@ int xmlLoader::strToPropertyType(std::string_view name)
 }
 
 void xmlLoader::bookProperty(std::string_view name, int id) { tables().properties.emplace(std::string(name), id); }
+
+void xmlLoader::reloadNineSliceTable()
+{
+    Tables& t = tables();
+    t.nineSlice.clear();
+    loadNineSlice(t);
+}
 
 // ---------------------------------------------------------------------------
 // Nine-slice

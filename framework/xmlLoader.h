@@ -5,7 +5,7 @@
 #include "engine/actions/Action.h"
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/Math.h"
-#include "framework/ParamCollection.h"
+#include "framework/base/ParamCollection.h"
 
 #include <pugixml.hpp>
 
@@ -65,6 +65,8 @@ public:
     // --- nine-slice table from "ini/textures.xml" ---
     [[nodiscard]] static engine::Rect getRect9Scale(std::string_view path, bool normalised);
     static void check9Scale(engine::Node* spriteOrButton, std::string_view path);
+    // Reads the table again from the current search paths (it is otherwise read once, on first use).
+    static void reloadNineSliceTable();
 
     // --- the directory stack: extensions being loaded, innermost last ---
     static void bookDirectory(NodeExt* extension);

@@ -1,10 +1,10 @@
 // One-line action descriptions, e.g. Sequence[FadeIn[0.3],DelayTime[1],FadeOut[0.3]],
 // parsed into engine actions. Numbers go through the float format, so a
 // random range ("10..20") is drawn once, when the text is parsed.
+#include "engine/actions/ActionAnimate.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/actions/ActionAnimate.h"
 #include "engine/base/Log.h"
 #include "engine/resources/Animation.h"
 #include "engine/resources/FileUtils.h"
@@ -12,7 +12,7 @@
 #include "engine/resources/TextureCache.h"
 #include "framework/ActionEnable.h"
 #include "framework/ImageManager.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 #include "framework/xmlLoader.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a legacy chunked container: lengths that run past the
 // end or near 2^32 must end the search, never read out of bounds.
-#include "progress/deprecated_crypto.h"
+#include "progress/store/deprecated_crypto.h"
 
 #include <cstdint>
 #include <string_view>

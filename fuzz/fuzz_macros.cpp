@@ -1,7 +1,7 @@
 // Macro expansion on hostile definitions: the first line of the input is a
 // parameter collection of macros ("name:value,..."), the rest is expanded.
 #include "engine/base/Log.h"
-#include "framework/ParamCollection.h"
+#include "framework/base/ParamCollection.h"
 #include "framework/xmlLoader.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // unmasking and the parse must never read out of bounds or crash, and what
 // parses must come back the same through the save format.
 #include "engine/base/Log.h"
-#include "progress/ProtectedFiles.h"
+#include "progress/store/ProtectedFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // survive their own text form.
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
-#include "framework/IntrusivePtr.h"
-#include "framework/ParamCollection.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/IntrusivePtr.h"
+#include "framework/base/ParamCollection.h"
+#include "framework/base/ValueFormats.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string_view>
 
@@ -145,6 +146,17 @@ ParseResult parseCommandLine(int argc, char** argv)
 
     if (o.help)
         return result;
+    // The engine puts its root in front of any relative path it resolves, a
+    // second time for one already relative to the working directory.
+    for (std::string* dir : {&o.contentDir, &o.dataDir}) {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(*dir, ec);
+        if (ec) {
+            result.error = "cannot resolve the directory '" + *dir + "': " + ec.message();
+            return result;
+        }
+        *dir = absolute.lexically_normal().string();
+    }
     if (!o.screenshot.empty() && (!o.frames || *o.frames < 1))
         result.error = "--screenshot needs --frames N (the frame to capture), N at least 1";
     else if (!o.screenshot.empty() && o.headless)

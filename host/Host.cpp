@@ -1,9 +1,9 @@
 #include "host/Host.h"
 
+#include "engine/backend/DesktopView.h"
+#include "engine/backend/GLRenderer.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
-#include "engine/platform/DesktopView.h"
-#include "engine/render/GLRenderer.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -33,7 +33,7 @@ constexpr float kMaxStep = 0.25f;
 // What the host runs: the registered app, a demo or an empty scene.
 class Content {
 public:
-    bool start(const HostOptions& options, const HostSettings& settings)
+    bool start(const HostOptions& options, const HostSettings& settings, const AppFactory& makeApp)
     {
         auto& director = engine::Director::shared();
         // Scripted runs log a frame counter; free play in a window stays quiet.
@@ -49,7 +49,8 @@ public:
             director.runWithScene(scene.get());
             return true;
         }
-        m_app = engine::IntrusivePtr<engine::Application>::adopt(createApplication(settings));
+        if (makeApp)
+            m_app = engine::IntrusivePtr<engine::Application>::adopt(makeApp(settings));
         if (m_app) {
             if (!m_app->applicationDidFinishLaunching()) {
                 engine::log("host: the application did not finish launching");
@@ -57,7 +58,7 @@ public:
             }
             return true;
         }
-        engine::log("host: no application registered; running an empty scene");
+        engine::log("host: no application given; running an empty scene");
         director.getView()->setDesignResolutionSize(1366, 768);
         director.runWithScene(engine::Scene::create().get());
         return true;
@@ -102,6 +103,7 @@ private:
 void prepareFiles(const HostOptions& options)
 {
     std::error_code ec;
+    engine::log("host: content from '%s', saves in '%s'", options.contentDir.c_str(), options.dataDir.c_str());
     if (!fs::is_directory(options.contentDir, ec))
         engine::log("host: the content directory '%s' does not exist; no resources will be found",
                     options.contentDir.c_str());
@@ -303,7 +305,7 @@ int runWindowed(const HostOptions& options, Content& content, Window& window)
 
 } // namespace
 
-int runHost(const HostOptions& options)
+int runHost(const HostOptions& options, const AppFactory& makeApp)
 {
     prepareFiles(options);
     if (options.seed)
@@ -320,7 +322,7 @@ int runHost(const HostOptions& options)
                           options.editor};
     Content content;
     if (options.headless) {
-        if (!content.start(options, settings)) {
+        if (!content.start(options, settings, makeApp)) {
             content.stop();
             return 1;
         }
@@ -333,7 +335,7 @@ int runHost(const HostOptions& options)
     if (!window.open())
         return 1;
     int code = 1;
-    if (content.start(options, settings))
+    if (content.start(options, settings, makeApp))
         code = runWindowed(options, content, window);
     content.stop();
     window.close();

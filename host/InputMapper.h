@@ -3,10 +3,10 @@
 // and the mouse also reports moves, buttons and the wheel. Window positions
 // become design coordinates through the view.
 #pragma once
+#include "engine/backend/DesktopView.h"
 #include "engine/base/IntrusivePtr.h"
 #include "engine/input/Event.h"
 #include "engine/input/Touch.h"
-#include "engine/platform/DesktopView.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,4 +1,5 @@
-// The desktop entry point: parses the command line and runs the host.
+// The desktop entry point: parses the command line and runs the game.
+#include "app/GameApp.h"
 #include "engine/base/Log.h"
 #include "host/CommandLine.h"
 #include "host/Host.h"
@@ -16,5 +17,10 @@ int main(int argc, char** argv)
         std::fputs(host::usageText(argv[0]).c_str(), stdout);
         return 0;
     }
-    return host::runHost(parsed.options);
+    return host::runHost(parsed.options, [](const host::HostSettings& settings) -> engine::Application* {
+        engine::log("stonewatch: creating the application");
+        GameApp::editorMode = settings.editor;
+        // The host has seeded the random source already: from --seed, or the clock.
+        return new GameApp(false);
+    });
 }

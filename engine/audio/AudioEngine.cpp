@@ -1,7 +1,7 @@
 #include "engine/audio/AudioEngine.h"
 
 #include "engine/audio/NullAudio.h"
-#include "engine/audio/SdlMixerAudio.h"
+#include "engine/backend/SdlMixerAudio.h"
 
 namespace engine {
 

@@ -57,14 +57,6 @@ bool Menu::initWithArray(const std::vector<MenuItem*>& items)
     return true;
 }
 
-bool Menu::isShownOnScreen() const
-{
-    for (const Node* n = this; n; n = n->getParent())
-        if (!n->isVisible())
-            return false;
-    return true;
-}
-
 MenuItem* Menu::getItemForLocation(Vec2 world) const
 {
     sortAllChildren();
@@ -82,7 +74,7 @@ MenuItem* Menu::getItemForLocation(Vec2 world) const
 
 bool Menu::onTouchBegan(Touch* touch)
 {
-    if (m_state != State::Waiting || !m_enabled || !isShownOnScreen())
+    if (m_state != State::Waiting || !m_enabled || !isVisibleInTree())
         return false;
     MenuItem* item = getItemForLocation(touch->getLocation());
     if (!item)

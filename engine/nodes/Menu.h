@@ -52,7 +52,6 @@ private:
     void onTouchMoved(Touch* touch);
     void onTouchEnded(Touch* touch);
     void onTouchCancelled(Touch* touch);
-    [[nodiscard]] bool isShownOnScreen() const;
     void resetTracking();
 
     IntrusivePtr<EventListenerTouchOneByOne> m_listener;

@@ -5,7 +5,9 @@
 #include "engine/resources/TextureCache.h"
 
 #include <charconv>
+#include <initializer_list>
 #include <map>
+#include <optional>
 
 namespace engine {
 namespace {
@@ -30,6 +32,33 @@ struct FntLine {
         // The first number of a list such as "padding=1,2,3,4".
         auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
         return ec == std::errc() ? out : fallback;
+    }
+    // The whole value as a number; nothing when absent or not a number.
+    [[nodiscard]] std::optional<int> number(std::string_view key) const
+    {
+        for (const auto& [k, v] : values) {
+            if (k != key)
+                continue;
+            int out = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+            if (ec != std::errc() || end != v.data() + v.size())
+                return std::nullopt;
+            return out;
+        }
+        return std::nullopt;
+    }
+    // A line cut short or damaged lacks a field every writer puts there, or
+    // holds one that is not a number.
+    [[nodiscard]] bool complete(std::initializer_list<std::string_view> required,
+        std::initializer_list<std::string_view> optional) const
+    {
+        for (std::string_view key : required)
+            if (!number(key))
+                return false;
+        for (std::string_view key : optional)
+            if (has(key) && !number(key))
+                return false;
+        return true;
     }
     [[nodiscard]] bool has(std::string_view key) const
     {
@@ -152,6 +181,10 @@ bool BitmapFont::parse(std::string_view text, std::string_view source)
     }
     bool haveCommon = false;
     size_t droppedGlyphs = 0;
+    size_t droppedKernings = 0;
+    size_t glyphLines = 0, kerningLines = 0;
+    // What the file says it holds, to tell a file cut short from a small one.
+    int declaredGlyphs = -1, declaredKernings = -1, declaredPages = -1;
     size_t lineStart = 0;
     while (lineStart < text.size()) {
         size_t lineEnd = text.find('\n', lineStart);
@@ -167,6 +200,7 @@ bool BitmapFont::parse(std::string_view text, std::string_view source)
             haveCommon = true;
             m_lineHeight = static_cast<float>(std::max(0, line.getInt("lineHeight")));
             m_base = static_cast<float>(std::max(0, line.getInt("base")));
+            declaredPages = line.getInt("pages", -1);
         } else if (line.tag == "page") {
             int id = line.getInt("id", -1);
             if (id < 0 || id >= kMaxPages) {
@@ -176,7 +210,16 @@ bool BitmapFont::parse(std::string_view text, std::string_view source)
             if (m_pages.size() <= static_cast<size_t>(id))
                 m_pages.resize(static_cast<size_t>(id) + 1);
             m_pages[static_cast<size_t>(id)].file = std::string(line.get("file"));
+        } else if (line.tag == "chars") {
+            declaredGlyphs = line.getInt("count", -1);
+        } else if (line.tag == "kernings") {
+            declaredKernings = line.getInt("count", -1);
         } else if (line.tag == "char") {
+            ++glyphLines;
+            if (!line.complete({"id", "x", "y", "width", "height", "xadvance"}, {"xoffset", "yoffset", "page"})) {
+                ++droppedGlyphs;
+                continue;
+            }
             int id = line.getInt("id", -1);
             BitmapGlyph glyph;
             glyph.rect = Rect(static_cast<float>(line.getInt("x")), static_cast<float>(line.getInt("y")),
@@ -191,9 +234,13 @@ bool BitmapFont::parse(std::string_view text, std::string_view source)
             }
             m_glyphs[static_cast<char32_t>(id)] = glyph;
         } else if (line.tag == "kerning") {
+            ++kerningLines;
             int first = line.getInt("first", -1), second = line.getInt("second", -1);
-            if (first >= 0 && second >= 0)
-                m_kerning[kerningKey(static_cast<char32_t>(first), static_cast<char32_t>(second))] = line.getInt("amount");
+            if (!line.complete({"first", "second", "amount"}, {}) || first < 0 || second < 0) {
+                ++droppedKernings;
+                continue;
+            }
+            m_kerning[kerningKey(static_cast<char32_t>(first), static_cast<char32_t>(second))] = line.getInt("amount");
         }
     }
     if (!haveCommon) {
@@ -210,8 +257,22 @@ bool BitmapFont::parse(std::string_view text, std::string_view source)
             ++it;
         }
     }
+    // One line for all that is wrong, so a damaged file is reported once.
+    std::string faults;
+    auto fault = [&](const std::string& text) { faults += (faults.empty() ? "" : ", ") + text; };
     if (droppedGlyphs)
-        log("BitmapFont: [%.*s] %zu broken glyph lines skipped", name, source.data(), droppedGlyphs);
+        fault(std::to_string(droppedGlyphs) + " broken glyph lines skipped");
+    if (droppedKernings)
+        fault(std::to_string(droppedKernings) + " broken kerning lines skipped");
+    if (declaredGlyphs >= 0 && glyphLines < static_cast<size_t>(declaredGlyphs))
+        fault("declares " + std::to_string(declaredGlyphs) + " glyphs but holds " + std::to_string(glyphLines));
+    if (declaredKernings >= 0 && kerningLines < static_cast<size_t>(declaredKernings))
+        fault("declares " + std::to_string(declaredKernings) + " kerning pairs but holds " +
+            std::to_string(kerningLines));
+    if (declaredPages >= 0 && m_pages.size() < static_cast<size_t>(declaredPages))
+        fault("declares " + std::to_string(declaredPages) + " pages but names " + std::to_string(m_pages.size()));
+    if (!faults.empty())
+        log("BitmapFont: [%.*s] is damaged or cut short, loaded in part: %s", name, source.data(), faults.c_str());
     return true;
 }
 

@@ -281,6 +281,14 @@ Rect Node::getBoundingBox() const
     return getNodeToParentTransform().apply(Rect(Vec2(), m_contentSize));
 }
 
+bool Node::isVisibleInTree() const
+{
+    for (const Node* n = this; n; n = n->getParent())
+        if (!n->isVisible())
+            return false;
+    return true;
+}
+
 // ---------------------------------------------------------------- appearance
 
 uint8_t Node::getDisplayedOpacity() const

@@ -115,6 +115,8 @@ public:
     // --- appearance ---
     virtual void setVisible(bool visible) { m_visible = visible; }
     [[nodiscard]] bool isVisible() const { return m_visible; }
+    // Visible itself and through every ancestor: what touch handling asks before a hit test.
+    [[nodiscard]] bool isVisibleInTree() const;
     virtual void setOpacity(uint8_t opacity) { m_opacity = opacity; }
     [[nodiscard]] uint8_t getOpacity() const { return m_opacity; }
     // Own opacity times the parent's displayed opacity when the parent cascades.

@@ -105,14 +105,6 @@ bool Widget::isClippingParentContainsPoint(Vec2 worldPoint) const
     return true;
 }
 
-bool Widget::isAncestorsVisible() const
-{
-    for (Node* n = getParent(); n; n = n->getParent())
-        if (!n->isVisible())
-            return false;
-    return true;
-}
-
 Widget* Widget::getWidgetParent() const
 {
     for (Node* n = getParent(); n; n = n->getParent())
@@ -139,7 +131,7 @@ void Widget::interceptTouchEvent(TouchEventType type, Widget* sender, Touch* tou
 
 bool Widget::onTouchBegan(Touch* touch, Event*)
 {
-    if (m_heldTouch || !isVisible() || !m_enabled || !isAncestorsVisible())
+    if (m_heldTouch || !m_enabled || !isVisibleInTree())
         return false;
     Vec2 at = touch->getLocation();
     if (!hitTest(at) || !isClippingParentContainsPoint(at))
@@ -175,7 +167,7 @@ void Widget::onTouchEnded(Touch* touch, Event*)
     setHighlighted(false);
     // Released off the widget (or taken over by a scrolling ancestor), or the
     // widget was disabled or hidden while pressed: no click.
-    if (highlighted && m_enabled && isVisible() && isAncestorsVisible())
+    if (highlighted && m_enabled && isVisibleInTree())
         releaseUpEvent();
     else
         cancelUpEvent();

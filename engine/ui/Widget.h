@@ -80,7 +80,6 @@ protected:
     virtual void onPressStateChangedToDisabled() {}
     void setBrightStyle(BrightStyle style);
     void propagateTouchEvent(TouchEventType type, Touch* touch);
-    [[nodiscard]] bool isAncestorsVisible() const;
     // The one finger the widget follows; others that land on it are left to whatever is behind.
     [[nodiscard]] bool isHeldTouch(const Touch* touch) const { return touch && touch == m_heldTouch; }
     // Whether a touch that ends on the widget counts as a click.

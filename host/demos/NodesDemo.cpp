@@ -1,7 +1,7 @@
 // "nodes": one of each engine node kind, for looking at and for screenshots.
-#include "engine/nodes/NodeDemo.h"
 #include "host/Demos.h"
+#include "host/demos/NodeDemo.h"
 
 namespace {
-host::DemoRegistration g_nodes("nodes", [] { return engine::makeNodeDemoScene().detach(); });
+host::DemoRegistration g_nodes("nodes", [] { return host::makeNodeDemoScene().detach(); });
 }

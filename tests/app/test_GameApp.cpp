@@ -1,5 +1,5 @@
 #include "app/GameApp.h"
-#include "app/SmartScene.h"
+#include "framework/SmartScene.h"
 
 #include "engine/audio/NullAudio.h"
 #include "engine/nodes/MenuItem.h"
@@ -15,8 +15,8 @@
 #include "framework/kxMenuItem.h"
 #include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
-#include "progress/UserData.h"
-#include "progress/UserDataFile.h"
+#include "progress/store/UserData.h"
+#include "progress/store/UserDataFile.h"
 #include "tests/support/Headless.h"
 
 #include <fstream>
@@ -277,7 +277,7 @@ TEST_F(GameAppTest, CorruptSaveFileStillReachesTheTitle)
     writeSave(std::string("\x01\x02garbage<<<", 12));
     launch();
     EXPECT_TRUE(titleLayer());
-    EXPECT_TRUE(logs.contains("unreadable"));
+    EXPECT_TRUE(logs.contains("does not decode; kept as"));
     EXPECT_EQ(xmlLoader::macros::get("fullscreen"), "on") << "defaults stand in for the lost preferences";
 }
 

@@ -1,5 +1,5 @@
-#include "app/SmartScene.h"
 #include "app/SplashScene.h"
+#include "framework/SmartScene.h"
 
 #include "engine/scene/Director.h"
 #include "framework/LayerExt.h"
@@ -17,6 +17,12 @@ namespace {
 class RecordingScene : public SmartScene {
 public:
     static IntrusivePtr<RecordingScene> create(Layer* layer) { return engine::create<RecordingScene>(layer); }
+    ~RecordingScene() override
+    {
+        if (destroyed)
+            *destroyed = true;
+    }
+    bool* destroyed = nullptr;
     void onLayerPushed(Layer* layer) override { pushed.push_back(layer); }
     void onLayerPoped(Layer* layer) override { poped.push_back(layer); }
     std::vector<Layer*> pushed, poped;
@@ -346,6 +352,8 @@ TEST_F(SmartSceneTest, PushLayerCallbacksOfLayerFilesPushExclusively)
 
 TEST_F(SmartSceneTest, ClosedLayerOutlivingItsScene)
 {
+    bool sceneGone = false;
+    scene->destroyed = &sceneGone;
     auto dialog = Layer::create();
     scene->pushLayer(dialog.get(), true);
     auto other = engine::Scene::create();
@@ -355,10 +363,18 @@ TEST_F(SmartSceneTest, ClosedLayerOutlivingItsScene)
     scene = nullptr;
     main = nullptr;
     stepFrames(2);
-    // The layer's exit callback must not reach the destroyed scene.
+    ASSERT_TRUE(sceneGone) << "the scene the layer was pushed on must really be gone";
+    EXPECT_EQ(dialog->getParent(), nullptr);
+
+    // The layer's exit callback must not reach the destroyed scene (ASan sees it if it does),
+    // and in a plain scene it leaves the holder as it was.
     other->addChild(dialog.get());
+    ASSERT_TRUE(dialog->isRunning());
     dialog->removeFromParent();
-    SUCCEED();
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_EQ(dialog->getParent(), nullptr);
+    EXPECT_EQ(other->getChildrenCount(), 0u);
+    EXPECT_TRUE(other->isRunning());
 }
 
 class SplashSceneTest : public sw_test::HeadlessTest {

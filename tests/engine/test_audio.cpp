@@ -1,10 +1,10 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/NullAudio.h"
-#include "engine/audio/SdlMixerAudio.h"
+#include "engine/backend/SdlMixerAudio.h"
 #include "engine/resources/FileUtils.h"
 #include "tests/support/Headless.h"
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 #include <cstdlib>
 #include <limits>

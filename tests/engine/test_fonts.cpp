@@ -231,6 +231,62 @@ TEST_F(FontTest, BadFontsAreLoggedWithTheFileName)
     }
 }
 
+TEST_F(FontTest, AFntLoadedInPartSaysSoInOneLine)
+{
+    const std::string whole = FileUtils::shared().getStringFromFile("font.fnt");
+    ASSERT_FALSE(whole.empty());
+    auto cutAt = [&](std::string_view marker) { return whole.substr(0, whole.find(marker)); };
+    auto replaced = [&](std::string_view from, std::string_view to) {
+        std::string out = whole;
+        out.replace(out.find(from), from.size(), to);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* fault; // "" for a file that must load without a line
+    };
+    const Case cases[] = {
+        {"whole", whole, ""},
+        {"cut inside a glyph line", cutAt("height=12 xoffset=1"), "declares 4 glyphs but holds 3"},
+        {"cut after whole lines", cutAt("char id=66"), "declares 4 glyphs but holds 2"},
+        {"kerning cut off", cutAt("kerning first"), "declares 1 kerning pairs but holds 0"},
+        {"damaged number", replaced("width=11", "width=1x"), "1 broken glyph lines skipped"},
+        {"glyph field missing", replaced("xadvance=12", ""), "1 broken glyph lines skipped"},
+        {"damaged kerning", replaced("amount=-2", "amount=?"), "1 broken kerning lines skipped"},
+        {"page line lost", replaced("page id=0 file=\"font.png\"", ""), "declares 1 pages but names 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logs.clear();
+        BitmapFont font;
+        EXPECT_TRUE(font.parse(c.text, "cut.fnt"));
+        const auto lines = logs.lines();
+        if (*c.fault == '\0') {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("[cut.fnt] is damaged or cut short"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.fault), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(FontTest, AFontNameWithoutAFileFallsBackWithOneLine)
+{
+    EXPECT_EQ(TrueTypeFont::systemFontPath("No Such Face"), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    EXPECT_TRUE(logs.contains("[No Such Face]; using the default [DejaVuSans]"));
+    // Every label size asks again; the line is not repeated.
+    logs.clear();
+    EXPECT_TRUE(TrueTypeFont::getSystemFont("No Such Face", 12));
+    EXPECT_TRUE(TrueTypeFont::getSystemFont("No Such Face", 20));
+    EXPECT_FALSE(logs.contains("No Such Face"));
+    // Known names and the default itself are no fallback.
+    for (const char* name : {"Arial", "Courier New", "DejaVuSans"})
+        (void)TrueTypeFont::systemFontPath(name);
+    EXPECT_TRUE(logs.lines().empty());
+}
+
 TEST(Utf8, MalformedBytesBecomeReplacementCharacters)
 {
     EXPECT_EQ(utf8ToUtf32("aж中😀"), U"aж中😀");

@@ -3,6 +3,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/Headless.h"
+#include "tests/support/Touches.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,7 @@ protected:
         parent->addChild(node.get(), z);
         return node;
     }
-    void tap(Vec2 at)
-    {
-        auto touch = make_intrusive<Touch>(0, at);
-        std::vector<Touch*> touches{touch.get()};
-        auto& d = Director::shared().getEventDispatcher();
-        d.dispatchTouchEvent(EventTouch::Code::Began, touches);
-        d.dispatchTouchEvent(EventTouch::Code::Ended, touches);
-    }
+    static void tap(Vec2 at) { sw_test::tap(at, 0); }
     std::vector<std::string> began, ended;
 };
 } // namespace

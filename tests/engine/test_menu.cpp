@@ -3,8 +3,11 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/Headless.h"
+#include "tests/support/Touches.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace engine;
 
@@ -37,23 +40,20 @@ protected:
         return menu;
     }
 
+    // Every phase carries its point, so a test reads as the finger's path.
     void send(EventTouch::Code code, Vec2 at)
     {
-        if (code == EventTouch::Code::Began)
-            touch = make_intrusive<Touch>(1, at);
-        else
-            touch->moveTo(at);
-        std::vector<Touch*> touches{touch.get()};
-        Director::shared().getEventDispatcher().dispatchTouchEvent(code, touches);
+        if (code == EventTouch::Code::Began) {
+            finger.emplace(at);
+            return;
+        }
+        finger->touch()->moveTo(at);
+        finger->send(code);
     }
-    void tap(Vec2 at)
-    {
-        send(EventTouch::Code::Began, at);
-        send(EventTouch::Code::Ended, at);
-    }
+    static void tap(Vec2 at) { sw_test::tap(at); }
 
     Scene* scene = nullptr;
-    IntrusivePtr<Touch> touch;
+    std::optional<sw_test::Finger> finger;
     std::vector<std::string> activated;
 };
 

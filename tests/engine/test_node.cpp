@@ -140,6 +140,24 @@ TEST_F(NodeTree, OpacityAndColourCascadeOnlyWhenEnabled)
     EXPECT_EQ(child->getDisplayedColor(), Color3B(255, 0, 128));
 }
 
+// Touch handling in menus, widgets and hit tests all asks this one question.
+TEST_F(NodeTree, VisibleInTreeNeedsEveryAncestorVisible)
+{
+    auto root = Node::create();
+    auto middle = Node::create();
+    auto leaf = Node::create();
+    root->addChild(middle.get());
+    middle->addChild(leaf.get());
+    EXPECT_TRUE(leaf->isVisibleInTree());
+    root->setVisible(false);
+    EXPECT_FALSE(leaf->isVisibleInTree()) << "hidden two floors up";
+    EXPECT_TRUE(leaf->isVisible());
+    root->setVisible(true);
+    leaf->setVisible(false);
+    EXPECT_FALSE(leaf->isVisibleInTree()) << "hidden itself";
+    EXPECT_TRUE(middle->isVisibleInTree()) << "a hidden child hides nothing above it";
+}
+
 TEST_F(NodeTree, LookupAndRemovalByNameAndTag)
 {
     auto root = Node::create();

@@ -6,6 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
 #include "tests/support/Headless.h"
+#include "tests/support/Touches.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +15,7 @@ using namespace engine::ui;
 
 namespace {
 
-class Finger {
-public:
-    explicit Finger(Vec2 at) : m_touch(make_intrusive<Touch>(1, at)) { send(EventTouch::Code::Began); }
-    void moveBy(Vec2 d)
-    {
-        m_touch->moveTo(m_touch->getLocation() + d);
-        send(EventTouch::Code::Moved);
-    }
-    void up() { send(EventTouch::Code::Ended); }
-
-private:
-    void send(EventTouch::Code code)
-    {
-        std::vector<Touch*> touches{m_touch.get()};
-        Director::shared().getEventDispatcher().dispatchTouchEvent(code, touches);
-    }
-    IntrusivePtr<Touch> m_touch;
-};
+using sw_test::Finger;
 
 struct BarRecorder : NullRenderer {
     void beginFrame(Size, Rect, Size) override { quads.clear(); }

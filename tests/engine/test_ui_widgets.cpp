@@ -10,6 +10,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/Slider.h"
 #include "tests/support/Headless.h"
+#include "tests/support/Touches.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +21,8 @@ using namespace engine::ui;
 
 namespace {
 
-// One finger driven through the director's dispatcher, as the host would.
-class Finger {
-public:
-    explicit Finger(Vec2 at, int id = 1) : m_touch(make_intrusive<Touch>(id, at)) { send(EventTouch::Code::Began); }
-    void moveTo(Vec2 at)
-    {
-        m_touch->moveTo(at);
-        send(EventTouch::Code::Moved);
-    }
-    void up() { send(EventTouch::Code::Ended); }
-    void cancel() { send(EventTouch::Code::Cancelled); }
-
-private:
-    void send(EventTouch::Code code)
-    {
-        std::vector<Touch*> touches{m_touch.get()};
-        Director::shared().getEventDispatcher().dispatchTouchEvent(code, touches);
-    }
-    IntrusivePtr<Touch> m_touch;
-};
-
-void tap(Vec2 at)
-{
-    Finger f(at);
-    f.up();
-}
+using sw_test::Finger;
+using sw_test::tap;
 
 struct Recorder : NullRenderer {
     struct Batch {

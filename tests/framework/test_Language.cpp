@@ -2,7 +2,7 @@
 #include "engine/resources/FileUtils.h"
 #include "framework/Language.h"
 #include "framework/xmlLoader.h"
-#include "progress/UserData.h"
+#include "progress/store/UserData.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>

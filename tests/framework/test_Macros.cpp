@@ -1,5 +1,5 @@
 #include "engine/base/Log.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 #include "framework/xmlLoader.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "framework/AudioEngine.h"
 #include "framework/Language.h"
 #include "framework/xmlLoader.h"
-#include "progress/UserData.h"
+#include "progress/store/UserData.h"
 #include "tests/support/Headless.h"
 
 #include <memory>

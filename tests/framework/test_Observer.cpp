@@ -1,4 +1,4 @@
-#include "framework/Observer.h"
+#include "framework/base/Observer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/ParamCollection.h"
+#include "framework/base/ParamCollection.h"
 
 #include <gtest/gtest.h>
 

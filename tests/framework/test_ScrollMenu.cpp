@@ -9,8 +9,10 @@
 #include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
 #include "tests/support/Headless.h"
+#include "tests/support/Touches.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,8 @@ protected:
     }
     void TearDown() override
     {
-        if (touch)
-            dispatch(EventTouch::Code::Cancelled);
+        if (finger)
+            finger->cancel();
         HeadlessTest::TearDown();
     }
 
@@ -63,38 +65,26 @@ protected:
     // The centre of item i of the column, in world space.
     static Vec2 cell(int i) { return kMenuPos + Vec2(50, kView - 50 - 100.f * static_cast<float>(i)); }
 
-    void dispatch(EventTouch::Code code)
-    {
-        Director::shared().getEventDispatcher().dispatchTouchEvent(code, {touch.get()});
-        if (code == EventTouch::Code::Ended || code == EventTouch::Code::Cancelled)
-            touch = nullptr;
-    }
-    void press(Vec2 world)
-    {
-        touch = make_intrusive<Touch>(1, world);
-        dispatch(EventTouch::Code::Began);
-    }
+    void press(Vec2 world) { finger.emplace(world); }
     // Moves in steps of at most 10 points.
     void moveBy(Vec2 delta)
     {
         float length = delta.length();
         int steps = std::max(1, static_cast<int>(std::ceil(length / 10)));
-        Vec2 start = touch->getLocation();
-        for (int i = 1; i <= steps; ++i) {
-            touch->moveTo(start + delta * (static_cast<float>(i) / static_cast<float>(steps)));
-            dispatch(EventTouch::Code::Moved);
-        }
+        Vec2 start = finger->touch()->getLocation();
+        for (int i = 1; i <= steps; ++i)
+            finger->moveTo(start + delta * (static_cast<float>(i) / static_cast<float>(steps)));
     }
-    void moveTo(Vec2 world)
+    void moveTo(Vec2 world) { finger->moveTo(world); }
+    void release()
     {
-        touch->moveTo(world);
-        dispatch(EventTouch::Code::Moved);
+        finger->up();
+        finger.reset();
     }
-    void release() { dispatch(EventTouch::Code::Ended); }
 
     Scene* scene = nullptr;
     IntrusivePtr<ScrollMenu> menu;
-    IntrusivePtr<Touch> touch;
+    std::optional<sw_test::Finger> finger;
     std::map<std::string, int> activated;
 };
 

@@ -1,4 +1,4 @@
-#include "framework/Singlton.h"
+#include "framework/base/Singlton.h"
 
 #include <gtest/gtest.h>
 

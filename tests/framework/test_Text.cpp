@@ -1,6 +1,6 @@
 #include "framework/Text.h"
 
-#include "framework/ValueFormats.h"
+#include "framework/base/ValueFormats.h"
 #include "tests/framework/test_MenuItemFixture.h"
 
 #include <gtest/gtest.h>

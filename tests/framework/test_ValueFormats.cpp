@@ -2,8 +2,8 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "framework/IntrusivePtr.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/IntrusivePtr.h"
+#include "framework/base/ValueFormats.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>

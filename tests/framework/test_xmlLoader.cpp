@@ -8,8 +8,8 @@
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "framework/LayerExt.h"
-#include "framework/ParamCollection.h"
-#include "framework/ValueFormats.h"
+#include "framework/base/ParamCollection.h"
+#include "framework/base/ValueFormats.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>

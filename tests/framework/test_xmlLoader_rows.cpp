@@ -22,6 +22,7 @@
 #include "framework/NodeExt.h"
 #include "framework/kxObjectFactory.h"
 #include "tests/support/Headless.h"
+#include "tests/support/Touches.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -40,31 +41,20 @@ namespace {
 const std::string kLoaderData = std::string(SW_TEST_DATA) + "/loader";
 const std::string kRowsData = std::string(SW_TEST_DATA) + "/rows";
 
-// The nine-slice table is read once per process on the first property lookup.
-// The loader suite's table (one entry, "loader_test/panel.png": left 4,
-// right 6, bottom 2, top 8) is the one this program sees, whichever suite's
-// environment runs first.
-class RowsTablesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        sw_test::bootHeadless();
-        engine::FileUtils::shared().addSearchPath(kLoaderData, true);
-        (void)xmlLoader::strToPropertyType("pos");
-    }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new RowsTablesEnvironment);
-
 constexpr const char* kTablePath = "loader_test/panel.png";
 
 // The test atlas ui/ui_atlas.plist is loaded into the image manager as "rowsui":
-// "rowsui::ui_flat.png" is 40x20, "rowsui::ui_turned.png" 30x10.
+// "rowsui::ui_flat.png" is 40x20, "rowsui::ui_turned.png" 30x10. The nine-slice
+// table is the loader data's (one entry, "loader_test/panel.png": left 4,
+// right 6, bottom 2, top 8), read afresh for every test.
 class XmlLoaderRows : public sw_test::HeadlessTest {
 protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
         auto& files = engine::FileUtils::shared();
+        files.addSearchPath(kLoaderData, true);
+        xmlLoader::reloadNineSliceTable();
         files.addSearchPath(SW_TEST_DATA, true);
         files.addSearchPath(kRowsData, true);
         xmlLoader::macros::clear();
@@ -105,15 +95,7 @@ private:
     pugi::xml_document m_doc;
 };
 
-// One finger through the director's dispatcher, as the host sends it.
-void tap(engine::Vec2 at)
-{
-    auto touch = engine::make_intrusive<engine::Touch>(1, at);
-    std::vector<engine::Touch*> touches{touch.get()};
-    auto& dispatcher = engine::Director::shared().getEventDispatcher();
-    dispatcher.dispatchTouchEvent(engine::EventTouch::Code::Began, touches);
-    dispatcher.dispatchTouchEvent(engine::EventTouch::Code::Ended, touches);
-}
+using sw_test::tap;
 
 } // namespace
 

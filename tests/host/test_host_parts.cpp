@@ -1,8 +1,8 @@
 // Parts of the desktop host: what web addresses may leave the game, and how
 // window input becomes engine input on a real (offscreen) SDL window.
+#include "engine/backend/DesktopView.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
-#include "engine/platform/DesktopView.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "host/DeviceHandlers.h"

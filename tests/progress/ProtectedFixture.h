@@ -3,7 +3,7 @@
 #pragma once
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
-#include "progress/CryptoData.h"
+#include "progress/store/CryptoData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ProtectedFixture.h"
 
 #include "engine/base/Random.h"
-#include "progress/ProtectedFiles.h"
+#include "progress/store/ProtectedFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "test_UserDataFixture.h"
 
-#include "progress/UserData.h"
-#include "progress/kxUserData.h"
+#include "progress/store/UserData.h"
+#include "progress/store/kxUserData.h"
 
 #include <gtest/gtest.h>
 
@@ -260,7 +260,7 @@ TEST_F(Store, OddKeysRoundTripThroughTheFile)
     kxUserData store;
     for (size_t i = 0; i < keys.size(); ++i)
         EXPECT_EQ(store.get<int>(keys[i], -1), static_cast<int>(i + 100)) << '"' << keys[i] << '"';
-    EXPECT_FALSE(logs.contains("unreadable"));
+    EXPECT_FALSE(logs.contains("does not decode"));
 }
 
 TEST_F(Store, PlainKeysKeepTheirOwnElementNames)

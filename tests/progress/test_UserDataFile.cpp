@@ -1,18 +1,22 @@
 #include "test_UserDataFixture.h"
 
-#include "progress/kxUserData.h"
+#include "progress/store/AtomicFile.h"
+#include "progress/store/kxUserData.h"
 
 #include "engine/resources/FileUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <utility>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,55 +109,142 @@ TEST_F(SaveFile, AMissingDirectoryIsMadeByTheFirstSave)
     EXPECT_NE(documentIn("not/yet/there/sd.dat").find("<gold value=\"7\"/>"), std::string::npos);
 }
 
-struct Corruption {
+class DamagedSave;
+
+// What a launch finds at "sd.dat" after two saves (the backup holds "gen" = 1).
+struct Damage {
     const char* name;
-    std::function<std::string(const std::string&)> corrupt;
+    // Puts the damaged file in place; gets the healthy bytes of the last save.
+    std::function<void(const DamagedSave&, const std::string& saved)> apply;
+    enum Kind { Missing, Corrupt, Unreadable } kind;
+    bool needsNonRoot = false;
 };
 
-class CorruptSave : public UserDataTest, public ::testing::WithParamInterface<Corruption> {};
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
-TEST_P(CorruptSave, FallsBackToTheBackupAndKeepsTheCorruptCopy)
+class DamagedSave : public UserDataTest, public ::testing::WithParamInterface<Damage> {
+public:
+    using UserDataTest::file;
+    using UserDataTest::writeFile;
+    [[nodiscard]] std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(writableDir()))
+            out.push_back(entry.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_P(DamagedSave, PlaysOnFromTheBackupAndKeepsWhatCannotBeRead)
 {
+    const Damage& d = GetParam();
+    if (d.needsNonRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
     saveTwoGenerations();
-    const std::string broken = GetParam().corrupt(readFile("sd.dat"));
-    writeFile("sd.dat", broken);
+    const std::string backupBytes = readFile("sd.dat.bak");
+    const std::string saved = readFile("sd.dat");
+    fs::remove(file("sd.dat"));
+    d.apply(*this, saved);
+    const std::string broken = d.kind == Damage::Corrupt ? readFile("sd.dat") : "";
+    const auto typeBefore = fs::symlink_status(file("sd.dat")).type();
     relaunch();
+
     kxUserData store;
     EXPECT_EQ(store.get<int>("gen", 0), 1);
-    ASSERT_TRUE(exists("sd.dat.corrupt"));
-    EXPECT_EQ(readFile("sd.dat.corrupt"), broken);
-    EXPECT_TRUE(logs.contains("user data [" + file("sd.dat") + "] is unreadable; kept as [" + file("sd.dat.corrupt") + "]"));
-    EXPECT_TRUE(logs.contains("user data restored from [" + file("sd.dat.bak") + "]"));
-    // The restored data is written back at once, and the backup is still the good one.
-    EXPECT_NE(documentIn("sd.dat").find("<gen value=\"1\"/>"), std::string::npos);
-    EXPECT_NE(documentIn("sd.dat.bak").find("<gen value=\"1\"/>"), std::string::npos);
-
-    // Later saves leave the corrupt copy alone.
     store.write("gen", 5);
-    ASSERT_TRUE(store.save());
-    ASSERT_TRUE(store.save());
-    EXPECT_EQ(readFile("sd.dat.corrupt"), broken);
+    const bool savedAgain = store.save();
+    EXPECT_EQ(store.save(), savedAgain);
+
+    switch (d.kind) {
+    case Damage::Missing:
+        EXPECT_TRUE(savedAgain);
+        EXPECT_EQ(names(), (std::vector<std::string>{"sd.dat", "sd.dat.bak"}));
+        EXPECT_NE(documentIn("sd.dat").find("<gen value=\"5\"/>"), std::string::npos);
+        break;
+    case Damage::Corrupt:
+        EXPECT_TRUE(savedAgain);
+        EXPECT_TRUE(logs.contains("user data [" + file("sd.dat") + "] does not decode; kept as [" +
+            file("sd.dat.corrupt") + "]"));
+        EXPECT_TRUE(logs.contains("user data restored from [" + file("sd.dat.bak") + "]"));
+        EXPECT_EQ(names(), (std::vector<std::string>{"sd.dat", "sd.dat.bak", "sd.dat.corrupt"}));
+        EXPECT_EQ(readFile("sd.dat.corrupt"), broken);
+        EXPECT_NE(documentIn("sd.dat").find("<gen value=\"5\"/>"), std::string::npos);
+        break;
+    case Damage::Unreadable: {
+        // Not corruption: nothing is moved, nothing is written over it or its backup.
+        EXPECT_FALSE(savedAgain);
+        EXPECT_EQ(names(), (std::vector<std::string>{"sd.dat", "sd.dat.bak"}));
+        EXPECT_EQ(fs::symlink_status(file("sd.dat")).type(), typeBefore);
+        EXPECT_EQ(readFile("sd.dat.bak"), backupBytes);
+        EXPECT_TRUE(logs.contains("user data [" + file("sd.dat") + "] cannot be read: "));
+        EXPECT_TRUE(logs.contains("user data read from [" + file("sd.dat.bak") + "] for this run only"));
+        EXPECT_FALSE(logs.contains("does not decode"));
+        EXPECT_FALSE(logs.contains("XML document is empty"));
+        const auto all = logs.lines();
+        EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                      [](const std::string& line) { return line.find("saves nothing over it") != std::string::npos; }),
+            1);
+        break;
+    }
+    }
+
+    // A clean next launch: the damaged file, if any, is still where the last run left it.
+    relaunch();
+    kxUserData next;
+    EXPECT_EQ(next.get<int>("gen", 0), d.kind == Damage::Unreadable ? 1 : 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corruptions, CorruptSave,
-    ::testing::Values(Corruption{"truncated", [](const std::string& s) { return s.substr(0, s.size() / 2); }},
-        Corruption{"payload bytes flipped",
-            [](const std::string& s) {
-                std::string out = s;
-                for (size_t i = 5; i < out.size(); i += 3)
-                    out[i] = static_cast<char>(out[i] ^ 0x5A);
-                return out;
-            }},
-        Corruption{"empty", [](const std::string&) { return std::string(); }},
-        Corruption{"not XML", [](const std::string&) { return std::string("not a save file"); }},
-        Corruption{"masked, no elements", [](const std::string&) { return masked("   "); }}),
-    [](const ::testing::TestParamInfo<Corruption>& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+std::string flipped(const std::string& s)
+{
+    std::string out = s;
+    for (size_t i = 5; i < out.size(); i += 3)
+        out[i] = static_cast<char>(out[i] ^ 0x5A);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedSave,
+    ::testing::Values(Damage{"missing", [](const DamagedSave&, const std::string&) {}, Damage::Missing},
+        Damage{"empty", [](const DamagedSave& t, const std::string&) { t.writeFile("sd.dat", ""); },
+            Damage::Corrupt},
+        Damage{"truncated",
+            [](const DamagedSave& t, const std::string& s) {
+                t.writeFile("sd.dat", s.substr(0, s.size() / 2));
+            },
+            Damage::Corrupt},
+        Damage{"payload_flipped",
+            [](const DamagedSave& t, const std::string& s) {
+                t.writeFile("sd.dat", flipped(s));
+            },
+            Damage::Corrupt},
+        Damage{"garbage",
+            [](const DamagedSave& t, const std::string&) {
+                t.writeFile("sd.dat", "not a save file");
+            },
+            Damage::Corrupt},
+        Damage{"masked_no_elements",
+            [](const DamagedSave& t, const std::string&) {
+                t.writeFile("sd.dat", masked("   "));
+            },
+            Damage::Corrupt},
+        Damage{"no_permission",
+            [](const DamagedSave& t, const std::string& s) {
+                t.writeFile("sd.dat", s);
+                fs::permissions(t.file("sd.dat"), fs::perms::none);
+            },
+            Damage::Unreadable, true},
+        Damage{"fifo",
+            [](const DamagedSave& t, const std::string&) {
+                ASSERT_EQ(::mkfifo(t.file("sd.dat").c_str(), 0644), 0);
+            },
+            Damage::Unreadable},
+        Damage{"directory",
+            [](const DamagedSave& t, const std::string&) {
+                fs::create_directory(t.file("sd.dat"));
+                t.writeFile("sd.dat/inside", "x");
+            },
+            Damage::Unreadable}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 TEST_F(SaveFile, CorruptWithoutBackupUsesTheReadOnlyFallbackAndThenNothing)
 {
@@ -164,7 +255,7 @@ TEST_F(SaveFile, CorruptWithoutBackupUsesTheReadOnlyFallbackAndThenNothing)
         kxUserData store;
         EXPECT_EQ(store.get<int>("gold", 0), 40);
         EXPECT_EQ(readFile("sd.dat.corrupt"), "garbage");
-        EXPECT_TRUE(logs.contains("is unreadable"));
+        EXPECT_TRUE(logs.contains("does not decode; kept as [" + file("sd.dat.corrupt") + "]"));
     }
     // The fallback is read, never written.
     EXPECT_EQ(readFile("sda.dat"), fallback);
@@ -176,7 +267,10 @@ TEST_F(SaveFile, CorruptWithoutBackupUsesTheReadOnlyFallbackAndThenNothing)
     kxUserData fresh;
     EXPECT_EQ(fresh.get<int>("gold", 0), 0);
     EXPECT_EQ(fresh.getSessionNumber(), 1);
-    EXPECT_EQ(readFile("sd.dat.corrupt"), "garbage again");
+    // The first copy kept aside is never replaced by a later one.
+    EXPECT_EQ(readFile("sd.dat.corrupt"), "garbage");
+    EXPECT_EQ(readFile("sd.dat.corrupt.1"), "garbage again");
+    EXPECT_TRUE(logs.contains("kept as [" + file("sd.dat.corrupt.1") + "]"));
 }
 
 TEST_F(SaveFile, APlainSaveIsRewrittenMaskedWhenOpened)
@@ -297,8 +391,32 @@ TEST_F(SaveFile, NoMigrationOnceTheNewFileExists)
     EXPECT_TRUE(exists("savedata.xml"));
 }
 
-// A child saves in a loop and is killed at a random moment; the next launch
-// must find the last finished save or the one that was being written.
+void writeFileAt(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The child of the crash test stops for its kill at one of the points
+// inside a save; 0 on the pipe says it is there.
+int g_pausePipe = -1;
+int g_pauseAtCall = 0;
+int g_hookCalls = 0;
+
+void pauseForTheKill(atomic_file::Step)
+{
+    if (++g_hookCalls != g_pauseAtCall)
+        return;
+    int here = 0;
+    (void)!::write(g_pausePipe, &here, sizeof here);
+    for (;;)
+        ::pause();
+}
+
+// A child saves in a loop and is killed inside a save (half the rounds at a
+// chosen step of it, the others at a random moment); the next launch must
+// find the last finished save or the one that was being written, and the
+// backup must be a whole save too.
 TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
 {
     constexpr int kRounds = 200;
@@ -315,10 +433,42 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delayMicros(0, 4000);
+    std::uniform_int_distribution<int> savesBefore(0, 2);
+
+    // A store opened from a copy of the files whose "sd.dat" is lost: what
+    // the backup alone gives back.
+    const std::string live = writableDir();
+    const std::string scratch = fs::path(live).parent_path().string() + ".scratch/";
+    auto generationsInBackup = [&](int& gen) {
+        fs::remove_all(scratch);
+        fs::copy(live, scratch);
+        writeFileAt(scratch + "sd.dat", "lost");
+        engine::FileUtils::shared().setWritablePath(scratch);
+        relaunch();
+        {
+            kxUserData store;
+            gen = store.get<int>(keyName(0), -1);
+            for (int j = 1; j < kKeys; ++j)
+                ASSERT_EQ(store.get<int>(keyName(j), -1), gen) << "backup key " << j;
+        }
+        engine::FileUtils::shared().setWritablePath(live);
+        relaunch();
+        fs::remove_all(scratch);
+    };
 
     int lastDone = 0;
     int killedMidSave = 0;
+    int pausedRounds = 0;
+    int restoredFromBackup = 0;
     for (int round = 0; round < kRounds; ++round) {
+        const bool paused = round % 2 == 0;
+        // Every other paused round goes through the copy made where hard links fail.
+        const bool hardLinks = round % 4 == 0;
+        // Each hook call of one save in turn: two for the file, two for its
+        // copied backup without hard links, then backup kept and renamed.
+        const int callsPerSave = hardLinks ? 4 : 6;
+        const int saves = savesBefore(random);
+        const int pauseAt = saves * callsPerSave + (round / 4) % callsPerSave + 1;
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         pid_t child = ::fork();
@@ -329,6 +479,12 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
             __userdata::reset();
             kxUserData store;
             int gen = store.get<int>(keyName(0), 0);
+            if (paused) {
+                g_pausePipe = fds[1];
+                g_pauseAtCall = pauseAt;
+                atomic_file::setHardLinksForTesting(hardLinks);
+                atomic_file::setStepHook(pauseForTheKill);
+            }
             for (int i = 0; i < 100000; ++i) {
                 ++gen;
                 for (int j = 0; j < kKeys; ++j)
@@ -343,18 +499,27 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
         }
         ::close(fds[1]);
         int lastBegun = lastDone;
+        bool reachedPause = false;
         auto receive = [&](int message) {
-            if (message > 0)
+            if (message == 0)
+                reachedPause = true;
+            else if (message > 0)
                 lastBegun = message;
             else
                 lastDone = -message;
         };
         int message = 0;
-        // Every other round the kill lands in the save loop rather than in
-        // the start-up, which also rewrites the file.
-        if (round % 2 == 1 && ::read(fds[0], &message, sizeof message) == sizeof message)
-            receive(message);
-        ::usleep(static_cast<useconds_t>(delayMicros(random)));
+        if (paused) {
+            while (!reachedPause && ::read(fds[0], &message, sizeof message) == sizeof message)
+                receive(message);
+            ASSERT_TRUE(reachedPause) << "round " << round << ": the child never reached hook call " << pauseAt;
+        } else {
+            // Every other random round the kill lands in the save loop rather
+            // than in the start-up, which also rewrites the file.
+            if (round % 4 == 3 && ::read(fds[0], &message, sizeof message) == sizeof message)
+                receive(message);
+            ::usleep(static_cast<useconds_t>(delayMicros(random)));
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -363,6 +528,22 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
         ::close(fds[0]);
         if (lastBegun != lastDone)
             ++killedMidSave;
+        if (paused) {
+            ++pausedRounds;
+            ASSERT_NE(lastBegun, lastDone) << "round " << round << ": paused outside a save";
+        }
+
+        if (paused) {
+            int fromBackup = -1;
+            generationsInBackup(fromBackup);
+            if (HasFatalFailure())
+                return;
+            // The backup is the save before the one being written, or that one itself.
+            ASSERT_TRUE(fromBackup >= lastDone - 1 && fromBackup <= lastBegun)
+                << "round " << round << ": backup holds " << fromBackup << ", last saved " << lastDone
+                << ", being saved " << lastBegun;
+            ++restoredFromBackup;
+        }
 
         relaunch();
         kxUserData store;
@@ -374,8 +555,13 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
         ASSERT_FALSE(exists("sd.dat.corrupt")) << "round " << round;
         lastDone = gen;
     }
-    EXPECT_FALSE(logs.contains("unreadable"));
-    std::printf("kills during a save: %d of %d\n", killedMidSave, kRounds);
+    EXPECT_FALSE(logs.contains("does not decode; kept as [" + file("sd.dat")));
+    EXPECT_FALSE(logs.contains("cannot be read"));
+    // Every paused round is a kill inside a save, whatever the machine's speed.
+    EXPECT_GE(killedMidSave, pausedRounds);
+    EXPECT_EQ(pausedRounds, kRounds / 2);
+    EXPECT_EQ(restoredFromBackup, pausedRounds);
+    EXPECT_TRUE(logs.contains("user data restored from [" + scratch + "sd.dat.bak]"));
 }
 
 } // namespace

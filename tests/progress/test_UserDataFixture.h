@@ -1,8 +1,8 @@
 // Shared fixture of the user-data tests: a fresh writable directory, the
 // store's module state forgotten before and after, and file helpers.
 #pragma once
-#include "progress/ProtectedFiles.h"
-#include "progress/UserDataFile.h"
+#include "progress/store/ProtectedFiles.h"
+#include "progress/store/UserDataFile.h"
 
 #include "tests/support/Headless.h"
 

@@ -1,7 +1,7 @@
 #include "ProtectedFixture.h"
 
-#include "progress/ProtectedFiles.h"
-#include "progress/deprecated_crypto.h"
+#include "progress/store/ProtectedFiles.h"
+#include "progress/store/deprecated_crypto.h"
 
 #include <gtest/gtest.h>
 

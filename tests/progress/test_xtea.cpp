@@ -1,5 +1,5 @@
-#include "progress/CryptoKey.h"
-#include "progress/xtea.h"
+#include "progress/store/CryptoKey.h"
+#include "progress/store/xtea.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // clipping rectangle, drawn by the OpenGL renderer on an offscreen context:
 // the items show inside the rectangle and nowhere outside it, also after
 // scrolling.
-#include "engine/platform/DesktopView.h"
-#include "engine/render/GLRenderer.h"
+#include "engine/backend/DesktopView.h"
+#include "engine/backend/GLRenderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "framework/Panel.h"

@@ -1,8 +1,8 @@
 // Pixel tests of the OpenGL renderer on a real context (SDL's offscreen
 // driver with Mesa's software rasteriser: no display needed).
+#include "engine/backend/DesktopView.h"
+#include "engine/backend/GLRenderer.h"
 #include "engine/nodes/Sprite.h"
-#include "engine/platform/DesktopView.h"
-#include "engine/render/GLRenderer.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/ShaderCache.h"
 #include "engine/resources/FileUtils.h"

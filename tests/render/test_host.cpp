@@ -20,9 +20,10 @@ struct RunResult {
     std::string output;
 };
 
-RunResult runGame(const std::string& args)
+RunResult runGame(const std::string& args, const std::string& workingDir = ".")
 {
-    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " SW_BINARY_DIR "/stonewatch " + args + " 2>&1";
+    std::string command = "cd '" + workingDir + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " SW_BINARY_DIR
+                          "/stonewatch " + args + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -59,6 +60,22 @@ TEST_F(Host, HeadlessRunsTheFramesAskedForAndLogsThem)
     EXPECT_NE(r.output.find("frame 120"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("stopped after 120 frames"), std::string::npos) << r.output;
     EXPECT_TRUE(std::filesystem::is_directory(writableDir() + "data")) << "the data directory is created";
+}
+
+TEST_F(Host, RelativeDirectoriesWorkFromAnyWorkingDirectory)
+{
+    namespace fs = std::filesystem;
+    const std::string content = fs::relative(SW_CONTENT_DIR, writableDir()).string();
+    ASSERT_EQ(content.rfind("..", 0), 0u) << content;
+    RunResult r = runGame("--headless --frames 3 --content " + content + " --data-dir saves/here", writableDir());
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("content from '" SW_CONTENT_DIR "', saves in '" + writableDir() + "saves/here'"),
+        std::string::npos)
+        << r.output;
+    for (const char* fault : {"no valid XML", "cannot find file", "XML document is empty", "was missing; created it",
+             "the title screen is empty"})
+        EXPECT_EQ(r.output.find(fault), std::string::npos) << fault << "\n" << r.output;
+    EXPECT_TRUE(fs::is_directory(writableDir() + "saves/here"));
 }
 
 TEST_F(Host, BadUsageExitsWithCodeTwoAndSaysWhy)

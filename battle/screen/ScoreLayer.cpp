@@ -1,0 +1,125 @@
+#include "battle/screen/ScoreLayer.h"
+
+#include "battle/score/ScoreCounter.h"
+#include "engine/base/Log.h"
+#include "engine/nodes/Label.h"
+#include "framework/ActionText.h"
+#include "framework/ImageManager.h"
+#include "framework/Text.h"
+
+#include <string>
+
+namespace {
+
+struct Parameter {
+    std::string_view name;
+    int id;
+};
+constexpr Parameter kParameters[] = {
+    {"path_to_gems", kScoreCrystals}, {"path_to_gold", kScoreGold},   {"path_to_silver", kScoreSilver},
+    {"path_to_health", kScoreHealth}, {"path_to_waves", kScoreWaves},
+};
+constexpr int kListenedIds[] = {kScoreSilver, kScoreCrystals, kScoreHealth, kScoreUnused4, kScoreGold, kScoreWaves};
+
+} // namespace
+
+engine::IntrusivePtr<ScoreLayer> ScoreLayer::create() { return engine::create<ScoreLayer>(); }
+
+ScoreLayer::~ScoreLayer() { unbind(); }
+
+void ScoreLayer::unbind()
+{
+    auto& counters = ScoreCounter::shared();
+    for (int id : kListenedIds)
+        counters.observer(id).remove(observerTag(this));
+    m_bindings.clear();
+}
+
+void ScoreLayer::onLoaded()
+{
+    LayerExt::onLoaded();
+    unbind();
+    auto& counters = ScoreCounter::shared();
+    for (const Parameter& parameter : kParameters) {
+        const std::string path = m_params.get(parameter.name);
+        if (path.empty())
+            continue;
+        auto* label = dynamic_cast<engine::Label*>(getChildByPath(path));
+        if (!label) {
+            engine::log("ScoreLayer: [%s] names no text label at [%s]; that counter is not shown",
+                        std::string(parameter.name).c_str(), path.c_str());
+            continue;
+        }
+        // Numbers are no text keys: a language change must not put back the first one shown.
+        if (auto* text = dynamic_cast<Text*>(label))
+            text->useLocation(false);
+        m_bindings[parameter.id] = Binding{engine::IntrusivePtr<engine::Label>(label), -1};
+        const int id = parameter.id;
+        counters.observer(id).add(observerTag(this), [this, id](int value) { onChange(id, value); });
+        onChange(id, counters.getMoney(id));
+    }
+}
+
+bool ScoreLayer::loadXmlEntity(std::string_view tag, const pugi::xml_node& element)
+{
+    if (tag != "resources")
+        return LayerExt::loadXmlEntity(tag, element);
+    for (pugi::xml_node atlas : element.child("atlases").children("atlas"))
+        ImageManager::shared().load_plist(atlas.attribute("path").as_string(), atlas.attribute("name").as_string());
+    return true;
+}
+
+void ScoreLayer::onChange(int id, int value)
+{
+    auto it = m_bindings.find(id);
+    if (it == m_bindings.end() || it->second.shown == value)
+        return;
+    Binding& binding = it->second;
+    binding.label->stopActionByTag(kCountActionTag);
+    if (isRunning() && binding.shown >= 0) {
+        auto action = ActionText::create(kCountDuration, static_cast<float>(binding.shown), static_cast<float>(value),
+                                         true);
+        action->setTag(kCountActionTag);
+        binding.label->runAction(action.get());
+    } else {
+        binding.label->setString(std::to_string(value));
+    }
+    binding.shown = value;
+}
+
+engine::Label* ScoreLayer::labelOf(int id) const
+{
+    auto it = m_bindings.find(id);
+    return it == m_bindings.end() ? nullptr : it->second.label.get();
+}
+
+kxCallback ScoreLayer::get_callback_by_description(std::string_view description)
+{
+    if (description == "shop" || description == "shop_gold")
+        return [](engine::Ref*) {
+            if (OpenBank)
+                OpenBank();
+            else
+                engine::log("ScoreLayer: the bank is not available yet");
+        };
+    return LayerExt::get_callback_by_description(description);
+}
+
+engine::IntrusivePtr<ScoresNode> ScoresNode::create() { return engine::create<ScoresNode>(); }
+
+bool ScoresNode::init()
+{
+    if (!ScoreLayer::init())
+        return false;
+    load(kFile);
+    return true;
+}
+
+void ScoresNode::onWave(int index, int count)
+{
+    engine::Label* label = labelOf(kScoreWaves);
+    if (!label)
+        return;
+    label->stopActionByTag(kCountActionTag);
+    label->setString(std::to_string(index) + "/" + std::to_string(count));
+}
