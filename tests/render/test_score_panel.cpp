@@ -3,7 +3,7 @@
 // and a shorter number leaves part of its plate bare.
 #include "battle/score/ScoreCounter.h"
 #include "battle/screen/ScoreLayer.h"
-#include "engine/platform/DesktopView.h"
+#include "engine/backend/DesktopView.h"
 #include "engine/backend/GLRenderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
