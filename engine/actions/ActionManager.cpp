@@ -193,6 +193,19 @@ void ActionManager::sweep()
     m_elements.resize(kept);
 }
 
+// Each step touches three scattered objects (action list, action, node);
+// fetching them a few targets ahead keeps the walk from waiting on memory.
+void ActionManager::prefetchAhead(size_t e, size_t targets) const
+{
+    if (e + 4 < targets)
+        __builtin_prefetch(m_elements[e + 4].actions.data());
+    if (e + 2 < targets && !m_elements[e + 2].actions.empty())
+        __builtin_prefetch(m_elements[e + 2].actions.front().get());
+    if (e + 1 < targets && !m_elements[e + 1].actions.empty())
+        if (const Action* next = m_elements[e + 1].actions.front().get())
+            __builtin_prefetch(next->getTarget());
+}
+
 void ActionManager::update(float dt)
 {
     Pass pass(*this);
@@ -201,6 +214,7 @@ void ActionManager::update(float dt)
     // target, which can move the storage.
     const size_t targets = m_elements.size();
     for (size_t e = 0; e < targets; ++e) {
+        prefetchAhead(e, targets);
         if (!m_elements[e].target || m_elements[e].paused)
             continue;
         const size_t count = m_elements[e].actions.size();

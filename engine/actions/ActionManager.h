@@ -46,6 +46,7 @@ private:
     void vacate(Element& element, IntrusivePtr<Action>& slot);
     void removeByTag(int tag, Node* target, bool all);
     void sweep();
+    void prefetchAhead(size_t e, size_t targets) const;
 
     // In the order targets first got an action, so stepping is deterministic.
     std::vector<Element> m_elements;

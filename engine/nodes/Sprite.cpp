@@ -5,6 +5,7 @@
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 
+#include <array>
 #include <utility>
 
 namespace engine {
@@ -247,11 +248,10 @@ Color4B Sprite::vertexColor() const
 
 // node: where the piece goes, in node space (y up); pixels: the part of the
 // picture it shows (origin top-left, y down).
-void Sprite::appendQuad(std::vector<Quad>& out, Rect node, Rect pixels) const
+void Sprite::appendQuad(Quad* out, size_t& count, Rect node, Rect pixels, Color4B color) const
 {
     if (node.size.width <= 0 || node.size.height <= 0)
         return;
-    Color4B color = vertexColor();
     auto vertex = [&](float x, float y, float px, float py) {
         Vec2 uv = texCoordAt(px, py);
         return Vertex{Vec2(x, y), color, uv.x, uv.y};
@@ -263,23 +263,31 @@ void Sprite::appendQuad(std::vector<Quad>& out, Rect node, Rect pixels) const
     q.br = vertex(node.getMaxX(), node.getMinY(), px1, py1);
     q.tl = vertex(node.getMinX(), node.getMaxY(), px0, py0);
     q.tr = vertex(node.getMaxX(), node.getMaxY(), px1, py0);
-    out.push_back(q);
+    out[count++] = q;
 }
 
 std::vector<Quad> Sprite::buildQuads(bool plain) const
 {
-    std::vector<Quad> quads;
+    std::array<Quad, kMaxQuads> quads;
+    size_t count = fillQuads(quads.data(), plain);
+    return std::vector<Quad>(quads.begin(), quads.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+size_t Sprite::fillQuads(Quad* quads, bool plain) const
+{
+    size_t count = 0;
     Size size = getContentSize();
     float w = m_rect.size.width, h = m_rect.size.height;
     if (w <= 0 || h <= 0 || size.width <= 0 || size.height <= 0)
-        return quads;
+        return count;
+    const Color4B color = vertexColor();
 
     if (plain || !isNineSlice()) {
         float sx = m_originalSize.width > 0 ? size.width / m_originalSize.width : 1;
         float sy = m_originalSize.height > 0 ? size.height / m_originalSize.height : 1;
         float x0 = (m_originalSize.width - w) / 2 + m_frameOffset.x;
         float y0 = (m_originalSize.height - h) / 2 + m_frameOffset.y;
-        appendQuad(quads, Rect(x0 * sx, y0 * sy, w * sx, h * sy), Rect(0, 0, w, h));
+        appendQuad(quads, count, Rect(x0 * sx, y0 * sy, w * sx, h * sy), Rect(0, 0, w, h), color);
     } else {
         const Rect& c = m_centerRect;
         float px[4] = {0, c.origin.x * w, (c.origin.x + c.size.width) * w, w};
@@ -304,13 +312,14 @@ std::vector<Quad> Sprite::buildQuads(bool plain) const
             for (int col = 0; col < 3; ++col) {
                 Rect node(nx[col], ny[row], nx[col + 1] - nx[col], ny[row + 1] - ny[row]);
                 Rect pixels(px[col], py[pr], px[col + 1] - px[col], py[pr + 1] - py[pr]);
-                appendQuad(quads, node, pixels);
+                appendQuad(quads, count, node, pixels, color);
             }
         }
     }
 
     if (m_flipX || m_flipY) {
-        for (Quad& q : quads) {
+        for (size_t i = 0; i < count; ++i) {
+            Quad& q = quads[i];
             for (Vertex* v : {&q.bl, &q.br, &q.tl, &q.tr}) {
                 if (m_flipX)
                     v->pos.x = size.width - v->pos.x;
@@ -328,20 +337,29 @@ std::vector<Quad> Sprite::buildQuads(bool plain) const
             }
         }
     }
-    return quads;
+    return count;
 }
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
 {
     if (!m_texture || getDisplayedOpacity() == 0)
         return;
-    std::vector<Quad> quads = buildQuads();
-    if (quads.empty())
+    // On the stack: drawing thousands of sprites a frame allocates nothing.
+    auto submit = [&](Quad* quads, size_t count) {
+        if (count == 0)
+            return;
+        for (size_t i = 0; i < count; ++i)
+            for (Vertex* v : {&quads[i].bl, &quads[i].br, &quads[i].tl, &quads[i].tr})
+                v->pos = nodeToWorld.apply(v->pos);
+        renderer.drawQuads(drawState(m_texture.get(), m_blend), quads, count);
+    };
+    if (!isNineSlice()) {
+        Quad quad;
+        submit(&quad, fillQuads(&quad, true));
         return;
-    for (Quad& q : quads)
-        for (Vertex* v : {&q.bl, &q.br, &q.tl, &q.tr})
-            v->pos = nodeToWorld.apply(v->pos);
-    renderer.drawQuads(drawState(m_texture.get(), m_blend), quads.data(), quads.size());
+    }
+    std::array<Quad, kMaxQuads> quads;
+    submit(quads.data(), fillQuads(quads.data(), false));
 }
 
 } // namespace engine

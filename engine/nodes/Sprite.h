@@ -97,7 +97,10 @@ public:
 private:
     void applyFrame(SpriteFrame* frame);
     void updateDefaultBlend();
-    void appendQuad(std::vector<Quad>& out, Rect node, Rect pixels) const;
+    static constexpr size_t kMaxQuads = 9;
+    // buildQuads into out (room for kMaxQuads); how many it wrote.
+    size_t fillQuads(Quad* out, bool plain) const;
+    void appendQuad(Quad* out, size_t& count, Rect node, Rect pixels, Color4B color) const;
 
     IntrusivePtr<Texture2D> m_texture;
     // What was set, or made on request from a bare texture (dropped when the texture changes).

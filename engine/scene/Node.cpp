@@ -234,13 +234,17 @@ Vec2 Node::getAnchorPointInPoints() const
 AffineTransform Node::getNodeToParentTransform() const
 {
     // parent = T(position) * R(clockwise) * K(skew) * S(scale) * T(-anchor)
-    float rad = degreesToRadians(m_rotation);
-    float cr = std::cos(rad), sr = std::sin(rad);
-    float kx = std::tan(degreesToRadians(m_skewX)), ky = std::tan(degreesToRadians(m_skewY));
-    float m00 = cr * m_scaleX + sr * ky * m_scaleX;
-    float m01 = cr * kx * m_scaleY + sr * m_scaleY;
-    float m10 = -sr * m_scaleX + cr * ky * m_scaleX;
-    float m11 = -sr * kx * m_scaleY + cr * m_scaleY;
+    float m00 = m_scaleX, m01 = 0, m10 = 0, m11 = m_scaleY;
+    // Most nodes are neither turned nor skewed: no trigonometry for them.
+    if (m_rotation != 0 || m_skewX != 0 || m_skewY != 0) {
+        float rad = degreesToRadians(m_rotation);
+        float cr = std::cos(rad), sr = std::sin(rad);
+        float kx = std::tan(degreesToRadians(m_skewX)), ky = std::tan(degreesToRadians(m_skewY));
+        m00 = cr * m_scaleX + sr * ky * m_scaleX;
+        m01 = cr * kx * m_scaleY + sr * m_scaleY;
+        m10 = -sr * m_scaleX + cr * ky * m_scaleX;
+        m11 = -sr * kx * m_scaleY + cr * m_scaleY;
+    }
     Vec2 ap = getAnchorPointInPoints();
     Vec2 origin = m_ignoreAnchor ? m_position + ap : m_position;
     AffineTransform t;
