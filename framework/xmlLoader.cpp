@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <string>
@@ -137,18 +138,31 @@ struct LoaderAttributes {
 
     explicit LoaderAttributes(const pugi::xml_node& element)
     {
+        // By first letter: most attributes are none of these and cost one test.
         for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-            std::string_view n = a.name();
-            if (n == "type")
-                type = a;
-            else if (n == "name")
-                name = a;
-            else if (n == "path")
-                path = a;
-            else if (n == "template")
-                templ = a;
-            else if (n == "macroses")
-                macroses = a;
+            const char* n = a.name();
+            switch (n[0]) {
+            case 't':
+                if (std::strcmp(n, "type") == 0)
+                    type = a;
+                else if (std::strcmp(n, "template") == 0)
+                    templ = a;
+                break;
+            case 'n':
+                if (std::strcmp(n, "name") == 0)
+                    name = a;
+                break;
+            case 'p':
+                if (std::strcmp(n, "path") == 0)
+                    path = a;
+                break;
+            case 'm':
+                if (std::strcmp(n, "macroses") == 0)
+                    macroses = a;
+                break;
+            default:
+                break;
+            }
         }
     }
 };
@@ -661,10 +675,17 @@ constexpr std::array<Handler, kMaxPropertyId + 1> makeWidgetHandlers()
 }
 constexpr std::array<Handler, kMaxPropertyId + 1> kWidgetHandlers = makeWidgetHandlers();
 
-// Lets unordered containers of strings be searched with a string_view.
+// Lets unordered containers of strings be searched with a string_view. The
+// names are short: FNV-1a is quicker on them than the library's hash.
 struct NameHash {
     using is_transparent = void;
-    size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
+    size_t operator()(std::string_view name) const noexcept
+    {
+        uint64_t h = 14695981039346656037ull;
+        for (char c : name)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
 };
 template <class Value>
 using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;

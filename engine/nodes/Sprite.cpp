@@ -118,6 +118,7 @@ void Sprite::setTexture(std::string_view file)
 void Sprite::setTexture(Texture2D* texture)
 {
     m_texture = texture;
+    m_quadValid = false;
     m_frame = nullptr;
     updateDefaultBlend();
     if (texture)
@@ -127,22 +128,24 @@ void Sprite::setTexture(Texture2D* texture)
 void Sprite::setTextureRect(const Rect& rect, bool rotated, Size untrimmedSize)
 {
     m_frame = nullptr;
+    m_quadValid = false;
     m_rect = rect;
     m_rotated = rotated;
     m_frameOffset = Vec2();
     m_originalSize = untrimmedSize.isZero() ? rect.size : untrimmedSize;
-    Node::setContentSize(m_originalSize);
+    Sprite::setContentSize(m_originalSize);
 }
 
 void Sprite::applyFrame(SpriteFrame* frame)
 {
     m_texture = frame->getTexture();
+    m_quadValid = false;
     updateDefaultBlend();
     m_rect = frame->getRect();
     m_rotated = frame->isRotated();
     m_frameOffset = frame->getOffset();
     m_originalSize = frame->getOriginalSize();
-    Node::setContentSize(m_originalSize);
+    Sprite::setContentSize(m_originalSize);
 }
 
 void Sprite::setSpriteFrame(SpriteFrame* frame)
@@ -155,7 +158,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame)
     applyFrame(frame);
     // A nine-slice sprite keeps the size it was given.
     if (nineSlice && !before.isZero())
-        Node::setContentSize(before);
+        Sprite::setContentSize(before);
     m_frame = std::move(keep);
 }
 
@@ -201,8 +204,22 @@ void Sprite::updateDefaultBlend()
                                                               : BlendFunc::alphaNonPremultiplied();
 }
 
-void Sprite::setFlippedX(bool flipped) { m_flipX = flipped; }
-void Sprite::setFlippedY(bool flipped) { m_flipY = flipped; }
+void Sprite::setFlippedX(bool flipped)
+{
+    m_flipX = flipped;
+    m_quadValid = false;
+}
+void Sprite::setFlippedY(bool flipped)
+{
+    m_flipY = flipped;
+    m_quadValid = false;
+}
+
+void Sprite::setContentSize(const Size& size)
+{
+    Node::setContentSize(size);
+    m_quadValid = false;
+}
 
 void Sprite::setCenterRectNormalized(const Rect& rect)
 {
@@ -210,6 +227,7 @@ void Sprite::setCenterRectNormalized(const Rect& rect)
     float x = clampf(rect.origin.x, 0, 1), y = clampf(rect.origin.y, 0, 1);
     float w = clampf(rect.size.width, 0, 1 - x), h = clampf(rect.size.height, 0, 1 - y);
     m_centerRect = Rect(x, y, w, h);
+    m_quadValid = false;
 }
 
 void Sprite::setCenterRect(const Rect& pixels)
@@ -354,8 +372,19 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
         renderer.drawQuads(drawState(m_texture.get(), m_blend), quads, count);
     };
     if (!isNineSlice()) {
-        Quad quad;
-        submit(&quad, fillQuads(&quad, true));
+        // The one quad in node space is kept between frames; only its colour
+        // (which follows the parents) and its place are worked out each time.
+        const int tw = m_texture->getPixelsWide(), th = m_texture->getPixelsHigh();
+        if (!m_quadValid || tw != m_quadTexW || th != m_quadTexH) {
+            m_quadCount = static_cast<uint8_t>(fillQuads(&m_quad, true));
+            m_quadTexW = tw;
+            m_quadTexH = th;
+            m_quadValid = true;
+        }
+        Quad quad = m_quad;
+        const Color4B color = vertexColor();
+        quad.bl.color = quad.br.color = quad.tl.color = quad.tr.color = color;
+        submit(&quad, m_quadCount);
         return;
     }
     std::array<Quad, kMaxQuads> quads;

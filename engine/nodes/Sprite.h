@@ -82,6 +82,7 @@ public:
     [[nodiscard]] bool isNineSlice() const;
 
     void draw(Renderer& renderer, const AffineTransform& nodeToWorld) override;
+    void setContentSize(const Size& size) override;
 
     // The geometry draw() would submit, in node space (for subclasses and
     // tests); plain gives the one stretched quad even for a nine-slice sprite.
@@ -114,6 +115,11 @@ private:
     bool m_blendSet = false;
     bool m_flipX = false;
     bool m_flipY = false;
+    // draw()'s node-space quad, valid until the geometry changes.
+    Quad m_quad;
+    bool m_quadValid = false;
+    uint8_t m_quadCount = 0;
+    int m_quadTexW = 0, m_quadTexH = 0;
 };
 
 } // namespace engine

@@ -89,21 +89,46 @@ bool FileUtils::isDirectoryExist(std::string_view path) const
     return false;
 }
 
+namespace {
+// In one read where the size is known up front; a file that is not a regular
+// file (a pipe, say) or changes size meanwhile is read to its end in chunks.
+template <class Bytes>
+Bytes readWhole(const std::string& path)
+{
+    Bytes bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > 0)
+        bytes.resize(static_cast<size_t>(size));
+    size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+    bytes.resize(got);
+    if (got == static_cast<size_t>(ec ? 0 : size)) {
+        char chunk[4096];
+        while (size_t n = std::fread(chunk, 1, sizeof chunk, file))
+            bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    std::fclose(file);
+    return bytes;
+}
+} // namespace
+
 std::string FileUtils::getStringFromFile(std::string_view filename) const
 {
     std::string full = fullPathForFilename(filename);
     if (full.empty())
         return {};
-    std::ifstream in(full, std::ios::binary);
-    if (!in)
-        return {};
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return readWhole<std::string>(full);
 }
 
 std::vector<uint8_t> FileUtils::getDataFromFile(std::string_view filename) const
 {
-    std::string text = getStringFromFile(filename);
-    return std::vector<uint8_t>(text.begin(), text.end());
+    std::string full = fullPathForFilename(filename);
+    if (full.empty())
+        return {};
+    return readWhole<std::vector<uint8_t>>(full);
 }
 
 void FileUtils::setWritablePath(std::string path) { m_writable = withSlash(std::move(path)); }
