@@ -687,12 +687,60 @@ struct NameHash {
         return static_cast<size_t>(h);
     }
 };
-template <class Value>
-using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
+// Property names to ids, looked up once for every attribute of every file:
+// open addressing over a power-of-two table, so a lookup is one hash, a mask
+// and usually one comparison. An existing name keeps its id.
+class PropertyIds {
+public:
+    void add(std::string_view name, int id)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        Slot& slot = m_slots[probe(name)];
+        if (slot.used)
+            return;
+        slot = {std::string(name), id, true};
+        ++m_count;
+    }
+    [[nodiscard]] int find(std::string_view name) const
+    {
+        if (m_slots.empty())
+            return 0;
+        const Slot& slot = m_slots[probe(name)];
+        return slot.used ? slot.id : 0;
+    }
+
+private:
+    struct Slot {
+        std::string name;
+        int id = 0;
+        bool used = false;
+    };
+    [[nodiscard]] size_t probe(std::string_view name) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = NameHash()(name) & mask;
+        while (m_slots[i].used && m_slots[i].name != name)
+            i = (i + 1) & mask;
+        return i;
+    }
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.empty() ? 256 : m_slots.size() * 2);
+        old.swap(m_slots);
+        m_count = 0;
+        for (Slot& slot : old)
+            if (slot.used)
+                add(slot.name, slot.id);
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
 
 struct Tables {
-    // Looked up once for every attribute of every file: hashed.
-    NameMap<int> properties;
+    PropertyIds properties;
     std::map<std::string, Insets, std::less<>> nineSlice;
     bool filled = false;
 };
@@ -732,7 +780,7 @@ Tables& tables()
     if (!t.filled) {
         t.filled = true;
         for (const PropertyRow& row : kProperties)
-            t.properties.emplace(row.name, row.id);
+            t.properties.add(row.name, row.id);
         loadNineSlice(t);
     }
     return t;
@@ -1123,12 +1171,10 @@ bool xmlLoader::setProperty(Node* node, int id, std::string_view value)
 
 int xmlLoader::strToPropertyType(std::string_view name)
 {
-    const auto& properties = tables().properties;
-    auto it = properties.find(name);
-    return it == properties.end() ? 0 : it->second;
+    return tables().properties.find(name);
 }
 
-void xmlLoader::bookProperty(std::string_view name, int id) { tables().properties.emplace(std::string(name), id); }
+void xmlLoader::bookProperty(std::string_view name, int id) { tables().properties.add(name, id); }
 
 void xmlLoader::reloadNineSliceTable()
 {
