@@ -381,10 +381,14 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
             m_quadTexH = th;
             m_quadValid = true;
         }
-        Quad quad = m_quad;
+        if (m_quadCount == 0)
+            return;
+        // Built straight from the kept quad: copying it first and reading the
+        // copy back stalls on store forwarding.
         const Color4B color = vertexColor();
-        quad.bl.color = quad.br.color = quad.tl.color = quad.tr.color = color;
-        submit(&quad, m_quadCount);
+        auto place = [&](const Vertex& v) { return Vertex{nodeToWorld.apply(v.pos), color, v.u, v.v}; };
+        const Quad quad{place(m_quad.bl), place(m_quad.br), place(m_quad.tl), place(m_quad.tr)};
+        renderer.drawQuads(drawState(m_texture.get(), m_blend), &quad, 1);
         return;
     }
     std::array<Quad, kMaxQuads> quads;
