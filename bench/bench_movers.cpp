@@ -1,7 +1,8 @@
 // A battle's per-frame unit work without the units: 1,000 movers walking
 // zig-zag routes and 1,000 damage records with running slows and burns,
 // against a bare loop doing the same vector arithmetic on plain arrays.
-// The ratio of the two is what to watch.
+// The ratio of the two is what to watch; on a shared machine run both
+// interleaved: --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include "engine/base/Random.h"
 #include "units/Mover.h"
 #include "units/kxEffect.h"

@@ -114,7 +114,8 @@ void Mover::update(float dt)
         const engine::Vec2 target = point.isDynamic() ? point.getDynamic() : point.position;
         delta = target - m_position;
         distance = delta.length();
-        checkTriger(point, distance);
+        if (point.triggerCount != 0)
+            checkTriger(point, distance);
         // The notifier started another route: that one begins on the next frame.
         if (generation != m_routeGeneration)
             return;

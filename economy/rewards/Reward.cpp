@@ -1,7 +1,6 @@
 #include "economy/rewards/Reward.h"
 
 #include "battle/score/ScoreCounter.h"
-#include <cstdlib>
 #include "engine/scene/Node.h"
 #include "framework/base/ValueFormats.h"
 #include "framework/xmlLoader.h"
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 

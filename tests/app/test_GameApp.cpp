@@ -1,6 +1,9 @@
 #include "app/GameApp.h"
 #include "framework/SmartScene.h"
 
+#include "battle/screen/ScoreLayer.h"
+#include "economy/rewards/Reward.h"
+
 #include "engine/audio/NullAudio.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/ProgressTimer.h"
@@ -339,6 +342,19 @@ TEST_F(GameAppTest, SceneNamesNotBuiltYieldNone)
     }
     EXPECT_TRUE(logs.contains("buildScene: the scene [map] is not available yet"));
     EXPECT_TRUE(logs.contains("buildScene: unknown scene name [nosuchscene]"));
+}
+
+TEST_F(GameAppTest, LaunchBooksTheRewardAndScorePanelTypes)
+{
+    launch();
+    auto& factory = kxObjectFactory::shared();
+    for (const char* name : {"reward", "award"})
+        EXPECT_TRUE(factory.build<Reward>(name)) << name;
+    for (const char* name : {"rewarditem", "awarditem"})
+        EXPECT_TRUE(factory.build<RewardItem>(name)) << name;
+    auto panel = xmlLoader::load_node<ScoreLayer>(ScoresNode::kFile);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->labelOf(0));
 }
 
 } // namespace

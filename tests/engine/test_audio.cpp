@@ -4,11 +4,11 @@
 #include "engine/resources/FileUtils.h"
 #include "tests/support/Headless.h"
 
-#include <SDL2/SDL.h>
-
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -272,7 +272,7 @@ TEST_F(SdlMixerAudioTest, OneShotEndsAndItsIdDoesNotFollowTheChannel)
     int click = audio->playEffect(kClick);  // 30 ms
     ASSERT_GT(click, 0);
     for (int i = 0; i < 100 && audio->isEffectPlaying(click); ++i)
-        SDL_Delay(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(audio->isEffectPlaying(click));
     // The next effect likely takes the same channel; the old id must stay finished.
     int next = audio->playEffect(kCoin, true);

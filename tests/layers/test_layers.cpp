@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(, LayerEdges, ::testing::Values(
     // Whatever is on no floor is refused rather than waved through.
     Edge{"framework/Text.cpp", R"(#include "tests/support/Headless.h")", "which is on no floor"},
     Edge{"progress/Loose.cpp", R"(#include "engine/base/Log.h")", "is on no floor", 0},
-    Edge{"editor/Editor.cpp", R"(#include "engine/base/Log.h")", "is on no floor", 0}),
+    Edge{"editor/Editor.cpp", R"(#include "battle/GameBoard.h")", nullptr},
+    Edge{"economy/Shop.cpp", R"(#include "editor/Editor.h")", "economy/ may not see editor/"}),
     [](const ::testing::TestParamInfo<Edge>& info) {
         std::string name = std::to_string(info.index) + "_";
         for (const char* c = info.param.file; *c; ++c)
