@@ -360,7 +360,10 @@ size_t Sprite::fillQuads(Quad* quads, bool plain) const
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
 {
-    if (!m_texture || getDisplayedOpacity() == 0)
+    if (!m_texture)
+        return;
+    const Color4B color = vertexColor();
+    if (color.a == 0)
         return;
     // On the stack: drawing thousands of sprites a frame allocates nothing.
     auto submit = [&](Quad* quads, size_t count) {
@@ -385,7 +388,6 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
             return;
         // Built straight from the kept quad: copying it first and reading the
         // copy back stalls on store forwarding.
-        const Color4B color = vertexColor();
         auto place = [&](const Vertex& v) { return Vertex{nodeToWorld.apply(v.pos), color, v.u, v.v}; };
         const Quad quad{place(m_quad.bl), place(m_quad.br), place(m_quad.tl), place(m_quad.tr)};
         renderer.drawQuads(drawState(m_texture.get(), m_blend), &quad, 1);

@@ -213,26 +213,59 @@ Scene* Node::getScene() const
 
 // ---------------------------------------------------------------- transform
 
-void Node::setPosition(const Vec2& pos) { m_position = pos; }
-void Node::setAnchorPoint(const Vec2& anchor) { m_anchor = anchor; }
-void Node::setIgnoreAnchorPointForPosition(bool ignore) { m_ignoreAnchor = ignore; }
-void Node::setContentSize(const Size& size) { m_contentSize = size; }
+// Every setter of what the transform is made of marks it for rebuilding.
+void Node::setPosition(const Vec2& pos)
+{
+    m_position = pos;
+    m_transformDirty = true;
+}
+void Node::setAnchorPoint(const Vec2& anchor)
+{
+    m_anchor = anchor;
+    m_transformDirty = true;
+}
+void Node::setIgnoreAnchorPointForPosition(bool ignore)
+{
+    m_ignoreAnchor = ignore;
+    m_transformDirty = true;
+}
+void Node::setContentSize(const Size& size)
+{
+    m_contentSize = size;
+    m_transformDirty = true;
+}
 void Node::setScale(float sx, float sy)
 {
     m_scaleX = sx;
     m_scaleY = sy;
+    m_transformDirty = true;
 }
-void Node::setRotation(float degrees) { m_rotation = degrees; }
-void Node::setSkewX(float degrees) { m_skewX = degrees; }
-void Node::setSkewY(float degrees) { m_skewY = degrees; }
+void Node::setRotation(float degrees)
+{
+    m_rotation = degrees;
+    m_transformDirty = true;
+}
+void Node::setSkewX(float degrees)
+{
+    m_skewX = degrees;
+    m_transformDirty = true;
+}
+void Node::setSkewY(float degrees)
+{
+    m_skewY = degrees;
+    m_transformDirty = true;
+}
 
 Vec2 Node::getAnchorPointInPoints() const
 {
     return Vec2(m_anchor.x * m_contentSize.width, m_anchor.y * m_contentSize.height);
 }
 
-AffineTransform Node::getNodeToParentTransform() const
+const AffineTransform& Node::getNodeToParentTransform() const
 {
+    if (!m_transformDirty)
+        return m_transform;
+    m_transformDirty = false;
     // parent = T(position) * R(clockwise) * K(skew) * S(scale) * T(-anchor)
     float m00 = m_scaleX, m01 = 0, m10 = 0, m11 = m_scaleY;
     // Most nodes are neither turned nor skewed: no trigonometry for them.
@@ -247,7 +280,7 @@ AffineTransform Node::getNodeToParentTransform() const
     }
     Vec2 ap = getAnchorPointInPoints();
     Vec2 origin = m_ignoreAnchor ? m_position + ap : m_position;
-    AffineTransform t;
+    AffineTransform& t = m_transform;
     t.a = m00;
     t.c = m01;
     t.b = m10;

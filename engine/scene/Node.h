@@ -99,7 +99,7 @@ public:
     [[nodiscard]] float getSkewX() const { return m_skewX; }
     [[nodiscard]] float getSkewY() const { return m_skewY; }
 
-    [[nodiscard]] AffineTransform getNodeToParentTransform() const;
+    [[nodiscard]] const AffineTransform& getNodeToParentTransform() const;
     [[nodiscard]] AffineTransform getParentToNodeTransform() const { return getNodeToParentTransform().inverted(); }
     [[nodiscard]] AffineTransform getNodeToWorldTransform() const;
     [[nodiscard]] AffineTransform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverted(); }
@@ -210,6 +210,9 @@ private:
     float m_rotation = 0;
     float m_skewX = 0, m_skewY = 0;
     bool m_ignoreAnchor = false;
+    // Built from the above on first use after any of them changed.
+    mutable bool m_transformDirty = true;
+    mutable AffineTransform m_transform;
 
     bool m_visible = true;
     uint8_t m_opacity = 255;

@@ -371,3 +371,35 @@ TEST_F(NodeTree, ARemovedNodeLeavesAtOnceAndIsReleasedAtTheEndOfTheFrame)
     stepFrames(1);
     EXPECT_TRUE(gone);
 }
+
+TEST_F(NodeTree, TheTransformFollowsEveryChangeAfterItWasFirstUsed)
+{
+    struct Case {
+        const char* what;
+        void (*change)(Node&);
+    };
+    const Case cases[] = {
+        {"position", [](Node& n) { n.setPosition(30, -4); }},
+        {"anchor", [](Node& n) { n.setAnchorPoint(Vec2(0.25f, 1)); }},
+        {"size", [](Node& n) { n.setContentSize(Size(80, 10)); }},
+        {"scale", [](Node& n) { n.setScale(2, 0.5f); }},
+        {"rotation", [](Node& n) { n.setRotation(30); }},
+        {"skew x", [](Node& n) { n.setSkewX(10); }},
+        {"skew y", [](Node& n) { n.setSkewY(-15); }},
+        {"anchor ignored", [](Node& n) { n.setIgnoreAnchorPointForPosition(true); }},
+    };
+    auto prepare = [](Node& n) {
+        n.setContentSize(Size(40, 20));
+        n.setAnchorPoint(Vec2(0.5f, 0.5f));
+        n.setPosition(100, 50);
+    };
+    for (const Case& c : cases) {
+        auto used = Node::create(), fresh = Node::create();
+        prepare(*used);
+        prepare(*fresh);
+        (void)used->getNodeToParentTransform();
+        c.change(*used);
+        c.change(*fresh);
+        EXPECT_TRUE(used->getNodeToParentTransform().fuzzyEquals(fresh->getNodeToParentTransform())) << c.what;
+    }
+}
