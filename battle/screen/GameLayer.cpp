@@ -162,6 +162,16 @@ void GameLayer::createInterface()
     m_menu->setEnabled(false);
     m_interface->addChild(m_menu.get(), 99);
 
+    m_boxMenu = BoxMenu::create("ini/gamescene/skillsmenu.xml");
+    if (m_boxMenu) {
+        m_boxMenu->setListener([this](BoxMenu* panel, const std::string& name, const engine::Vec2& point) {
+            createBonusItem(panel, name, point);
+        });
+        m_boxMenu->setToMap([this](const engine::Vec2& world) { return screenToMap(convertToNodeSpace(world)); });
+        m_boxMenu->setStarted([this] { return m_board.isGameStarted(); });
+        addChild(m_boxMenu.get(), 10);
+    }
+
     m_menuTower = MenuTower::create();
     m_menuTower->setGlobalZOrder(100000);
     m_scroller->addChild(m_menuTower.get(), 999999);
@@ -574,6 +584,10 @@ void GameLayer::onTouchesEnded(const std::vector<engine::Touch*>& all)
     if (touches.empty())
         return;
     const bool scrolled = m_scroller->touchesEnded(touches);
+    if (scrolled)
+        m_pendingBonus = {};
+    else
+        dispacthBonusItemsQueue();
     if (!scrolled) {
         for (engine::Touch* touch : touches) {
             const engine::Vec2 screen = convertToNodeSpace(touch->getLocation());
@@ -764,8 +778,33 @@ void GameLayer::removeIconsForWave()
     m_waveIcons.clear();
 }
 
+void GameLayer::createBonusItem(BoxMenu* panel, const std::string& name, const engine::Vec2& point)
+{
+    m_pendingBonus = {engine::IntrusivePtr<BoxMenu>(panel), name, point};
+}
+
+void GameLayer::dispacthBonusItemsQueue()
+{
+    const PendingBonus pending = m_pendingBonus;
+    // Cleared whatever the board says: a refused place costs nothing.
+    m_pendingBonus = {};
+    if (!pending.panel)
+        return;
+    if (!CreateBonusItemHook) {
+        engine::log("GameLayer: no bonus items on this board yet; [%s] not used", pending.name.c_str());
+        return;
+    }
+    if (CreateBonusItemHook(m_board, pending.point, pending.name))
+        pending.panel->itemWasCreated(pending.name);
+}
+
 void GameLayer::onStartWave(const WaveInfo& wave)
 {
+    if (wave.index == 0 && m_boxMenu) {
+        m_boxMenu->activate();
+        if (m_board.getCurrentLevelIndex() != 0)
+            m_boxMenu->openPanel();
+    }
     dispatch("level_startwave" + std::to_string(wave.index));
     dispatch("level" + std::to_string(m_board.getCurrentLevelIndex()) + "_startwave" +
              std::to_string(WaveGenerator::shared().getWaveIndex()));
@@ -834,6 +873,8 @@ void GameLayer::onFinishGame(const FinishLevelParams& params)
     setTouchDisabled();
     menuFastModeEnabled(false);
     m_menu->setEnabled(false);
+    if (m_boxMenu)
+        m_boxMenu->deactivate();
     AudioEngine::shared().playEffect(won ? "##finish_level_win##" : "##finish_level_fail##");
     const int index = m_board.getCurrentLevelIndex();
     if (won) {

@@ -5,6 +5,7 @@
 #pragma once
 #include "battle/BoardView.h"
 #include "battle/GameBoard.h"
+#include "battle/screen/BoxMenu.h"
 #include "battle/screen/MenuCreateTower.h"
 #include "battle/screen/MenuTower.h"
 #include "battle/screen/Scroller.h"
@@ -144,6 +145,16 @@ public:
 
     bool loadXmlEntity(std::string_view tag, const pugi::xml_node& element) override;
 
+    [[nodiscard]] BoxMenu* getBoxMenu() const { return m_boxMenu.get(); }
+    // The panel asked for an item at a map point: kept until the touch ends as a tap.
+    void createBonusItem(BoxMenu* panel, const std::string& name, const engine::Vec2& point);
+    void dispacthBonusItemsQueue();
+    [[nodiscard]] bool hasPendingBonusItem() const { return m_pendingBonus.panel != nullptr; }
+
+    // Puts a bonus item on the map; false when the place refuses it. Installed by the board's items.
+    static inline std::function<bool(GameBoard& board, const engine::Vec2& point, const std::string& name)>
+        CreateBonusItemHook;
+
     // Opens the pause window; installed by the level flow.
     static inline std::function<void(GameLayer& layer)> PauseHook;
     // Opens the end-of-level window; installed by the level flow.
@@ -184,6 +195,12 @@ private:
     // The touches that began on the map and were not taken by a menu.
     std::map<int, bool> m_mapTouches;
     std::vector<WaveIcon> m_waveIcons;
+    engine::IntrusivePtr<BoxMenu> m_boxMenu;
+    struct PendingBonus {
+        engine::IntrusivePtr<BoxMenu> panel;
+        std::string name;
+        engine::Vec2 point;
+    } m_pendingBonus;
     std::vector<std::string> m_excludedTowers;
     FinishLevelParams m_finishParams;
     float m_timeRate = 1;
