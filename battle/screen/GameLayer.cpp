@@ -4,6 +4,8 @@
 #include "battle/ObjectsLayer.h"
 #include "battle/WaveGenerator.h"
 #include "battle/score/ScoreCounter.h"
+#include "battle/screen/ScoreLayer.h"
+#include "battle/screen/UnitInfo.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -13,6 +15,8 @@
 #include "engine/scene/Director.h"
 #include "framework/AudioEngine.h"
 #include "framework/ImageManager.h"
+#include "framework/LayerExt.h"
+#include "framework/SmartScene.h"
 #include "framework/MenuExt.h"
 #include "framework/base/ValueFormats.h"
 #include "framework/kxMenuItem.h"
@@ -380,8 +384,63 @@ void GameLayer::createAddMoneyNode(int silver, int gold, const engine::Vec2& pos
 
 void GameLayer::onCreateUnit(Unit* unit)
 {
-    if (unit && unit->getType() == UnitType::tower)
+    if (!unit)
+        return;
+    if (unit->getType() == UnitType::tower)
         dispatch("level_buildtower");
+    const std::string name = unit->getName();
+    UserData& data = UserData::shared();
+    const std::string flag = "showunitinfo_" + name;
+    if (name.empty() || !isFileExist(UnitInfo::pathOf(name)) || data.get<bool>(flag, false))
+        return;
+    showUnitInfoIcon(unit);
+    data.write(flag, true);
+    std::string created = data.get_str("createdunits");
+    created += (created.empty() ? "" : ",") + name;
+    data.write("createdunits", created);
+    data.save();
+}
+
+std::vector<engine::Node*> GameLayer::getUnitInfoIcons() const
+{
+    std::vector<engine::Node*> icons;
+    if (m_interface)
+        for (const auto& child : m_interface->getChildren())
+            if (child->getName() == "unitinfo")
+                icons.push_back(child.get());
+    return icons;
+}
+
+void GameLayer::showUnitInfoIcon(Unit* unit)
+{
+    if (!m_interface)
+        return;
+    const size_t n = getUnitInfoIcons().size();
+    const engine::Size visible = engine::Director::shared().getVisibleSize();
+    xmlLoader::macros::set("infoicon_posx", std::to_string(static_cast<int>(visible.width - 50)));
+    xmlLoader::macros::set("infoicon_posy", std::to_string(550 - 75 * static_cast<int>(n)));
+    engine::IntrusivePtr<UnitInfo> icon = UnitInfo::create(unit->getName());
+    xmlLoader::macros::erase("infoicon_posx");
+    xmlLoader::macros::erase("infoicon_posy");
+    if (!icon)
+        return;
+    icon->setPosition(mapToScreen(unit->getPosition()));
+    m_interface->addChild(icon.get());
+    icon->runEvent("appearance");
+}
+
+void GameLayer::moveUnitInfoIcons(engine::Node* opened)
+{
+    const float x = engine::Director::shared().getVisibleSize().width - 50;
+    int k = 0;
+    for (engine::Node* icon : getUnitInfoIcons()) {
+        if (icon == opened)
+            continue;
+        icon->runAction(engine::Sequence::create(
+            {engine::DelayTime::create(1.f),
+             engine::EaseBackOut::create(engine::MoveTo::create(0.5f, {x, 550.f - 75.f * static_cast<float>(k)}))}));
+        ++k;
+    }
 }
 
 // --- tower places ------------------------------------------------------------
@@ -848,8 +907,17 @@ void GameLayer::menuPause()
         scene->removeChildByName(name);
     if (!m_menu->isVisible())
         return;
-    if (PauseHook)
+    if (PauseHook) {
         PauseHook(*this);
+        return;
+    }
+    // Until the level flow brings its own pause window, the plain one from the file.
+    auto* smart = dynamic_cast<SmartScene*>(scene);
+    engine::IntrusivePtr<LayerExt> pause = xmlLoader::load_node<LayerExt>("ini/gamescene/pause.xml");
+    if (!smart || !pause)
+        return;
+    pause->setName("pause");
+    smart->pushLayer(pause.get(), true);
 }
 
 kxCallback GameLayer::get_callback_by_description(std::string_view description)
@@ -860,6 +928,27 @@ kxCallback GameLayer::get_callback_by_description(std::string_view description)
         return [this](engine::Ref*) { menuFastModeEnabled(false); };
     if (description == "pause")
         return [this](engine::Ref*) { menuPause(); };
+    if (description == "showunitinfo")
+        return [](engine::Ref* sender) {
+            if (auto* node = dynamic_cast<engine::Node*>(sender))
+                UnitInfo::showPage(UnitInfo::pathOf(node->getName()));
+        };
+    if (description == "shop")
+        return [](engine::Ref*) {
+            if (ScoreLayer::OpenBank)
+                ScoreLayer::OpenBank();
+            else
+                engine::log("GameLayer: the bank is not available yet");
+        };
+    if (description == "itemshop")
+        return [](engine::Ref*) {
+            engine::Scene* scene = engine::Director::shared().getRunningScene();
+            if (!scene || scene->getChildByName("itemshop"))
+                return;
+            for (const char* name : {"pause", "itemshop", "bank"})
+                scene->removeChildByName(name);
+            UnitInfo::showPage("ini/layers/itemshop.xml");
+        };
     return NodeExt::get_callback_by_description(description);
 }
 

@@ -145,6 +145,12 @@ public:
 
     bool loadXmlEntity(std::string_view tag, const pugi::xml_node& element) override;
 
+    // --- first sightings ---
+    void showUnitInfoIcon(Unit* unit);
+    // The other icons close up after one was opened.
+    void moveUnitInfoIcons(engine::Node* opened);
+    [[nodiscard]] std::vector<engine::Node*> getUnitInfoIcons() const;
+
     [[nodiscard]] BoxMenu* getBoxMenu() const { return m_boxMenu.get(); }
     // The panel asked for an item at a map point: kept until the touch ends as a tap.
     void createBonusItem(BoxMenu* panel, const std::string& name, const engine::Vec2& point);
