@@ -170,6 +170,8 @@ void GameBoard::clear()
     m_currentWaveFinished = false;
     m_star1 = m_star2 = m_star3 = 1;
     // Taken out first, so nothing a unit does while clearing finds it on the field.
+    m_present.clear();
+    m_deathCanceled.clear();
     std::vector<UnitPtr> units = std::move(m_units);
     m_units.clear();
     for (const UnitPtr& unit : units)
@@ -180,6 +182,7 @@ void GameBoard::clear()
         unit->clear();
     m_preloaded.clear();
     m_leftField.clear();
+    m_pendingItems.clear();
     m_routeUnit.reset();
     m_baseUnit.reset();
 }

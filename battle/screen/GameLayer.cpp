@@ -15,8 +15,6 @@
 #include "engine/scene/Director.h"
 #include "framework/AudioEngine.h"
 #include "framework/ImageManager.h"
-#include "framework/LayerExt.h"
-#include "framework/SmartScene.h"
 #include "framework/MenuExt.h"
 #include "framework/base/ValueFormats.h"
 #include "framework/kxMenuItem.h"
@@ -907,17 +905,8 @@ void GameLayer::menuPause()
         scene->removeChildByName(name);
     if (!m_menu->isVisible())
         return;
-    if (PauseHook) {
+    if (PauseHook)
         PauseHook(*this);
-        return;
-    }
-    // Until the level flow brings its own pause window, the plain one from the file.
-    auto* smart = dynamic_cast<SmartScene*>(scene);
-    engine::IntrusivePtr<LayerExt> pause = xmlLoader::load_node<LayerExt>("ini/gamescene/pause.xml");
-    if (!smart || !pause)
-        return;
-    pause->setName("pause");
-    smart->pushLayer(pause.get(), true);
 }
 
 kxCallback GameLayer::get_callback_by_description(std::string_view description)
