@@ -4,6 +4,7 @@
 #include "battle/ObjectsLayer.h"
 #include "battle/WaveGenerator.h"
 #include "battle/score/ScoreCounter.h"
+#include "battle/screen/Decoration.h"
 #include "battle/screen/ScoreLayer.h"
 #include "battle/screen/UnitInfo.h"
 #include "engine/actions/ActionEase.h"
@@ -282,26 +283,52 @@ void GameLayer::loadLevel(int index, const pugi::xml_node& root)
 void GameLayer::createDecorFromXmlNode(const pugi::xml_node& element)
 {
     const std::string path = std::string("ini/maps/animations/") + element.name() + ".xml";
-    if (!isFileExist(path)) {
+    auto doc = xmlLoader::getDoc(path);
+    const pugi::xml_node description = doc ? doc->document_element() : pugi::xml_node();
+    if (!description) {
         engine::log("GameLayer: decoration [%s] has no file [%s]; left out", element.name(), path.c_str());
         return;
     }
-    engine::IntrusivePtr<engine::Node> decoration = xmlLoader::load_node(path);
-    if (!decoration)
-        return;
+    engine::IntrusivePtr<Decoration> decoration = Decoration::create();
+    decoration->load(description);
     decoration->setName(element.attribute("name").as_string(element.name()));
     const engine::Vec2 position(element.attribute("x").as_float(0), element.attribute("y").as_float(0));
     decoration->setPosition(position);
+    decoration->setStartPosition(position);
     const float z = element.attribute("z").as_float(0);
     decoration->setLocalZOrder(z != 0 ? static_cast<int>(z) : -static_cast<int>(position.y));
     const std::string action = element.attribute("action").as_string();
+    decoration->setActionDescription(action);
     if (!action.empty()) {
         if (auto built = xmlLoader::load_action(action))
             decoration->runAction(built.get());
     }
     addObject(decoration.get(), 0);
-    if (auto* ext = dynamic_cast<NodeExt*>(decoration.get()))
-        ext->runEvent("onstart");
+    decoration->runEvent("onstart");
+}
+
+void GameLayer::touchDecorations(const engine::Vec2& point)
+{
+    if (!m_objects)
+        return;
+    std::vector<engine::IntrusivePtr<Decoration>> hit;
+    for (const auto& child : m_objects->getChildren()) {
+        auto* decoration = dynamic_cast<Decoration*>(child.get());
+        if (decoration && decoration->isInteractive() && decoration->getBoundingBox().containsPoint(point))
+            hit.emplace_back(decoration);
+    }
+    for (const auto& decoration : hit) {
+        if (!decoration->touch())
+            continue;
+        const int reward = decoration->getScores();
+        ScoreCounter::shared().addMoney(kScoreSilver, reward, false);
+        createAddMoneyNode(reward, 0, point, true);
+        UserData& data = UserData::shared();
+        data.write("questlumberjackcounter", data.get<int>("questlumberjackcounter", 0) + 1);
+        data.save();
+        dispatch("decaration_activated");
+        removeObject(decoration.get());
+    }
 }
 
 void GameLayer::startGame()
@@ -652,6 +679,7 @@ void GameLayer::onTouchesEnded(const std::vector<engine::Touch*>& all)
             const engine::Vec2 start = screenToMap(convertToNodeSpace(touch->getStartLocation()));
             if (end.distance(start) >= kTapDistance)
                 continue;
+            touchDecorations(end);
             Unit* unit = getObjectInLocation(end);
             auto it = m_touches.find(touch->getId());
             if (unit && it != m_touches.end() && it->second.unit.get() == unit) {

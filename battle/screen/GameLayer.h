@@ -175,6 +175,8 @@ private:
     void createInterface();
     void showFire(bool visible);
     void createDecorFromXmlNode(const pugi::xml_node& element);
+    // A tap on interactive decorations at a map point.
+    void touchDecorations(const engine::Vec2& point);
     void updateWaveIcons(float dt);
     void openStatisticWindow();
     static void dispatch(const std::string& event);

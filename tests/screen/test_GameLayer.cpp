@@ -168,3 +168,24 @@ TEST(Scroller, KeepsTheMapOverTheWholeScreen)
 
 } // namespace
 } // namespace screen_test
+
+namespace screen_test {
+namespace {
+
+TEST_F(ScreenTest, AnInteractiveDecorationPaysOnceTappedEnoughAndGoes)
+{
+    ASSERT_EQ(layer->getDecorations("stump").size(), 1u);
+    EXPECT_TRUE(layer->getDecorations("nowhere").empty()) << "a decoration without a file is left out";
+    tapMap({600, 200});
+    EXPECT_EQ(money(kScoreSilver), 100);
+    EXPECT_EQ(layer->getDecorations("stump").size(), 1u);
+    tapMap({600, 200});
+    EXPECT_EQ(money(kScoreSilver), 115);
+    EXPECT_TRUE(layer->getDecorations("stump").empty());
+    EXPECT_EQ(UserData::shared().get<int>("questlumberjackcounter", 0), 1);
+    tapMap({600, 200});
+    EXPECT_EQ(money(kScoreSilver), 115);
+}
+
+} // namespace
+} // namespace screen_test
