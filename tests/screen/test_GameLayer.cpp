@@ -2,6 +2,8 @@
 // between two layers on a restart.
 #include "tests/screen/ScreenFixture.h"
 
+#include "engine/input/Event.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/nodes/Label.h"
 
 #include <functional>
@@ -185,6 +187,34 @@ TEST_F(ScreenTest, AnInteractiveDecorationPaysOnceTappedEnoughAndGoes)
     EXPECT_EQ(UserData::shared().get<int>("questlumberjackcounter", 0), 1);
     tapMap({600, 200});
     EXPECT_EQ(money(kScoreSilver), 115);
+}
+
+} // namespace
+} // namespace screen_test
+
+namespace screen_test {
+namespace {
+
+TEST_F(ScreenTest, TheWheelZoomsTheMapAroundThePointer)
+{
+    Scroller* map = layer->getMapLayer();
+    const float before = map->getZoom();
+    const Vec2 pointer = screenOf(kOpenPlace);
+    auto wheel = [&](float y) {
+        engine::EventMouse event(engine::EventMouse::Code::Scroll, pointer);
+        event.setScroll(0, y);
+        engine::Director::shared().getEventDispatcher().dispatchMouseEvent(event);
+        stepFrames(1);
+    };
+    wheel(1);
+    EXPECT_GT(map->getZoom(), before);
+    EXPECT_LT(screenOf(kOpenPlace).distance(pointer), 1.f) << "the place under the pointer stays there";
+    for (int i = 0; i < 20; ++i)
+        wheel(1);
+    EXPECT_FLOAT_EQ(map->getZoom(), 1.5f) << "no closer than the most the map allows";
+    for (int i = 0; i < 40; ++i)
+        wheel(-1);
+    EXPECT_FLOAT_EQ(map->getZoom(), before) << "never so far that the screen shows past the map";
 }
 
 } // namespace
