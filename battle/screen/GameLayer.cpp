@@ -487,8 +487,10 @@ void GameLayer::eraseTowerPlace(TowerPlace* place)
     engine::IntrusivePtr<TowerPlace> keep(place);
     std::erase(m_places, keep);
     removeObject(place);
-    m_selectedPlace = nullptr;
+    // A tap nowhere: deselects and closes the build menu over the place that went, locked or not.
+    m_menuCreateTower->unlock();
     markTowerPlaceOnLocation({-10000, -10000});
+    m_selectedPlace = nullptr;
 }
 
 int GameLayer::getTowerPlaceIndex(const engine::Vec2& point) const
@@ -847,8 +849,11 @@ void GameLayer::startWave(size_t index)
     const int bonus = ObjectsLayer::earlyCallBonus(m_maxScoreForStartWave, icon.elapsed, icon.delay);
     if (bonus >= 1) {
         ScoreCounter::shared().addMoney(kScoreSilver, bonus, false);
-        createAddMoneyNode(bonus, 0, icon.node ? convertToNodeSpace(icon.node->convertToWorldSpace({})) : icon.point,
-                           false);
+        const engine::Size size = icon.node ? icon.node->getContentSize() : engine::Size();
+        const engine::Vec2 at = icon.node ? convertToNodeSpace(icon.node->convertToWorldSpace(
+                                                {size.width / 2, size.height / 2}))
+                                          : mapToScreen(icon.point);
+        createAddMoneyNode(bonus, 0, at, false);
     }
     WaveGenerator::shared().resume();
     removeIconsForWave();

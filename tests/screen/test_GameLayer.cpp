@@ -133,11 +133,19 @@ TEST_F(ScreenTest, MoneyPopUpsShowEachNonZeroAmountWhereTheMoneyWent)
 
 TEST_F(ScreenTest, TheFastModeRunsTheBattleFasterWithoutLongerSteps)
 {
+    ASSERT_EQ(layer->getWaveIcons().size(), 1u);
+    auto battleTimeOfOneFrame = [this](float frame) {
+        const float before = layer->getWaveIcons()[0].elapsed;
+        stepFrames(1, frame);
+        return layer->getWaveIcons()[0].elapsed - before;
+    };
     layer->menuFastModeEnabled(true);
     EXPECT_FLOAT_EQ(engine::Director::shared().getTimeScale(), 2.5f);
-    EXPECT_FLOAT_EQ(layer->getGameTimeRate(), 2.5f);
+    EXPECT_NEAR(battleTimeOfOneFrame(1.f / 60), 2.5f / 60, 1e-4f) << "a quick frame runs 2.5 times its length";
+    EXPECT_NEAR(battleTimeOfOneFrame(0.1f), 2.5f / 30, 1e-4f) << "a slow frame is cut to a thirtieth, scaled";
     layer->menuFastModeEnabled(false);
     EXPECT_FLOAT_EQ(engine::Director::shared().getTimeScale(), 1.f);
+    EXPECT_NEAR(battleTimeOfOneFrame(0.1f), 1.f / 30, 1e-4f);
 }
 
 TEST(Scroller, KeepsTheMapOverTheWholeScreen)
