@@ -454,6 +454,25 @@ void GameLayer::showUnitInfoIcon(Unit* unit)
     icon->runEvent("appearance");
 }
 
+void GameLayer::showWiki()
+{
+    std::vector<std::string> names;
+    std::string created = UserData::shared().get_str("createdunits");
+    for (size_t start = 0; start <= created.size();) {
+        const size_t comma = std::min(created.find(',', start), created.size());
+        if (comma > start)
+            names.push_back(created.substr(start, comma - start));
+        start = comma + 1;
+    }
+    for (const std::string& name : names)
+        xmlLoader::macros::set(name + "_enabled", "yes");
+    xmlLoader::bookDirectory(this);
+    UnitInfo::showPage("ini/layers/wiki_units.xml");
+    xmlLoader::unbookDirectory(this);
+    for (const std::string& name : names)
+        xmlLoader::macros::erase(name + "_enabled");
+}
+
 void GameLayer::moveUnitInfoIcons(engine::Node* opened)
 {
     const float x = engine::Director::shared().getVisibleSize().width - 50;
@@ -950,6 +969,8 @@ kxCallback GameLayer::get_callback_by_description(std::string_view description)
         return [this](engine::Ref*) { menuFastModeEnabled(false); };
     if (description == "pause")
         return [this](engine::Ref*) { menuPause(); };
+    if (description == "wiki")
+        return [this](engine::Ref*) { showWiki(); };
     if (description == "showunitinfo")
         return [](engine::Ref* sender) {
             if (auto* node = dynamic_cast<engine::Node*>(sender))

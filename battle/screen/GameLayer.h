@@ -56,6 +56,9 @@ public:
     virtual void setGameTimeRate(float rate) { m_timeRate = rate; }
     [[nodiscard]] virtual bool getEnabled() const { return m_enabled; }
     virtual void setEnabled(bool enabled) { m_enabled = enabled; }
+    // Stored only: nothing reads it.
+    [[nodiscard]] virtual int getCountUnitsOnLevel() const { return m_countUnitsOnLevel; }
+    virtual void setCountUnitsOnLevel(int count) { m_countUnitsOnLevel = count; }
 
     [[nodiscard]] GameBoard& getGameBoard() { return m_board; }
     [[nodiscard]] Scroller* getMapLayer() const { return m_scroller.get(); }
@@ -147,6 +150,8 @@ public:
 
     // --- first sightings ---
     void showUnitInfoIcon(Unit* unit);
+    // The pages of every unit met so far.
+    void showWiki();
     // The other icons close up after one was opened.
     void moveUnitInfoIcons(engine::Node* opened);
     [[nodiscard]] std::vector<engine::Node*> getUnitInfoIcons() const;
@@ -214,6 +219,7 @@ private:
     float m_timeRate = 1;
     float m_waveCooldown = 20;
     int m_maxScoreForStartWave = 0;
+    int m_countUnitsOnLevel = 0;
     bool m_enabled = true;
     bool m_cameraFlightPending = true;
     bool m_finishScheduled = false;
