@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include "battle/BattleEvents.h"
 #include "battle/score/ScoreCounter.h"
 #include "battle/screen/ScoreLayer.h"
 #include "economy/rewards/Reward.h"
@@ -154,8 +155,7 @@ void GameApp::loadXmlValues()
 void GameApp::registration()
 {
     auto& factory = kxObjectFactory::shared();
-    // The battle events (createunit, areadamage, wavegenerator, playerdamage,
-    // killtarget) will be booked here, before the cooldown items.
+    registerBattleEvents(factory);
     factory.book<MenuItemCooldown>("menuitemcooldown");
     factory.book<Reward>("award");
     factory.book<Reward>("reward");
