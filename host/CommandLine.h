@@ -16,6 +16,12 @@ struct HostOptions {
     std::string demo;
     bool editor = false;
     bool help = false;
+    std::string inputScript;
+    std::string recordInput;
+    std::string autoplay; // "", "reference" or "idle"
+    std::optional<long> level;
+    std::string mode = "normal";
+    bool validate = false;
 };
 
 struct ParseResult {
