@@ -14,6 +14,7 @@
 #include "host/DeviceHandlers.h"
 #include "host/InputMapper.h"
 #include "host/InputScript.h"
+#include "host/Validator.h"
 #include "progress/model/DataStorage.h"
 #include "progress/store/UserData.h"
 #include "battle/score/Achievements.h"
@@ -478,6 +479,8 @@ private:
 
 int runHost(const HostOptions& given, const AppFactory& makeApp)
 {
+    if (given.validate)
+        return runValidate(given.contentDir);
     HostOptions options = given;
     std::optional<InputScript> script;
     if (!options.inputScript.empty()) {
