@@ -102,6 +102,10 @@ public:
         std::stable_sort(m_faults.begin(), m_faults.end(), [](const ContentFault& a, const ContentFault& b) {
             return a.file != b.file ? a.file < b.file : a.line < b.line;
         });
+        // The upgrade data's loader may say one thing twice.
+        m_faults.erase(std::unique(m_faults.begin(), m_faults.end(),
+                                   [](const ContentFault& a, const ContentFault& b) { return a.text() == b.text(); }),
+                       m_faults.end());
         return std::move(m_faults);
     }
 
