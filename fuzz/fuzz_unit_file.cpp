@@ -60,6 +60,8 @@ const fs::path& workDirectory()
         auto& files = engine::FileUtils::shared();
         files.setResourceRoot(SW_CONTENT_DIR);
         files.setSearchPaths({""});
+        // The player's model file is written on first use; keep it out of the working directory.
+        files.setWritablePath(d.string() + "/");
         return d;
     }();
     return dir;

@@ -1,8 +1,12 @@
 #include "units/Bullet.h"
 
+#include "engine/base/Log.h"
 #include "framework/base/ValueFormats.h"
 #include "units/UnitBoard.h"
 #include "units/UnitHelpers.h"
+
+#include <set>
+#include <string>
 
 using engine::IntrusivePtr;
 using engine::Vec2;
@@ -133,9 +137,18 @@ Vec2 Bullet::computePositionLine(float dt)
         endFlight();
         return position;
     }
+    const float velocity = getMover().getVelocity();
+    if (!(velocity > 0)) {
+        // It would hang in the air for the rest of the level. Told once per file: every shot makes one.
+        static std::set<std::string> told;
+        if (told.insert(sourcePath()).second)
+            engine::log("Bullet: [%s] has no speed; its flights end where they start", sourcePath().c_str());
+        endFlight();
+        return position;
+    }
     const Vec2 delta = m_targetPoint - position;
     const float distance = delta.length();
-    const float step = std::min(dt * getMover().getVelocity(), distance);
+    const float step = std::min(dt * velocity, distance);
     return distance > 0 ? position + delta * (step / distance) : position;
 }
 

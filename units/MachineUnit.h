@@ -72,6 +72,11 @@ public:
     void setAlwaysMove(bool always) { m_alwaysMove = always; }
     [[nodiscard]] bool getHaveTarget() const { return m_haveTarget; }
 
+protected:
+    // Replaces the target without telling the machine (no event).
+    void replace_target(Unit* target) { m_target = target; }
+
+public:
     // The state hooks; all do nothing here.
     virtual void on_shoot(int index) {}
     virtual void on_sleep() {}

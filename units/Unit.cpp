@@ -53,7 +53,8 @@ bool parseWhole(std::string_view text, float& out)
         text.remove_prefix(1);
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    // Anything past a few turns of a circle is no angle; it also keeps the float conversion defined.
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(std::abs(value) < 1e6))
         return false;
     out = static_cast<float>(std::trunc(value));
     return true;
@@ -107,11 +108,21 @@ bool Unit::init(std::string_view directory, std::string_view file)
         engine::log("Unit: cannot build [%s]: the file is missing", m_source.c_str());
         return false;
     }
+    auto doc = xmlLoader::getDoc(m_source);
+    pugi::xml_node root = doc ? doc->document_element() : pugi::xml_node();
+    if (!root) {
+        engine::log("Unit: cannot build [%s]: the file holds no XML element", m_source.c_str());
+        return false;
+    }
     m_loadErrors.clear();
-    NodeExt::load(std::string_view(m_source));
+    m_building = true;
+    load(root);
+    m_building = false;
     if (!m_loadErrors.empty()) {
-        for (const std::string& error : m_loadErrors)
-            engine::log("Unit: cannot build [%s]: %s", m_source.c_str(), error.c_str());
+        std::string faults = m_loadErrors.front();
+        for (size_t i = 1; i < m_loadErrors.size(); ++i)
+            faults += "; " + m_loadErrors[i];
+        engine::log("Unit: cannot build [%s]: %s", m_source.c_str(), faults.c_str());
         return false;
     }
     if (!loadData())
@@ -140,14 +151,21 @@ bool Unit::init(std::string_view directory, std::string_view file, Unit* pair)
     return true;
 }
 
-void Unit::loadError(std::string what) { m_loadErrors.push_back(std::move(what)); }
+void Unit::loadError(std::string what)
+{
+    // A unit already built (a level file's element loaded onto it) keeps going without the piece.
+    if (m_building)
+        m_loadErrors.push_back(std::move(what));
+    else
+        engine::log("Unit: [%s] ignores a %s", getName().c_str(), what.c_str());
+}
 
 bool Unit::loadData()
 {
     UnitFigures figures;
-    if (!readUnitFigures(getName(), m_level, figures)) {
-        engine::log("Unit: cannot build [%s]: the upgrade data has no unit [%s]", m_source.c_str(),
-                    getName().c_str());
+    std::string fault;
+    if (!readUnitFigures(getName(), m_level, figures, fault)) {
+        engine::log("Unit: cannot build [%s]: %s", m_source.c_str(), fault.c_str());
         return false;
     }
     m_effect.damage = figures.damage;
@@ -332,6 +350,8 @@ void Unit::update(float dt)
 {
     if (m_cleared)
         return;
+    // Leaving the death state hands the unit to the board, which may let it go.
+    IntrusivePtr<Unit> keep(this);
     const int state = currentStateId();
     if (state != state_move && state != state_death)
         turn(dt);
@@ -431,6 +451,14 @@ void Unit::applyDamage(Unit* attacker, float factor)
 void Unit::showComicBubble()
 {
     const size_t index = static_cast<size_t>(::lrand48() % 4);
+    // A missing bubble is content's fault, told once, not on every other hit.
+    static bool missingTold[std::size(kComicFiles)] = {};
+    if (!isFileExist(kComicFiles[index])) {
+        if (!missingTold[index])
+            engine::log("Unit: the hit bubble [%s] is missing; hits show none", kComicFiles[index]);
+        missingTold[index] = true;
+        return;
+    }
     IntrusivePtr<engine::Node> bubble = xmlLoader::load_node(kComicFiles[index]);
     if (!bubble)
         return;
@@ -494,7 +522,7 @@ void Unit::remove_target(const Unit* target)
     std::erase_if(m_targets, [target](const IntrusivePtr<Unit>& t) { return t.get() == target; });
     // The machine holds no reference: it must not keep one the list let go.
     if (get_target() == target)
-        MachineUnit::capture_target(m_targets.empty() ? nullptr : m_targets.front().get());
+        replace_target(m_targets.empty() ? nullptr : m_targets.front().get());
 }
 
 void Unit::incFrag()

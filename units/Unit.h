@@ -237,5 +237,6 @@ private:
 
     std::string m_source;
     std::vector<std::string> m_loadErrors;
+    bool m_building = false;
     bool m_cleared = false;
 };

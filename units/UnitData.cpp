@@ -1,26 +1,20 @@
 #include "units/UnitData.h"
 
 #include "progress/model/DataStorage.h"
-#include "progress/model/Model.h"
+#include "progress/model/ModelStorage.h"
 
-namespace {
-
-// What the player has learned. Until the saved model is wired in here a
-// unit plays with its base figures.
-const tz::Model& playerModel()
-{
-    static const tz::Model nothingLearned;
-    return nothingLearned;
-}
-
-} // namespace
-
-bool readUnitFigures(const std::string& name, unsigned level, UnitFigures& out)
+bool readUnitFigures(const std::string& name, unsigned level, UnitFigures& out, std::string& fault)
 {
     IntrusivePtr<tz::DataUnit> unit = DataStorage::shared().findUnit(name);
-    if (!unit || unit->levels.empty())
+    if (!unit) {
+        fault = "the upgrade data has no unit [" + name + "]";
         return false;
-    const tz::Model& model = playerModel();
+    }
+    if (unit->levels.empty()) {
+        fault = "the upgrade data has no levels for unit [" + name + "]";
+        return false;
+    }
+    const tz::Model& model = ModelStorage::shared();
     const int l = static_cast<int>(level);
     out.damage = unit->get_damage(model, l);
     out.electroRate = unit->get_electroRate(model, l);

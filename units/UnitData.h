@@ -18,5 +18,5 @@ struct UnitFigures {
     float chargingDelay = 0;
 };
 
-// False when the upgrade data has no unit of that name.
-bool readUnitFigures(const std::string& name, unsigned level, UnitFigures& out);
+// False, with what is missing in fault, when the upgrade data has no figures for that name.
+bool readUnitFigures(const std::string& name, unsigned level, UnitFigures& out, std::string& fault);

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <utility>
 
 namespace tz {
 namespace {
@@ -399,15 +401,20 @@ bool DataUnit::operator==(const DataUnit& other) const
 const DataUnitLevel& DataUnit::record(int level) const
 {
     static const DataUnitLevel defaults;
+    // A unit asks for a dozen figures at once: one line per unit and level is enough.
+    static std::set<std::pair<std::string, int>> reported;
+    auto firstTime = [&] { return reported.size() < 1000 && reported.emplace(name, level).second; };
     if (levels.empty()) {
-        engine::log("upgrade data: unit [%s] has no levels; level %d reads defaults", name.c_str(), level);
+        if (firstTime())
+            engine::log("upgrade data: unit [%s] has no levels; level %d reads defaults", name.c_str(), level);
         return defaults;
     }
     const int count = static_cast<int>(std::min<size_t>(levels.size(), INT_MAX));
     int index = level;
     if (level < 1 || level > count) {
         index = std::clamp(level, 1, count);
-        engine::log("upgrade data: unit [%s] has no level %d; level %d is used", name.c_str(), level, index);
+        if (firstTime())
+            engine::log("upgrade data: unit [%s] has no level %d; level %d is used", name.c_str(), level, index);
     }
     const auto& record = levels[static_cast<size_t>(index - 1)];
     return record ? *record : defaults;

@@ -192,8 +192,10 @@ void LevelsManager::loadDependencies()
             kept.push_back(dependency);
         }
         // Back in the file's order.
-        std::stable_sort(kept.begin(), kept.end(), [&](unsigned a, unsigned b) {
-            return std::find(list.begin(), list.end(), a) < std::find(list.begin(), list.end(), b);
+        // A named reference: clang does not capture structured bindings.
+        const std::vector<unsigned>& order = list;
+        std::stable_sort(kept.begin(), kept.end(), [&order](unsigned a, unsigned b) {
+            return std::find(order.begin(), order.end(), a) < std::find(order.begin(), order.end(), b);
         });
     }
 }

@@ -36,14 +36,15 @@ enum class Found { Usable, Missing, Unreadable, Corrupt };
 
 // Only a file read whole that does not decode is corrupt; a read error says
 // nothing about the bytes on disk.
-Found loadStoreFile(const std::string& path, pugi::xml_document& doc)
+// The caller logs a read error with the system's reason.
+Found loadStoreFile(const std::string& path, pugi::xml_document& doc, std::string& reason)
 {
     doc.reset();
     atomic_file::ReadResult file = atomic_file::read(path);
     if (file.status == atomic_file::ReadStatus::Missing)
         return Found::Missing;
     if (file.status == atomic_file::ReadStatus::Error) {
-        engine::log("user data [%s] cannot be read: %s", path.c_str(), file.reason.c_str());
+        reason = std::move(file.reason);
         return Found::Unreadable;
     }
     const CryptoData bytes{std::string_view(file.bytes)};
@@ -81,7 +82,8 @@ bool savedAndReadsBack()
     if (!saveDoc())
         return false;
     pugi::xml_document back;
-    if (loadStoreFile(g_paths.current, back) != Found::Usable || serialize(back) != serialize(*g_doc)) {
+    std::string reason;
+    if (loadStoreFile(g_paths.current, back, reason) != Found::Usable || serialize(back) != serialize(*g_doc)) {
         engine::log("user data [%s] does not read back as written", g_paths.current.c_str());
         return false;
     }
@@ -126,7 +128,8 @@ std::shared_ptr<pugi::xml_document> openDoc()
         return g_doc;
     }
 
-    switch (loadStoreFile(p.current, *g_doc)) {
+    std::string reason;
+    switch (loadStoreFile(p.current, *g_doc, reason)) {
     case Found::Usable:
         // Rewritten at once, so the file is always in the current form.
         saveDoc();
@@ -136,14 +139,15 @@ std::shared_ptr<pugi::xml_document> openDoc()
         break;
     case Found::Unreadable:
         g_saveBlocked = true;
-        engine::log("user data [%s] is left as it is: this run plays from memory and saves nothing over it",
-            p.current.c_str());
+        engine::log("user data [%s] cannot be read (%s); it is left as it is, and this run plays from memory and "
+                    "saves nothing over it",
+            p.current.c_str(), reason.c_str());
         break;
     case Found::Missing:
         break;
     }
 
-    switch (loadStoreFile(p.backup, *g_doc)) {
+    switch (loadStoreFile(p.backup, *g_doc, reason)) {
     case Found::Usable:
         if (g_saveBlocked) {
             engine::log("user data read from [%s] for this run only", p.backup.c_str());
@@ -156,6 +160,8 @@ std::shared_ptr<pugi::xml_document> openDoc()
         engine::log("user data backup [%s] does not decode either", p.backup.c_str());
         break;
     case Found::Unreadable:
+        engine::log("user data backup [%s] cannot be read (%s)", p.backup.c_str(), reason.c_str());
+        break;
     case Found::Missing:
         break;
     }

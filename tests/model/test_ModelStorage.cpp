@@ -74,11 +74,13 @@ TEST_F(ModelFile, ALaunchReadsBackWhatWasLearned)
     model.learn("scorp", "scorp_damage");
     model.learn("mortar", "mortar_cost");
     ASSERT_TRUE(model.save());
-    tz::Model saved;
-    saved.units = model.units;
     const std::string before = model.getSerializedString();
+    tz::Model saved;
+    std::string fault;
+    ASSERT_TRUE(decodeModel(before, saved, fault)) << fault;
 
     launch();
+    EXPECT_EQ(static_cast<const tz::Model&>(model), saved);
     EXPECT_EQ(model.getSerializedString(), before);
     EXPECT_TRUE(model.is_learned("scorp", "scorp_damage"));
     EXPECT_TRUE(model.is_learned("mortar", "mortar_cost"));

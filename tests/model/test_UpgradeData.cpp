@@ -124,6 +124,20 @@ TEST(UpgradeData, EffectiveFiguresWithLearnedUpgrades)
     }
 }
 
+TEST(UpgradeData, ALevelTheDataLacksIsReportedOncePerUnitAndLevel)
+{
+    sw_test::LogCapture logs;
+    auto unit = fromXml<tz::DataUnit>(R"(<u name="short"><levels><l damage="4" radius="9"/></levels></u>)");
+    const tz::Model none;
+    EXPECT_EQ(unit->get_damage(none, 3), 4);
+    EXPECT_EQ(unit->get_radius(none, 3), 9);
+    EXPECT_EQ(unit->get_damage(none, 0), 4);
+    int lines = 0;
+    for (const std::string& line : logs.lines())
+        lines += line.find("unit [short] has no level") != std::string::npos;
+    EXPECT_EQ(lines, 2);
+}
+
 TEST(UpgradeData, AConditionHoldsOnceItsUpgradeIsLearned)
 {
     Fixture f = makeUnit(R"(<u name="tower"/>)",

@@ -108,7 +108,7 @@ TEST_F(AtomicFile, ReadReportsAPermissionFault)
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads any file";
     put("f", "x");
-    ::chmod(path("f").c_str(), 0);
+    ASSERT_EQ(::chmod(path("f").c_str(), 0), 0);
     const atomic_file::ReadResult r = atomic_file::read(path("f"));
     EXPECT_EQ(r.status, ReadStatus::Error);
     EXPECT_EQ(r.reason, std::strerror(EACCES));

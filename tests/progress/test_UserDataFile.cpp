@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -117,6 +118,7 @@ struct Damage {
     // Puts the damaged file in place; gets the healthy bytes of the last save.
     std::function<void(const DamagedSave&, const std::string& saved)> apply;
     enum Kind { Missing, Corrupt, Unreadable } kind;
+    std::string reason = ""; // the system's, for Unreadable
     bool needsNonRoot = false;
 };
 
@@ -177,13 +179,13 @@ TEST_P(DamagedSave, PlaysOnFromTheBackupAndKeepsWhatCannotBeRead)
         EXPECT_EQ(names(), (std::vector<std::string>{"sd.dat", "sd.dat.bak"}));
         EXPECT_EQ(fs::symlink_status(file("sd.dat")).type(), typeBefore);
         EXPECT_EQ(readFile("sd.dat.bak"), backupBytes);
-        EXPECT_TRUE(logs.contains("user data [" + file("sd.dat") + "] cannot be read: "));
+        EXPECT_TRUE(logs.contains("user data [" + file("sd.dat") + "] cannot be read (" + d.reason + ")"));
         EXPECT_TRUE(logs.contains("user data read from [" + file("sd.dat.bak") + "] for this run only"));
         EXPECT_FALSE(logs.contains("does not decode"));
         EXPECT_FALSE(logs.contains("XML document is empty"));
         const auto all = logs.lines();
         EXPECT_EQ(std::count_if(all.begin(), all.end(),
-                      [](const std::string& line) { return line.find("saves nothing over it") != std::string::npos; }),
+                      [&](const std::string& line) { return line.find(file("sd.dat") + "]") != std::string::npos; }),
             1);
         break;
     }
@@ -232,18 +234,18 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedSave,
                 t.writeFile("sd.dat", s);
                 fs::permissions(t.file("sd.dat"), fs::perms::none);
             },
-            Damage::Unreadable, true},
+            Damage::Unreadable, std::strerror(EACCES), true},
         Damage{"fifo",
             [](const DamagedSave& t, const std::string&) {
                 ASSERT_EQ(::mkfifo(t.file("sd.dat").c_str(), 0644), 0);
             },
-            Damage::Unreadable},
+            Damage::Unreadable, "is not a regular file"},
         Damage{"directory",
             [](const DamagedSave& t, const std::string&) {
                 fs::create_directory(t.file("sd.dat"));
                 t.writeFile("sd.dat/inside", "x");
             },
-            Damage::Unreadable}),
+            Damage::Unreadable, "is a directory"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 TEST_F(SaveFile, CorruptWithoutBackupUsesTheReadOnlyFallbackAndThenNothing)

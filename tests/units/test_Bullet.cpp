@@ -235,3 +235,20 @@ TEST_F(BulletTest, AimPointFollowsTheBodyPartAndSpreadsByRandomBullet)
         EXPECT_EQ(bullet->getTargetPoint(), target->getPosition() + offset);
     }
 }
+
+TEST_F(BulletTest, LineBulletWithNoSpeedEndsAtOnce)
+{
+    for (int shot = 0; shot < 2; ++shot) {
+        auto bullet = fire("ini/units/bullet_line.xml");
+        ASSERT_TRUE(bullet);
+        bullet->getMover().setDefaultVelocity(0);
+        flyOut(*bullet);
+        EXPECT_TRUE(bullet->isFinished());
+        EXPECT_FALSE(board.isOnBoard(bullet.get()));
+    }
+    EXPECT_FLOAT_EQ(target->getCurrentHealth(), 30);
+    size_t told = 0;
+    for (const std::string& line : logs.lines())
+        told += line.find("Bullet: [ini/units/bullet_line.xml] has no speed") != std::string::npos;
+    EXPECT_EQ(told, 1u);
+}

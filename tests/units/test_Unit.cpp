@@ -113,6 +113,7 @@ TEST_F(UnitTest, CreepWalksStopsFightsAndDiesWithItsAnimation)
 
     // What the board does with a killed unit.
     takeEvents();
+    tower->remove_target(creep.get());
     creep->capture_targets({});
     creep->stop();
     creep->die();
@@ -252,6 +253,7 @@ TEST_F(UnitTest, UnitThatCannotBeBuiltIsNullWithOneLineNamingTheFile)
         {"unknown_name.xml", "[nosuchunit]"},
         {"unnamed.xml", "no unit []"},
         {"badparams.xml", "[90,15]"},
+        {"garbage.xml", "no XML element"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -259,7 +261,7 @@ TEST_F(UnitTest, UnitThatCannotBeBuiltIsNullWithOneLineNamingTheFile)
         EXPECT_FALSE(make(c.file));
         size_t naming = 0;
         for (const std::string& line : logs.lines())
-            naming += line.find(std::string("ini/units/") + c.file) != std::string::npos ? 1 : 0;
+            naming += line.find("Unit: cannot build [ini/units/" + std::string(c.file) + "]") != std::string::npos;
         EXPECT_EQ(naming, 1u);
         EXPECT_TRUE(logs.contains(c.fault));
     }
@@ -506,4 +508,63 @@ TEST_F(UnitTest, InformationTableReadsFilesAndTheirTemplates)
         EXPECT_FLOAT_EQ(info.radius, c.radius);
     }
     EXPECT_TRUE(logs.contains("kxUnitInfo: the templates of [ini/units/info_loop.xml]"));
+}
+
+TEST_F(UnitTest, UnitsLiveWithNoBoardInstalled)
+{
+    UnitBoard::install(nullptr);
+    auto tower = make("tower_bullet.xml");
+    auto creep = make("creep.xml");
+    ASSERT_TRUE(tower && creep);
+    tower->setDamageBySector(false);
+    tower->capture_targets({creep});
+    tower->on_shoot(0);
+    creep->setPairUnitName("nobody");
+    creep->move();
+    creep->die();
+    for (int i = 0; i < 60; ++i)
+        creep->update(kFrame);
+    EXPECT_EQ(stateOf(*creep), "stop");
+    EXPECT_TRUE(board.deaths.empty());
+}
+
+TEST_F(UnitTest, ComicBubblesRideWithTheUnitOrStayWhereTheHitWas)
+{
+    auto tower = make("tower.xml");
+    auto victim = make("creep.xml");
+    victim->setRate(1000);
+    victim->setPosition(300, 200);
+    victim->setProperty("comic_boom", "40");
+    ::srand48(7);
+    for (int i = 0; i < 60; ++i)
+        victim->applyDamage(tower.get(), 1);
+    size_t riding = 0;
+    for (const auto& child : victim->getChildren())
+        riding += child->getName() == "bubble";
+    EXPECT_GT(riding, 0u);
+    ASSERT_GT(board.objects.size(), 0u);
+    for (const auto& bubble : board.objects) {
+        EXPECT_EQ(bubble->getPosition(), Vec2(300, 200));
+        EXPECT_EQ(bubble->getLocalZOrder(), 9999);
+    }
+    // Two of the four bubble files are missing here: each is told once.
+    for (const char* missing : {"comic_boom.xml", "comic_crunch.xml"}) {
+        size_t told = 0;
+        for (const std::string& line : logs.lines())
+            told += line.find(missing) != std::string::npos;
+        EXPECT_EQ(told, 1u) << missing;
+    }
+}
+
+TEST_F(UnitTest, BuiltUnitIgnoresAMalformedMuzzleEntryLoadedLater)
+{
+    auto tower = make("tower_bullet.xml");
+    ASSERT_TRUE(tower);
+    pugi::xml_document doc;
+    doc.load_string(R"(<unit bullet_params="45,10,1x2|oops|90,1e300,0x0"/>)");
+    tower->load(doc.document_element());
+    EXPECT_EQ(tower->getBulletParams().size(), 3u);
+    EXPECT_EQ(tower->getBulletParams().at(45).offset, Vec2(1, 2));
+    EXPECT_TRUE(logs.contains("[oops]"));
+    EXPECT_TRUE(logs.contains("[90,1e300,0x0]"));
 }
