@@ -27,8 +27,6 @@ namespace {
 constexpr const char* kTowerDir = "ini/units/towers";
 // The bot thinks twice a second of game time; a player is not faster.
 constexpr long kTurnFrames = 30;
-// A place this much further from a route than the tower reaches is left alone.
-constexpr float kReachSlack = 1.1f;
 
 class Hasher {
 public:
@@ -61,28 +59,26 @@ private:
     uint64_t m_hash = 0xcbf29ce484222325ULL;
 };
 
-float distanceToSegment(Vec2 p, Vec2 a, Vec2 b)
+// How much of the routes' main lanes a tower at p reaches: the longer a creep
+// walks in range, the more shots it takes.
+float routeCoverage(Vec2 p, float reach, const std::vector<TripleRoute>& routes)
 {
-    const Vec2 ab = b - a;
-    const float length2 = ab.x * ab.x + ab.y * ab.y;
-    float t = length2 > 0 ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.f;
-    t = std::clamp(t, 0.f, 1.f);
-    const Vec2 closest = a + ab * t;
-    return std::hypot(p.x - closest.x, p.y - closest.y);
-}
-
-float distanceToRoutes(Vec2 p, const std::vector<TripleRoute>& routes)
-{
-    float best = std::numeric_limits<float>::max();
+    constexpr float kStepLength = 8;
+    float covered = 0;
     for (const TripleRoute& route : routes) {
         const Route& lane = route.main;
-        for (size_t i = 0; i < lane.size(); ++i) {
-            const Vec2 a = lane[i].position;
-            const Vec2 b = i + 1 < lane.size() ? lane[i + 1].position : a;
-            best = std::min(best, distanceToSegment(p, a, b));
+        for (size_t i = 0; i + 1 < lane.size(); ++i) {
+            const Vec2 a = lane[i].position, b = lane[i + 1].position;
+            const float length = std::hypot(b.x - a.x, b.y - a.y);
+            const int steps = std::max(1, static_cast<int>(length / kStepLength));
+            for (int k = 0; k < steps; ++k) {
+                const Vec2 q = a + (b - a) * ((static_cast<float>(k) + 0.5f) / static_cast<float>(steps));
+                if (std::hypot(q.x - p.x, q.y - p.y) <= reach)
+                    covered += length / static_cast<float>(steps);
+            }
         }
     }
-    return best;
+    return covered;
 }
 
 bool covers(const std::vector<UnitLayer>& targets, UnitLayer layer)
@@ -226,11 +222,11 @@ bool Autoplay::start()
     const auto& routes = board.getCreepsRoutes();
     std::vector<std::pair<float, size_t>> near;
     for (size_t i = 0; i < places.size(); ++i) {
-        const float d = distanceToRoutes(places[i].position, routes);
-        if (places[i].active && d <= reach * kReachSlack)
-            near.emplace_back(d, i);
+        const float covered = routeCoverage(places[i].position, reach * places[i].radius, routes);
+        if (places[i].active && covered > 0)
+            near.emplace_back(covered, i);
     }
-    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& entry : near)
         m_places.push_back(entry.second);
     m_towers.resize(places.size());
@@ -242,6 +238,7 @@ bool Autoplay::start()
 
 void Autoplay::callWave()
 {
+    engine::log("autoplay: frame %ld: calls wave %d", m_frame, WaveGenerator::shared().getWaveIndex() + 1);
     const int before = ScoreCounter::shared().getMoney(kScoreSilver);
     m_layer->startWave(0);
     m_result.moneyEarned += std::max(0, ScoreCounter::shared().getMoney(kScoreSilver) - before);
@@ -292,26 +289,28 @@ bool Autoplay::build()
     }
     if (place == m_towers.size() || m_towerTypes.empty())
         return false;
-    // A layer of the routes that no tower covers yet comes first, then the type built least.
+    // The type that covers most of the routes' layers no tower covers yet comes
+    // first, then the type built least, then the cheaper.
     const TowerType* choice = nullptr;
-    int choiceCount = 0;
-    bool choiceFills = false;
+    int choiceFills = -1, choiceCount = 0, choiceCost = 0;
     for (const TowerType& type : m_towerTypes) {
-        int count = 0;
+        int count = 0, fills = 0;
         for (const auto& tower : m_towers)
             count += tower && tower->getName() == type.name;
-        bool fills = false;
         for (UnitLayer layer : m_routeLayers) {
             bool covered = false;
             for (const auto& tower : m_towers)
                 covered = covered || (tower && covers(tower->getAllowTargets(), layer));
-            fills = fills || (!covered && covers(type.targets, layer));
+            fills += !covered && covers(type.targets, layer);
         }
-        const bool better = !choice || (fills && !choiceFills) || (fills == choiceFills && count < choiceCount);
+        const int cost = towerCost(type.name, 1);
+        const bool better = !choice || fills > choiceFills ||
+                            (fills == choiceFills && (count < choiceCount || (count == choiceCount && cost < choiceCost)));
         if (better) {
             choice = &type;
-            choiceCount = count;
             choiceFills = fills;
+            choiceCount = count;
+            choiceCost = cost;
         }
     }
     const int cost = towerCost(choice->name, 1);
@@ -329,6 +328,7 @@ bool Autoplay::build()
     board.addInvestedScores(cost);
     m_towers[place] = tower;
     m_result.moneySpent += cost;
+    engine::log("autoplay: frame %ld: built %s at place %zu for %d", m_frame, choice->name.c_str(), place, cost);
     return true;
 }
 
@@ -363,6 +363,8 @@ bool Autoplay::upgrade()
     board.addInvestedScores(price);
     m_towers[weakest] = tower;
     m_result.moneySpent += price;
+    engine::log("autoplay: frame %ld: upgraded %s at place %zu to level %u for %d", m_frame, old->getName().c_str(),
+                weakest, level, price);
     return true;
 }
 

@@ -85,7 +85,7 @@ private:
     AutoplayResult m_result;
     engine::IntrusivePtr<AutoplayLayer> m_layer;
     std::vector<TowerType> m_towerTypes;
-    std::vector<size_t> m_places; // tower places by closeness to the routes, near ones only
+    std::vector<size_t> m_places; // tower places reaching a route, the most reach first
     std::vector<engine::IntrusivePtr<Unit>> m_towers; // one slot a place
     std::vector<UnitLayer> m_routeLayers;
     long m_frame = 0;
