@@ -213,8 +213,8 @@ ParseResult parseCommandLine(int argc, char** argv)
         result.error = "--level is too large";
     else if (!o.autoplay.empty() && !o.level)
         result.error = "--autoplay needs --level N";
-    else if (o.autoplay.empty() && (o.level || o.mode != "normal"))
-        result.error = "--level and --mode go with --autoplay";
+    else if (!o.level && o.mode != "normal")
+        result.error = "--mode goes with --level";
     else if (!o.autoplay.empty() && (!o.inputScript.empty() || !o.recordInput.empty() || !o.demo.empty() || o.editor))
         result.error = "--autoplay plays alone: no --input-script, --record-input, --demo or --editor";
     else if (o.validate && (!o.autoplay.empty() || !o.inputScript.empty() || !o.recordInput.empty() ||

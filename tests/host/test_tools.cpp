@@ -339,7 +339,7 @@ TEST(Autoplay, UsageFaults)
         {"--headless --autoplay", 2},
         {"--headless --autoplay sometimes --level 1", 2},
         {"--headless --autoplay --level 1 --mode easy", 2},
-        {"--headless --level 1", 2},
+        {"--headless --mode hard", 2},
         {"--validate --autoplay --level 1", 2},
     };
     for (const Case& c : cases)
