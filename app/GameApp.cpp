@@ -1,7 +1,10 @@
 #include "app/GameApp.h"
 
+#include "battle/screen/BattleScene.h"
+
 #include "battle/BattleEvents.h"
 #include "battle/score/ScoreCounter.h"
+#include "battle/screen/BattleScene.h"
 #include "battle/screen/ScoreLayer.h"
 #include "economy/rewards/Reward.h"
 #include "engine/base/Log.h"
@@ -225,6 +228,17 @@ void GameApp::startScene()
 {
     if (editorMode)
         engine::log("GameApp: the level editor is not available yet; starting the title screen");
+    if (!editorMode && startLevel >= 0) {
+        if (IntrusivePtr<SmartScene> battle = createBattleScene(startLevel, GameMode::normal)) {
+            auto& director = engine::Director::shared();
+            if (director.getRunningScene())
+                director.replaceScene(battle.get());
+            else
+                director.runWithScene(battle.get());
+            return;
+        }
+        engine::log("GameApp: level %d could not be started; starting the title screen", startLevel);
+    }
     // The title layer class (language folder, atlas preloading, the world
     // map afterwards) will be created here; until then its file is shown as
     // is, with the atlas that holds the logo loaded beforehand.

@@ -33,10 +33,12 @@ void GameBoard::uninstallHooks()
     if (!m_hooksInstalled)
         return;
     m_hooksInstalled = false;
-    if (UnitBoard::current() == this)
-        UnitBoard::install(nullptr);
     if (WaveGenerator::shared().getHandler() == this)
         WaveGenerator::shared().setHandler(nullptr);
+    // A board torn down after its successor started must leave the successor's hooks.
+    if (UnitBoard::current() != this)
+        return;
+    UnitBoard::install(nullptr);
     setDynamicRouteHook({});
     setCreepRoutesHook({});
 }

@@ -62,7 +62,8 @@ std::string usageText(const char* program)
                        "                      mode, seed, bot, result, stars, lives, killed, earned, spent,\n"
                        "                      frames, a hash of the board after each wave and at the end. Runs\n"
                        "                      as fast as the machine allows; saves go to a throwaway directory\n"
-                       "  --level N           the level file ini/maps/mapN.xml for --autoplay\n"
+                       "  --level N           start the level of ini/maps/mapN.xml directly, past the title and the\n"
+                       "                      map; with --autoplay, the level the bot plays\n"
                        "  --mode normal|hard  the game mode for --autoplay (default normal)\n"
                        "  --validate          check every node, unit, level, atlas, language and upgrade file\n"
                        "                      under --content without starting the game; prints each fault as\n"
@@ -147,6 +148,8 @@ ParseResult parseCommandLine(int argc, char** argv)
             ok = noValue() && (o.help = true);
         else if (arg == "--frames")
             ok = takeInteger(o.frames, 0);
+        else if (arg == "--level")
+            ok = takeInteger(o.level, 0);
         else if (arg == "--seed")
             ok = takeInteger(o.seed, std::numeric_limits<long>::min());
         else if (arg == "--content")
@@ -163,8 +166,6 @@ ParseResult parseCommandLine(int argc, char** argv)
             ok = takeValue(o.recordInput);
         else if (arg == "--validate")
             ok = noValue() && (o.validate = true);
-        else if (arg == "--level")
-            ok = takeInteger(o.level, 0);
         else if (arg == "--mode")
             ok = takeValue(o.mode);
         else if (arg == "--autoplay") {

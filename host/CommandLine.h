@@ -15,11 +15,12 @@ struct HostOptions {
     bool fixedStep = false;
     std::string demo;
     bool editor = false;
+    // Starts the level of this index straight away, past the title and the map.
+    std::optional<long> level;
     bool help = false;
     std::string inputScript;
     std::string recordInput;
     std::string autoplay; // "", "reference" or "idle"
-    std::optional<long> level;
     std::string mode = "normal";
     bool validate = false;
 };

@@ -2,6 +2,8 @@
 // analytics bridge exists; it installs itself here, and a null install puts
 // the do-nothing default back.
 #pragma once
+#include <string_view>
+
 
 class Analytics {
 public:
@@ -9,6 +11,10 @@ public:
     // mode is 0 normal, 1 hard.
     virtual void levelStarted(int levelIndex, int mode) {}
     virtual void levelFinished(int stars, int levelIndex, int mode, bool secondReport) {}
+    // level is the tower's level before the change.
+    virtual void towerBuilt(std::string_view name, int levelIndex) {}
+    virtual void towerUpgraded(std::string_view name, int level, int levelIndex) {}
+    virtual void towerSold(std::string_view name, int level, int levelIndex) {}
 
     [[nodiscard]] static Analytics& get();
     static void install(Analytics* analytics);
