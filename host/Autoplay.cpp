@@ -1,8 +1,10 @@
 #include "host/Autoplay.h"
 
 #include "battle/GameBoard.h"
-#include "battle/ObjectsLayer.h"
 #include "battle/WaveGenerator.h"
+#include "battle/screen/BattleScene.h"
+#include "battle/screen/GameLayer.h"
+#include "battle/screen/TowerPlace.h"
 #include "battle/score/ScoreCounter.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
@@ -10,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "progress/model/DataStorage.h"
 #include "progress/model/ModelStorage.h"
+#include "progress/store/UserData.h"
 #include "units/Unit.h"
 
 #include <algorithm>
@@ -25,6 +28,8 @@ using engine::Vec2;
 namespace {
 
 constexpr const char* kTowerDir = "ini/units/towers";
+// Tag of the bot's wave listener.
+constexpr int kWaveTag = 0x5a17;
 // The bot thinks twice a second of game time; a player is not faster.
 constexpr long kTurnFrames = 30;
 
@@ -95,32 +100,6 @@ int towerCost(const std::string& name, int level)
 
 } // namespace
 
-// The board's plainest screen, telling the bot of waves, deaths and the end.
-class AutoplayLayer : public ObjectsLayer {
-public:
-    std::function<void(const WaveInfo&)> waveStarted;
-    int killed = 0;
-    bool ended = false;
-
-    void onStartWave(const WaveInfo& wave) override
-    {
-        ObjectsLayer::onStartWave(wave);
-        if (waveStarted)
-            waveStarted(wave);
-    }
-    void onDeathUnit(Unit* unit) override
-    {
-        ObjectsLayer::onDeathUnit(unit);
-        if (unit && unit->getType() == UnitType::creep)
-            ++killed;
-    }
-    void onFinishGame(const FinishLevelParams& params) override
-    {
-        ObjectsLayer::onFinishGame(params);
-        ended = true;
-    }
-};
-
 uint64_t boardHash(const GameBoard& board)
 {
     Hasher h;
@@ -173,9 +152,10 @@ Autoplay::Autoplay(const AutoplayOptions& options) : m_options(options) { m_resu
 
 Autoplay::~Autoplay()
 {
-    if (m_layer)
-        m_layer->removeFromParent();
+    WaveGenerator::shared().remove(kWaveTag);
 }
+
+GameBoard& Autoplay::board() const { return m_layer->getGameBoard(); }
 
 bool Autoplay::start()
 {
@@ -186,28 +166,28 @@ bool Autoplay::start()
     }
     ScoreCounter::shared().clear();
     WaveGenerator::shared().clear();
-    auto scene = engine::Scene::create();
+    // A wave's start closes the one before it.
+    WaveGenerator::shared().add(kWaveTag, [this](int started, int) {
+        if (started > 1 && m_layer)
+            m_result.waves.push_back({started - 1, m_frame, boardHash(board())});
+    });
+    m_scene = createBattleScene(m_options.level, m_options.mode);
+    m_layer = battleLayerOf(m_scene.get());
+    if (!m_layer) {
+        engine::log("autoplay: the battle screen of level %d could not be built", m_options.level);
+        return false;
+    }
     auto& director = engine::Director::shared();
     if (director.getRunningScene())
-        director.replaceScene(scene.get());
+        director.replaceScene(m_scene.get());
     else
-        director.runWithScene(scene.get());
-    m_layer = engine::make_intrusive<AutoplayLayer>();
-    scene->addChild(m_layer.get());
-    m_layer->waveStarted = [this](const WaveInfo&) {
-        // A wave's start closes the one before it.
-        const int started = WaveGenerator::shared().getWaveIndex();
-        if (started > 1)
-            m_result.waves.push_back({started - 1, m_frame, boardHash(m_layer->getGameBoard())});
-    };
-    GameBoard& board = m_layer->getGameBoard();
-    board.loadLevel(m_options.level, m_options.mode);
+        director.runWithScene(m_scene.get());
     m_result.lives = ScoreCounter::shared().getMoney(kScoreHealth);
 
-    const auto& excluded = m_layer->getExcludedTowers();
     for (const auto& [name, data] : DataStorage::shared().units) {
-        if (!data || !data->user_unit || towerCost(name, 1) < 0 ||
-            std::find(excluded.begin(), excluded.end(), name) != excluded.end())
+        // What the build menu would offer: the player's towers, unlocked and not kept out of this level.
+        if (!data || !data->user_unit || towerCost(name, 1) < 0 || m_layer->isTowerExcluded(name) ||
+            UserData::shared().tower_upgradeLevel(name) <= 0)
             continue;
         // A look at the first level says what the tower can shoot at.
         auto probe = Unit::create(kTowerDir, name + "1.xml");
@@ -218,18 +198,16 @@ bool Autoplay::start()
     for (const TowerType& type : m_towerTypes)
         if (auto data = DataStorage::shared().findUnit(type.name))
             reach = std::max(reach, data->get_radius(ModelStorage::shared(), 1));
-    const auto& places = m_layer->getTowerPlaces();
-    const auto& routes = board.getCreepsRoutes();
-    std::vector<std::pair<float, size_t>> near;
-    for (size_t i = 0; i < places.size(); ++i) {
-        const float covered = routeCoverage(places[i].position, reach * places[i].radius, routes);
-        if (places[i].active && covered > 0)
-            near.emplace_back(covered, i);
+    const auto& routes = board().getCreepsRoutes();
+    std::vector<std::pair<float, engine::IntrusivePtr<TowerPlace>>> near;
+    for (const auto& place : m_layer->getTowerPlaces()) {
+        const float covered = routeCoverage(place->getPosition(), reach * place->getRateRadius(), routes);
+        if (place->getActive() && covered > 0)
+            near.emplace_back(covered, place);
     }
     std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& entry : near)
-        m_places.push_back(entry.second);
-    m_towers.resize(places.size());
+        m_places.emplace_back(entry.second, nullptr);
     for (const TripleRoute& route : routes)
         if (std::find(m_routeLayers.begin(), m_routeLayers.end(), route.layer) == m_routeLayers.end())
             m_routeLayers.push_back(route.layer);
@@ -249,7 +227,7 @@ void Autoplay::beforeFrame()
     ++m_frame;
     if (!m_layer || finished())
         return;
-    const bool waiting = !m_layer->getWaveCalls().empty();
+    const bool waiting = !m_layer->getWaveIcons().empty();
     const bool firstCall = waiting && WaveGenerator::shared().getWaveIndex() == 0;
     if (m_options.bot == Bot::idle) {
         if (firstCall)
@@ -263,31 +241,25 @@ void Autoplay::beforeFrame()
 
 void Autoplay::referenceTurn()
 {
-    GameBoard& board = m_layer->getGameBoard();
     // Spend what there is: new towers first, then the weakest one up.
     for (int spent = 0; spent < 8 && (build() || upgrade()); ++spent) {
     }
-    if (m_layer->getWaveCalls().empty())
+    const auto& icons = m_layer->getWaveIcons();
+    if (icons.empty())
         return;
     const bool first = WaveGenerator::shared().getWaveIndex() == 0;
     bool creepsOut = false;
-    for (const auto& unit : board.getUnits())
+    for (const auto& unit : board().getUnits())
         creepsOut = creepsOut || unit->getType() == UnitType::creep;
-    if (first || (!creepsOut && m_layer->getWaveCalls()[0].isShown()))
+    // Early, but only onto an empty field and once the icon shows.
+    if (first || (!creepsOut && icons[0].elapsed > icons[0].showTime))
         callWave();
 }
 
 bool Autoplay::build()
 {
-    GameBoard& board = m_layer->getGameBoard();
-    size_t place = m_towers.size();
-    for (size_t index : m_places) {
-        if (!m_towers[index]) {
-            place = index;
-            break;
-        }
-    }
-    if (place == m_towers.size() || m_towerTypes.empty())
+    auto free = std::find_if(m_places.begin(), m_places.end(), [](const auto& p) { return !p.second; });
+    if (free == m_places.end() || m_towerTypes.empty())
         return false;
     // The type that covers most of the routes' layers no tower covers yet comes
     // first, then the type built least, then the cheaper.
@@ -295,11 +267,11 @@ bool Autoplay::build()
     int choiceFills = -1, choiceCount = 0, choiceCost = 0;
     for (const TowerType& type : m_towerTypes) {
         int count = 0, fills = 0;
-        for (const auto& tower : m_towers)
+        for (const auto& [place, tower] : m_places)
             count += tower && tower->getName() == type.name;
         for (UnitLayer layer : m_routeLayers) {
             bool covered = false;
-            for (const auto& tower : m_towers)
+            for (const auto& [place, tower] : m_places)
                 covered = covered || (tower && covers(tower->getAllowTargets(), layer));
             fills += !covered && covers(type.targets, layer);
         }
@@ -313,58 +285,46 @@ bool Autoplay::build()
             choiceCost = cost;
         }
     }
-    const int cost = towerCost(choice->name, 1);
-    if (cost < 0 || board.getMoneyLevel() < cost)
+    if (board().getMoneyLevel() < choiceCost)
         return false;
-    auto tower = Unit::create(kTowerDir, choice->name + "1.xml");
-    if (!tower)
+    // The build menu builds on the picked place.
+    m_layer->setSelectedTowerPlaces(free->first.get());
+    auto tower = board().createTower(choice->name);
+    m_layer->resetSelectedPlace();
+    if (!tower) {
+        // A place the board refuses stays refused; the bot does not try it every turn.
+        m_places.erase(free);
         return false;
-    const TowerPlaseDef& def = m_layer->getTowerPlaces()[place];
-    board.subMoneyLevel(cost, def.position);
-    tower->setPosition(def.position);
-    tower->setCurrentHealth(100);
-    tower->setRadiusRate(def.radius);
-    board.addUnit(tower);
-    board.addInvestedScores(cost);
-    m_towers[place] = tower;
-    m_result.moneySpent += cost;
-    engine::log("autoplay: frame %ld: built %s at place %zu for %d", m_frame, choice->name.c_str(), place, cost);
+    }
+    free->second = tower;
+    m_result.moneySpent += choiceCost;
+    engine::log("autoplay: frame %ld: built %s for %d", m_frame, choice->name.c_str(), choiceCost);
     return true;
 }
 
 bool Autoplay::upgrade()
 {
-    GameBoard& board = m_layer->getGameBoard();
-    size_t weakest = m_towers.size();
-    for (size_t i = 0; i < m_towers.size(); ++i) {
-        const auto& tower = m_towers[i];
-        if (tower && tower->getLevel() < tower->getMaxLevel() &&
-            (weakest == m_towers.size() || tower->getLevel() < m_towers[weakest]->getLevel()))
-            weakest = i;
+    Unit* weakest = nullptr;
+    size_t slot = 0;
+    for (size_t i = 0; i < m_places.size(); ++i) {
+        Unit* tower = m_places[i].second.get();
+        if (tower && tower->getLevel() < tower->getMaxLevel() && (!weakest || tower->getLevel() < weakest->getLevel())) {
+            weakest = tower;
+            slot = i;
+        }
     }
-    if (weakest == m_towers.size())
+    if (!weakest)
         return false;
-    const auto old = m_towers[weakest];
-    const unsigned level = old->getLevel() + 1;
-    const int price = towerCost(old->getName(), static_cast<int>(level));
-    if (price < 0 || board.getMoneyLevel() < price)
+    const unsigned level = weakest->getLevel() + 1;
+    const int price = towerCost(weakest->getName(), static_cast<int>(level));
+    if (price < 0 || board().getMoneyLevel() < price)
         return false;
-    auto tower = Unit::create(kTowerDir, old->getName() + std::to_string(level) + ".xml", old.get());
+    auto tower = board().upgradeTower(weakest);
     if (!tower)
         return false;
-    tower->setRadiusRate(old->getRadiusRate());
-    tower->setLevel(level);
-    tower->setMaxLevel(old->getMaxLevel());
-    tower->setPosition(old->getPosition());
-    board.addUnit(tower);
-    board.subMoneyLevel(price, old->getPosition());
-    board.eraseUnit(old.get());
-    m_layer->removeObject(old.get());
-    board.addInvestedScores(price);
-    m_towers[weakest] = tower;
+    engine::log("autoplay: frame %ld: upgraded %s to level %u for %d", m_frame, tower->getName().c_str(), level, price);
+    m_places[slot].second = tower;
     m_result.moneySpent += price;
-    engine::log("autoplay: frame %ld: upgraded %s at place %zu to level %u for %d", m_frame, old->getName().c_str(),
-                weakest, level, price);
     return true;
 }
 
@@ -373,18 +333,26 @@ void Autoplay::afterFrame()
     if (!m_layer)
         return;
     m_result.frames = m_frame;
-    if (m_done || (!m_layer->ended && m_frame < kMaxFrames))
+    GameBoard& b = board();
+    std::vector<const Unit*> dying;
+    for (const auto& unit : b.getDyingUnits()) {
+        if (unit->getType() != UnitType::creep)
+            continue;
+        dying.push_back(unit.get());
+        m_result.creepsKilled += std::find(m_dying.begin(), m_dying.end(), unit.get()) == m_dying.end();
+    }
+    m_dying = std::move(dying);
+    const bool ended = b.getIsGameFinished();
+    if (m_done || (!ended && m_frame < kMaxFrames))
         return;
     m_done = true;
-    GameBoard& board = m_layer->getGameBoard();
     const int waves = WaveGenerator::shared().getWaveIndex();
     if (m_result.waves.empty() || m_result.waves.back().wave < waves)
-        m_result.waves.push_back({waves, m_frame, boardHash(board)});
-    m_result.finalHash = boardHash(board);
-    m_result.creepsKilled = m_layer->killed;
-    m_result.moneyEarned += board.getFinishParams().scoresEarnedByKills;
-    if (m_layer->ended) {
-        const FinishLevelParams& params = board.getFinishParams();
+        m_result.waves.push_back({waves, m_frame, boardHash(b)});
+    m_result.finalHash = boardHash(b);
+    m_result.moneyEarned += b.getFinishParams().scoresEarnedByKills;
+    if (ended) {
+        const FinishLevelParams& params = b.getFinishParams();
         m_result.stars = params.stars;
         m_result.lives = params.livesLeft;
         m_result.result = params.livesLeft >= 1 ? "won" : "lost";

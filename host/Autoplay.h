@@ -13,6 +13,9 @@
 #include <vector>
 
 class GameBoard;
+class GameLayer;
+class SmartScene;
+class TowerPlace;
 class Unit;
 
 namespace host {
@@ -49,9 +52,8 @@ struct AutoplayResult {
 // What the board holds that decides the rest of the battle.
 [[nodiscard]] uint64_t boardHash(const GameBoard& board);
 
-class AutoplayLayer;
-
-// Drives one level inside an already prepared game (files, type names, data).
+// Drives one level's battle screen inside an already prepared game (files,
+// type names, data), through the same board calls the screen's menus make.
 class Autoplay {
 public:
     explicit Autoplay(const AutoplayOptions& options);
@@ -83,11 +85,15 @@ private:
 
     AutoplayOptions m_options;
     AutoplayResult m_result;
-    engine::IntrusivePtr<AutoplayLayer> m_layer;
+    [[nodiscard]] GameBoard& board() const;
+
+    engine::IntrusivePtr<SmartScene> m_scene;
+    GameLayer* m_layer = nullptr;
     std::vector<TowerType> m_towerTypes;
-    std::vector<size_t> m_places; // tower places reaching a route, the most reach first
-    std::vector<engine::IntrusivePtr<Unit>> m_towers; // one slot a place
+    // Places reaching a route, the most reach first, each with its tower once built.
+    std::vector<std::pair<engine::IntrusivePtr<TowerPlace>, engine::IntrusivePtr<Unit>>> m_places;
     std::vector<UnitLayer> m_routeLayers;
+    std::vector<const Unit*> m_dying;
     long m_frame = 0;
     bool m_done = false;
 };

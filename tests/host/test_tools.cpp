@@ -301,13 +301,16 @@ std::string field(const std::string& json, const std::string& name)
     return std::regex_search(json, m, pattern) ? m[1].str() : "";
 }
 
-TEST(Autoplay, SameSeedSameHashesAnotherSeedOthers)
+TEST(Autoplay, SameSeedSameHashesHeadlessOrNotAnotherSeedOthers)
 {
     const std::string base = "--headless --autoplay --level 1 --seed ";
     const GameRun first = runGame(base + "7");
     const GameRun again = runGame(base + "7");
     const GameRun other = runGame(base + "8");
+    // An offscreen window draws every frame, and must not change what happens.
+    const GameRun windowed = runGame("--autoplay --level 1 --seed 7");
     ASSERT_EQ(first.code, 0) << first.out;
+    EXPECT_EQ(field(windowed.out, "waves"), field(first.out, "waves"));
     const std::string waves = field(first.out, "waves");
     EXPECT_NE(waves.find("\"wave\":5"), std::string::npos) << first.out;
     EXPECT_EQ(waves, field(again.out, "waves"));
