@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kNamedKeys[] = {"None", "Back", "Menu", "Enter", "Space", "Left", "Right",
                                       "Up", "Down", "Tab", "Backspace", "Delete"};
 constexpr long kMaxFrame = 1L << 40;
+// Far past any screen, yet small enough that a drag between two never overflows.
+constexpr float kMaxCoordinate = 1e7f;
 
 std::string lower(std::string_view text)
 {
@@ -48,7 +50,7 @@ bool readFloat(const std::string& word, float& out)
     errno = 0;
     char* end = nullptr;
     float value = std::strtof(word.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(value))
+    if (errno != 0 || *end != '\0' || !std::isfinite(value) || std::fabs(value) > kMaxCoordinate)
         return false;
     out = value;
     return true;
@@ -161,7 +163,7 @@ bool parseInputScript(std::string_view text, const std::string& name, const fs::
             for (size_t i = 0; i < args; ++i) {
                 float v = 0;
                 if (!readFloat(words[2 + i], v))
-                    return fail("'" + words[2 + i] + "' is not a number");
+                    return fail("'" + words[2 + i] + "' is not a number from -10000000 to 10000000");
                 numbers.push_back(v);
             }
             return true;

@@ -75,6 +75,7 @@ TEST(InputScript, FaultsNameTheLine)
         {"\nx tap 1 1", "s:2: a line starts with its frame"},
         {"1 tap 1", "s:1: tap takes 2 numbers"},
         {"1 tap 1 nan", "s:1: 'nan' is not a number"},
+        {"1 drag -3e38 0 3e38 0", "s:1: '-3e38' is not a number"},
         {"1 key Hyper", "s:1: no key named 'Hyper'"},
         {"1 fly 1 1", "s:1: unknown event 'fly'"},
         {"1 drag 0 0 1 1 0", "s:1: drag takes from 1 to 10000 steps"},
