@@ -40,6 +40,8 @@ constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 // Longer stalls (a debugger, a dragged window) are not replayed as one huge step.
 constexpr float kMaxStep = 0.25f;
 
+engine::IntrusivePtr<engine::Application> prepareGame();
+
 // What the host runs: the registered app, a demo or an empty scene.
 class Content {
 public:
@@ -110,20 +112,9 @@ public:
     }
 
 private:
-    // Start-up without its title screen: files, macros, type names, singletons.
     bool startAutoplay(const HostOptions& options)
     {
-        auto& director = engine::Director::shared();
-        director.getView()->setDesignResolutionSize(GameApp::kMaxDesignWidth, GameApp::kDesignHeight);
-        auto* app = new GameApp(false);
-        m_app = engine::IntrusivePtr<engine::Application>::adopt(app);
-        UserData::shared().getCurrentXmlNode();
-        app->configurePath();
-        app->loadXmlValues();
-        app->registration();
-        app->prepare();
-        DataStorage::shared().load();
-        Achievements::shared().load();
+        m_app = prepareGame();
         AutoplayOptions play;
         play.level = static_cast<int>(*options.level);
         play.mode = options.mode == "hard" ? GameMode::hard : GameMode::normal;
@@ -138,6 +129,22 @@ private:
     bool m_countFrames = false;
     bool m_background = false;
 };
+
+// Start-up without its title screen: files, macros, type names, singletons.
+engine::IntrusivePtr<engine::Application> prepareGame()
+{
+    engine::Director::shared().getView()->setDesignResolutionSize(GameApp::kMaxDesignWidth, GameApp::kDesignHeight);
+    auto* app = new GameApp(false);
+    auto held = engine::IntrusivePtr<engine::Application>::adopt(app);
+    UserData::shared().getCurrentXmlNode();
+    app->configurePath();
+    app->loadXmlValues();
+    app->registration();
+    app->prepare();
+    DataStorage::shared().load();
+    Achievements::shared().load();
+    return held;
+}
 
 void prepareFiles(const HostOptions& options)
 {
@@ -479,8 +486,6 @@ private:
 
 int runHost(const HostOptions& given, const AppFactory& makeApp)
 {
-    if (given.validate)
-        return runValidate(given.contentDir);
     HostOptions options = given;
     std::optional<InputScript> script;
     if (!options.inputScript.empty()) {
@@ -500,7 +505,7 @@ int runHost(const HostOptions& given, const AppFactory& makeApp)
         script = std::move(loaded);
     }
     ScratchDir scratch;
-    if (!options.autoplay.empty()) {
+    if (!options.autoplay.empty() || options.validate) {
         if (!scratch.make()) {
             engine::log("host: cannot make a scratch directory for the autoplay's saves");
             return 1;
@@ -521,6 +526,14 @@ int runHost(const HostOptions& given, const AppFactory& makeApp)
     director.reset();
     director.setRenderer(nullptr);
     director.setView(engine::make_intrusive<engine::View>(engine::Size(1366, 768)).get());
+
+    if (options.validate) {
+        // Built by the game's own loaders on a headless engine, as the game would.
+        engine::IntrusivePtr<engine::Application> game = prepareGame();
+        const int code = runValidate(options.contentDir, true);
+        director.reset();
+        return code;
+    }
 
     HostSettings settings{options.contentDir, engine::FileUtils::shared().getWritablePath(), options.headless,
                           options.editor};

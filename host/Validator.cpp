@@ -4,7 +4,9 @@
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/PropertyList.h"
 #include "progress/model/DataStorage.h"
+#include "framework/xmlLoader.h"
 #include "progress/model/ModelStorage.h"
+#include "units/Unit.h"
 #include "units/UnitTypes.h"
 
 #include <pugixml.hpp>
@@ -24,6 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxTemplateSteps = 16;
+constexpr int kMaxLevels = 50;
 
 std::string readFile(const fs::path& path)
 {
@@ -83,7 +86,7 @@ struct UnitFileInfo {
 
 class Checker {
 public:
-    explicit Checker(fs::path root) : m_root(std::move(root)) {}
+    Checker(fs::path root, bool build) : m_root(std::move(root)), m_build(build) {}
 
     std::vector<ContentFault> run()
     {
@@ -99,6 +102,8 @@ public:
                 fault(rel, xml(rel)->line(xml(rel)->root()),
                       "the unit '" + info.name + "' has no entry in the upgrade data (ini/data.xml)");
         checkLevels();
+        if (m_build)
+            buildEverything();
         std::stable_sort(m_faults.begin(), m_faults.end(), [](const ContentFault& a, const ContentFault& b) {
             return a.file != b.file ? a.file < b.file : a.line < b.line;
         });
@@ -448,49 +453,50 @@ private:
 
     void checkLevels()
     {
-        // Which levels the map can offer: listed, with every level they depend on listed and reachable.
-        const std::string depsRel = "ini/level_dependencies.xml";
-        std::map<int, std::vector<int>> deps;
-        std::map<int, int> depLines;
-        const XmlFile* depsFile = xml(depsRel);
-        if (depsFile) {
-            for (const pugi::xml_node& level : depsFile->root().children()) {
-                if (level.type() != pugi::node_element)
-                    continue;
-                const int index = level.attribute("index").as_int(0);
-                depLines[index] = depsFile->line(level);
-                for (const std::string& d : splitList(level.attribute("dependencies").as_string()))
-                    deps[index].push_back(std::atoi(d.c_str()));
-                deps.try_emplace(index);
-            }
-        }
-        std::set<int> reachable;
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (const auto& [index, needs] : deps)
-                if (!reachable.count(index) &&
-                    std::all_of(needs.begin(), needs.end(), [&](int n) { return reachable.count(n) > 0; }))
-                    grew = reachable.insert(index).second;
-        }
-
+        // The levels manager counts levels from map0.xml up to the first missing file.
         static const std::regex mapName(R"(ini/maps/map(\d+)\.xml)");
+        std::map<int, const XmlFile*> maps;
         for (const auto& [rel, file] : m_xml) {
             std::smatch m;
-            if (!file->ok || !std::regex_match(rel, m, mapName))
-                continue;
-            const int index = std::atoi(m[1].str().c_str());
-            if (!deps.count(index))
-                fault(rel, 1, "level " + std::to_string(index) + " is not in " + depsRel + ": the map never offers it");
-            else if (!reachable.count(index))
-                fault(depsRel, depLines[index],
-                      "level " + std::to_string(index) + " depends on levels that can never be won first");
-            checkLevel(*file);
+            if (std::regex_match(rel, m, mapName) && m[1].str().size() < 9)
+                maps[std::atoi(m[1].str().c_str())] = file.get();
         }
-        for (const auto& [index, needs] : deps)
-            for (int n : needs)
-                if (!deps.count(n))
-                    fault(depsRel, depLines[index],
-                          "level " + std::to_string(index) + " depends on level " + std::to_string(n) + ", which is not listed");
+        int count = 0;
+        while (count < kMaxLevels && maps.count(count))
+            ++count;
+        for (const auto& [index, file] : maps) {
+            if (index >= count)
+                fault(file->rel, 1,
+                      "level " + std::to_string(index) + " is never offered: levels are counted from map0.xml up to the first "
+                      "missing file, and " + (count == kMaxLevels ? std::string("at most 50 are read")
+                                                                  : "ini/maps/map" + std::to_string(count) + ".xml is missing"));
+            if (file->ok)
+                checkLevel(*file);
+        }
+
+        const std::string depsRel = "ini/level_dependencies.xml";
+        const XmlFile* deps = xml(depsRel);
+        if (!deps)
+            return;
+        std::set<int> listed;
+        for (const pugi::xml_node& level : deps->root().children()) {
+            if (level.type() != pugi::node_element)
+                continue;
+            const int index = level.attribute("index").as_int(0);
+            const int line = deps->line(level);
+            const std::string name = "level " + std::to_string(index);
+            if (index >= count)
+                fault(depsRel, line, name + " has no map file within the levels read");
+            if (!listed.insert(index).second)
+                fault(depsRel, line, name + " is listed twice");
+            for (const std::string& d : splitList(level.attribute("dependencies").as_string())) {
+                const int on = std::atoi(d.c_str());
+                if (on >= count)
+                    fault(depsRel, line, name + " depends on level " + d + ", which has no map file");
+                else if (on >= index)
+                    fault(depsRel, line, name + " depends on level " + d + ", which is not before it, so nothing waits");
+            }
+        }
     }
 
     [[nodiscard]] const UnitFileInfo* creep(const std::string& name) const
@@ -623,7 +629,65 @@ private:
         }
     }
 
+    // Files read by code rather than built as nodes.
+    [[nodiscard]] static bool isDataFile(const std::string& rel)
+    {
+        static const char* const prefixes[] = {"ini/units/", "ini/maps/", "ini/data", "ini/level_", "ini/sounds.xml",
+                                               "ini/textures.xml", "ini/achievements.xml", "ini/gameparams.xml",
+                                               "ini/tutorial/", "ini/quests/", "ini/chest.xml"};
+        if (rel.rfind("ini/", 0) != 0)
+            return true;
+        return std::any_of(std::begin(prefixes), std::end(prefixes),
+                           [&](const char* p) { return rel.rfind(p, 0) == 0; });
+    }
+
+    template <class Build>
+    void complaintsOf(const XmlFile& file, Build&& build)
+    {
+        std::vector<std::string> lines;
+        engine::setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+        engine::setLogEcho(false);
+        const bool built = build();
+        engine::setLogSink({});
+        engine::setLogEcho(true);
+        const int line = file.line(file.root());
+        for (const std::string& text : lines) {
+            // Pictures are checked above against every atlas; built alone, a file lacks the atlases its screen loads first.
+            if (text.rfind("TextureCache:", 0) == 0 || text.rfind("Sprite", 0) == 0)
+                continue;
+            fault(file.rel, line, "when built: " + text);
+        }
+        if (!built)
+            fault(file.rel, line, "cannot be built");
+    }
+
+    void buildEverything()
+    {
+        for (const auto& [rel, file] : m_xml) {
+            if (!file->ok)
+                continue;
+            if (rel.rfind("ini/units/", 0) == 0) {
+                // Files that only serve as templates of others are built through them.
+                if (isTemplateOnly(rel))
+                    continue;
+                const fs::path path(rel);
+                complaintsOf(*file, [&] {
+                    return bool(Unit::create(path.parent_path().generic_string(), path.filename().string()));
+                });
+                continue;
+            }
+            // A root without a type is loaded by code into a node of its own class.
+            bool typed = false;
+            for (const XmlFile* f : unitChain(file.get()))
+                typed = typed || !std::string(f->root().attribute("type").as_string()).empty();
+            if (isDataFile(rel) || !typed)
+                continue;
+            complaintsOf(*file, [&] { return bool(xmlLoader::load_node(rel)); });
+        }
+    }
+
     fs::path m_root;
+    bool m_build = false;
     std::map<std::string, std::unique_ptr<XmlFile>> m_xml;
     std::map<std::string, std::set<std::string>> m_atlases; // file -> frames
     std::map<std::string, std::string> m_atlasNames;        // name -> file
@@ -636,11 +700,14 @@ private:
 
 } // namespace
 
-std::vector<ContentFault> validateContent(const fs::path& contentDir) { return Checker(contentDir).run(); }
-
-int runValidate(const fs::path& contentDir)
+std::vector<ContentFault> validateContent(const fs::path& contentDir, bool build)
 {
-    const auto faults = validateContent(contentDir);
+    return Checker(contentDir, build).run();
+}
+
+int runValidate(const fs::path& contentDir, bool build)
+{
+    const auto faults = validateContent(contentDir, build);
     for (const ContentFault& f : faults)
         std::printf("%s\n", f.text().c_str());
     std::fflush(stdout);

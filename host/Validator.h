@@ -18,11 +18,14 @@ struct ContentFault {
     [[nodiscard]] std::string text() const { return file + ":" + std::to_string(line) + ": " + message; }
 };
 
-// The faults found, in file order. Needs no engine state of its own, but reads
-// the upgrade data through the game's loader, so it sets the resource root.
-[[nodiscard]] std::vector<ContentFault> validateContent(const std::filesystem::path& contentDir);
+// The faults found, in file order. Reads the upgrade data through the game's
+// loader, so it sets the resource root. With build, every node file with a
+// type and every unit file is also built by the game's own loaders, and what
+// they complain of is a fault; that needs the game prepared (type names
+// registered) on a running engine.
+[[nodiscard]] std::vector<ContentFault> validateContent(const std::filesystem::path& contentDir, bool build = false);
 
 // Prints every fault to stdout; 0 when there is none, 1 otherwise.
-int runValidate(const std::filesystem::path& contentDir);
+int runValidate(const std::filesystem::path& contentDir, bool build = false);
 
 } // namespace host

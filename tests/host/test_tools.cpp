@@ -242,13 +242,15 @@ TEST(Validator, FindsEachKindOfFaultInABrokenTree)
         "ini/layer.xml:3: #missing# is in no language pack",
         "ini/layer.xml:4: no picture or atlas frame 'images/nofile.png'",
         "ini/layer.xml:5: no file 'ini/nowhere.xml'",
-        "ini/level_dependencies.xml:3: level 3 depends on levels that can never be won first",
-        "ini/level_dependencies.xml:3: level 3 depends on level 4, which is not listed",
-        "ini/maps/map1.xml:8: no unit file ini/units/nobody.xml",
-        "ini/maps/map1.xml:9: the creep 'runner' has no health rate",
-        "ini/maps/map1.xml:10: route index 5 does not exist",
-        "ini/maps/map1.xml:11: the wave sends 'runner' to the left lane of route index 0, which has none",
-        "ini/maps/map2.xml:1: level 2 is not in ini/level_dependencies.xml",
+        "ini/level_dependencies.xml:2: level 0 depends on level 1, which is not before it",
+        "ini/level_dependencies.xml:4: level 3 has no map file within the levels read",
+        "ini/level_dependencies.xml:4: level 3 depends on level 4, which has no map file",
+        "ini/maps/map0.xml:8: no unit file ini/units/nobody.xml",
+        "ini/maps/map0.xml:9: the creep 'runner' has no health rate",
+        "ini/maps/map0.xml:10: route index 5 does not exist",
+        "ini/maps/map0.xml:11: the wave sends 'runner' to the left lane of route index 0, which has none",
+        "ini/maps/map3.xml:1: level 3 is never offered: levels are counted from map0.xml up to the first missing file, "
+        "and ini/maps/map2.xml is missing",
         "ini/units/runner.xml:5: the atlas 'atlases/a.plist' has no frame 'nope.png'",
         "ini/units/stray.xml:1: the unit 'stray' has no entry in the upgrade data",
         "ini/units/towers/gun1.xml:1: the machine has no 'sleep' to 'seetarget' transition",
@@ -261,7 +263,8 @@ TEST(Validator, FindsEachKindOfFaultInABrokenTree)
     }
     // Nothing is said about what is sound: the first wave, the good frame, the #hello# key.
     for (const std::string& t : texts) {
-        EXPECT_EQ(t.find("map1.xml:7:"), std::string::npos) << t;
+        EXPECT_EQ(t.find("map0.xml:7:"), std::string::npos) << t;
+        EXPECT_EQ(t.find("map1.xml"), std::string::npos) << t;
         EXPECT_EQ(t.find("f1.png"), std::string::npos) << t;
         EXPECT_EQ(t.find("#hello#"), std::string::npos) << t;
     }
@@ -350,12 +353,18 @@ TEST(Autoplay, UsageFaults)
         EXPECT_EQ(runGame(c.args).code, c.code) << c.args;
 }
 
-TEST(Validate, ExitCodeSaysWhetherAnythingIsWrong)
+TEST(Validate, ExitCodeSaysWhetherAnythingIsWrongAndFilesAreBuiltToo)
 {
-    EXPECT_EQ(runGame("--validate").code, 0);
+    const GameRun shipped = runGame("--validate");
+    EXPECT_EQ(shipped.code, 0) << shipped.out;
     const GameRun broken = runGame("--validate --content " + std::string(SW_TEST_DATA) + "/validator");
     EXPECT_EQ(broken.code, 1);
     EXPECT_NE(broken.out.find("ini/broken.xml:2: "), std::string::npos) << broken.out;
+    // Only the game's own loaders know every type name.
+    EXPECT_NE(broken.out.find("ini/typo.xml:1: when built: kxObjectFactory say: type [nosuchtype] not registred"),
+              std::string::npos)
+        << broken.out;
+    EXPECT_EQ(broken.out.find("ini/layer.xml:1: when built: kxObjectFactory"), std::string::npos) << broken.out;
 }
 
 } // namespace
