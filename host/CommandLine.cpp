@@ -66,7 +66,8 @@ std::string usageText(const char* program)
                        "                      map; with --autoplay, the level the bot plays\n"
                        "  --mode normal|hard  the game mode for --autoplay (default normal)\n"
                        "  --validate          check every node, unit, level, atlas, language and upgrade file\n"
-                       "                      under --content without starting the game; prints each fault as\n"
+                       "                      under --content without starting the game (node and unit files\n"
+                       "                      are also built by the game's loaders); prints each fault as\n"
                        "                      file:line: message and exits with 1 if there is any\n"
                        "  --help              show this text\n"
                        "input scripts: one event a line, '#' starts a comment; FRAME counts from 1 and the\n"
@@ -214,8 +215,8 @@ ParseResult parseCommandLine(int argc, char** argv)
         result.error = "--level is too large";
     else if (!o.autoplay.empty() && !o.level)
         result.error = "--autoplay needs --level N";
-    else if (!o.level && o.mode != "normal")
-        result.error = "--mode goes with --level";
+    else if (o.autoplay.empty() && o.mode != "normal")
+        result.error = "--mode goes with --autoplay";
     else if (!o.autoplay.empty() && (!o.inputScript.empty() || !o.recordInput.empty() || !o.demo.empty() || o.editor))
         result.error = "--autoplay plays alone: no --input-script, --record-input, --demo or --editor";
     else if (o.validate && (!o.autoplay.empty() || !o.inputScript.empty() || !o.recordInput.empty() ||

@@ -464,7 +464,7 @@ class ScratchDir {
 public:
     bool make()
     {
-        std::string pattern = (fs::temp_directory_path() / "stonewatch-autoplay-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "stonewatch-scratch-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             return false;
         m_path = pattern;
@@ -507,7 +507,7 @@ int runHost(const HostOptions& given, const AppFactory& makeApp)
     ScratchDir scratch;
     if (!options.autoplay.empty() || options.validate) {
         if (!scratch.make()) {
-            engine::log("host: cannot make a scratch directory for the autoplay's saves");
+            engine::log("host: cannot make a scratch directory for this run's saves");
             return 1;
         }
         options.dataDir = scratch.path();
