@@ -12,10 +12,12 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -351,6 +353,36 @@ TEST(Autoplay, UsageFaults)
     };
     for (const Case& c : cases)
         EXPECT_EQ(runGame(c.args).code, c.code) << c.args;
+}
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The battle in an offscreen window: the wave called from its icon, the map
+// dragged; the recording of that session, replayed, draws the same picture.
+TEST(Replay, ARecordedBattleReplaysToTheSamePicture)
+{
+    std::string dir = (fs::temp_directory_path() / "sw-replay-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const fs::path base(dir);
+    std::ofstream(base / "play.txt") << "seed 5\n300 tap 150 568\n320 drag 700 400 500 350 15\n480 screenshot played.png\n";
+    std::ofstream(base / "idle.txt") << "seed 5\n480 screenshot idle.png\n";
+    const std::string game = "--level 1 --data-dir " + (base / "data").string() + " --input-script ";
+    ASSERT_EQ(runGame(game + (base / "play.txt").string() + " --record-input " + (base / "rec.txt").string()).code, 0);
+    std::ofstream(base / "rec.txt", std::ios::app) << "480 screenshot replayed.png\n";
+    ASSERT_EQ(runGame(game + (base / "rec.txt").string()).code, 0);
+    ASSERT_EQ(runGame(game + (base / "idle.txt").string()).code, 0);
+
+    const std::string played = readAll(base / "played.png");
+    ASSERT_FALSE(played.empty());
+    EXPECT_TRUE(played == readAll(base / "replayed.png"));
+    // The input changed what is drawn, so the comparison means something.
+    EXPECT_FALSE(played == readAll(base / "idle.png"));
+    std::error_code ec;
+    fs::remove_all(base, ec);
 }
 
 TEST(Validate, ExitCodeSaysWhetherAnythingIsWrongAndFilesAreBuiltToo)
