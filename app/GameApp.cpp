@@ -1,10 +1,9 @@
 #include "app/GameApp.h"
 
-#include "battle/screen/BattleScene.h"
-
 #include "battle/BattleEvents.h"
 #include "battle/score/ScoreCounter.h"
-#include "battle/screen/BattleScene.h"
+#include "battle/screen/GameScene.h"
+#include "battle/screen/LevelLoadingScene.h"
 #include "battle/screen/ScoreLayer.h"
 #include "economy/rewards/Reward.h"
 #include "engine/base/Log.h"
@@ -25,6 +24,10 @@
 #include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
 #include "progress/model/LevelsManager.h"
+#include "progress/screen/ScrollLayer.h"
+#include "progress/screen/TitleLayer.h"
+#include "progress/screen/WorldMapLocation.h"
+#include "progress/screen/WorldMapScene.h"
 #include "progress/store/UserData.h"
 
 #include <algorithm>
@@ -165,6 +168,9 @@ void GameApp::registration()
     factory.book<RewardItem>("awarditem");
     factory.book<RewardItem>("rewarditem");
     factory.book<ScoreLayer>("scorepanel");
+    factory.book<ScrollLayer>("scroller");
+    factory.book<WorldMapLocation>("wm_location");
+    factory.book<WorldMapWater>("wm_water");
     // The quest tasks, reward chests, roulette, map and shop layers and
     // buttons and upgrade layer will be booked here after them.
 }
@@ -177,6 +183,7 @@ void GameApp::prepare()
     // The quest manager singleton will be created here.
     Language::shared();
     EventScene::GetScene = buildScene;
+    GameScene::CreateMap = [] { return engine::IntrusivePtr<engine::Scene>(WorldMapScene::create()); };
     // The game-services start-up check, the routing of the services bridge's
     // request types and its offer-wall balance hook will be set here.
 
@@ -229,7 +236,7 @@ void GameApp::startScene()
     if (editorMode)
         engine::log("GameApp: the level editor is not available yet; starting the title screen");
     if (!editorMode && startLevel >= 0) {
-        if (IntrusivePtr<SmartScene> battle = createBattleScene(startLevel, GameMode::normal)) {
+        if (IntrusivePtr<GameScene> battle = GameScene::create(startLevel, GameMode::normal)) {
             auto& director = engine::Director::shared();
             if (director.getRunningScene())
                 director.replaceScene(battle.get());
@@ -239,13 +246,9 @@ void GameApp::startScene()
         }
         engine::log("GameApp: level %d could not be started; starting the title screen", startLevel);
     }
-    // The title layer class (language folder, atlas preloading, the world
-    // map afterwards) will be created here; until then its file is shown as
-    // is, with the atlas that holds the logo loaded beforehand.
-    engine::SpriteFrameCache::shared().addSpriteFramesWithFile("atlases/title.plist");
-    IntrusivePtr<LayerExt> title = xmlLoader::load_node<LayerExt>(kTitleLayerPath);
+    IntrusivePtr<engine::Layer> title = TitleLayer::create(true);
     if (!title) {
-        engine::log("GameApp: [%s] gave no layerext; the title screen is empty", std::string(kTitleLayerPath).c_str());
+        engine::log("GameApp: the title layer could not be created; the title screen is empty");
         title = LayerExt::create();
     }
     IntrusivePtr<SmartScene> scene = SmartScene::create(title.get());
@@ -295,9 +298,15 @@ void GameApp::onChangeProfile()
 
 IntrusivePtr<engine::Scene> buildScene(const std::string& name)
 {
-    if (name == "game0" || name == "map" || name == "garage") {
-        engine::log("buildScene: the scene [%s] is not available yet", name.c_str());
-        return nullptr;
+    if (name == "game0")
+        return LevelLoadingScene::create(0, GameMode::normal);
+    if (name == "map")
+        return WorldMapScene::create();
+    if (name == "garage") {
+        auto map = WorldMapScene::create();
+        if (map)
+            map->openInventoryLayer();
+        return map;
     }
     engine::log("buildScene: unknown scene name [%s]", name.c_str());
     return nullptr;

@@ -43,42 +43,34 @@ void registerBattleEvents(kxObjectFactory& factory)
     factory.book<EventKillTarget>("killtarget");
 }
 
-EventWaveGenerator::~EventWaveGenerator()
-{
-    engine::Director::shared().getScheduler().unschedule(kTickKey, this);
-}
-
 void EventWaveGenerator::execute(NodeExt* context)
 {
     Unit* unit = unitOf(context);
     if (!unit || m_command != "generate")
         return;
-    m_unit = unit;
     const float first = m_wave.creeps.empty() ? 0.f : m_wave.creeps.front().delay;
     m_wave.creepTimer = first;
     m_wave.lastDelay = first;
-    engine::Director::shared().getScheduler().schedule([this](float dt) { tick(dt); }, this, 0, false, kTickKey);
+    // The scheduled call holds the unit and the event, never the other way
+    // round, so a tick that is never run again leaves no cycle behind.
+    engine::Director::shared().getScheduler().schedule(
+        [self = engine::IntrusivePtr<EventWaveGenerator>(this), held = engine::IntrusivePtr<Unit>(unit)](float dt) {
+            self->tick(held.get(), dt);
+        },
+        this, 0, false, kTickKey);
     if (m_value == "stop")
         unit->stop();
 }
 
-void EventWaveGenerator::tick(float dt)
+void EventWaveGenerator::tick(Unit* unit, float dt)
 {
-    // The scheduled call may be the last thing holding this event.
-    engine::IntrusivePtr<EventWaveGenerator> keep(this);
-    if (GameBoard::current() && m_unit && m_unit->getCurrentHealth() > 0 && m_unit->getParent()) {
+    if (GameBoard::current() && unit->getCurrentHealth() > 0 && unit->getParent()) {
         WaveGenerator::shared().dispatch(m_wave, dt);
         if (!m_wave.creeps.empty())
             return;
         if (m_value == "stop")
-            m_unit->move();
+            unit->move();
     }
-    finish();
-}
-
-void EventWaveGenerator::finish()
-{
-    m_unit.reset();
     engine::Director::shared().getScheduler().unschedule(kTickKey, this);
 }
 

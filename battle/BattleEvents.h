@@ -18,7 +18,6 @@ void registerBattleEvents(kxObjectFactory& factory);
 
 class EventWaveGenerator : public EventBase {
 public:
-    ~EventWaveGenerator() override;
     void execute(NodeExt* context) override;
     void setParam(std::string_view name, std::string_view value) override;
     [[nodiscard]] std::string getParam(std::string_view name) const override;
@@ -27,13 +26,11 @@ public:
     [[nodiscard]] const WaveInfo& getWave() const { return m_wave; }
 
 private:
-    void tick(float dt);
-    void finish();
+    void tick(Unit* unit, float dt);
 
     std::string m_command;
     std::string m_value;
     WaveInfo m_wave;
-    engine::IntrusivePtr<Unit> m_unit;
 };
 
 class EventCreateUnit : public EventBase {

@@ -159,7 +159,8 @@ void GameBoard::startGame()
 void GameBoard::clear()
 {
     m_creepsRoutes.clear();
-    if (m_hooksInstalled)
+    // The generator is shared: once a successor board has taken it, its waves are not ours to clear.
+    if (m_hooksInstalled && WaveGenerator::shared().getHandler() == this)
         WaveGenerator::shared().clear();
     uninstallHooks();
     m_finishParams = {};
@@ -169,6 +170,8 @@ void GameBoard::clear()
     m_currentWaveFinished = false;
     m_star1 = m_star2 = m_star3 = 1;
     // Taken out first, so nothing a unit does while clearing finds it on the field.
+    m_present.clear();
+    m_deathCanceled.clear();
     std::vector<UnitPtr> units = std::move(m_units);
     m_units.clear();
     for (const UnitPtr& unit : units)
@@ -179,6 +182,7 @@ void GameBoard::clear()
         unit->clear();
     m_preloaded.clear();
     m_leftField.clear();
+    m_pendingItems.clear();
     m_routeUnit.reset();
     m_baseUnit.reset();
 }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,9 @@ public:
     UnitPtr createCreep(const std::string& name, const Route& lane, const engine::Vec2& position, unsigned cost,
                         float healthRate);
 
+    // The player drops a bonus item near a route: its units come 0.5 s apart.
+    // False when the point is off every route of the item's layer.
+    bool createBonusItem(const engine::Vec2& position, const std::string& name);
     // --- towers (GameBoardTowers.cpp) ---
     // Empty when the file cannot be loaded.
     [[nodiscard]] UnitPtr buildTower(const std::string& name, unsigned level, Unit* pair) const;
@@ -140,6 +144,17 @@ private:
     [[nodiscard]] bool isDying(const Unit* unit) const;
     void eraseDying(const Unit* unit);
     [[nodiscard]] bool hasCreepsOnField() const;
+    void createPendingItems(float dt);
+    // Strictly inside the map, 5 from every edge: creeps walking in cannot be hit.
+    [[nodiscard]] static bool insideArea(const engine::Vec2& point, const engine::Size& area);
+
+    // A unit that may be taken as a target this frame.
+    struct Candidate {
+        Unit* unit;
+        engine::Vec2 position;
+        int side;
+        UnitLayer layer;
+    };
 
     BoardView& m_view;
     std::list<std::pair<float, UnitPtr>> m_preloaded;
@@ -166,4 +181,15 @@ private:
     bool m_hooksInstalled = false;
     // Units that left the field this frame, released at the next update.
     std::vector<UnitPtr> m_leftField;
+    std::vector<Candidate> m_candidates;
+    struct PendingItem {
+        float delay;
+        std::string name;
+        engine::Vec2 position;
+    };
+    std::vector<PendingItem> m_pendingItems;
+    // The units and the dying set together, for quick questions from units.
+    std::unordered_set<const Unit*> m_present;
+    // Healed back before their death ended; their death's end is not a removal.
+    std::unordered_set<const Unit*> m_deathCanceled;
 };

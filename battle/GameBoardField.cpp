@@ -6,13 +6,19 @@
 #include "battle/score/ScoreCounter.h"
 #include "engine/base/Log.h"
 #include "framework/base/ValueFormats.h"
+#include "framework/xmlLoader.h"
+#include "progress/model/DataStorage.h"
+#include "progress/model/ModelStorage.h"
 #include "units/Bullet.h"
 #include "units/Mover.h"
 #include "units/Unit.h"
 #include "units/UnitHelpers.h"
+#include "units/kxUnitInfo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace {
 
@@ -45,6 +51,7 @@ void GameBoard::update(float dt)
     if (!m_gameFinished)
         refreshTargetsForTowers();
     createPreloadedUnits(dt);
+    createPendingItems(dt);
 
     std::vector<UnitPtr> snapshot = m_units;
     snapshot.insert(snapshot.end(), m_dying.begin(), m_dying.end());
@@ -72,6 +79,7 @@ void GameBoard::update(float dt)
             m_view.onDeathCanceled(unit.get());
             m_units.push_back(unit);
             eraseFrom(m_dying, unit.get());
+            m_deathCanceled.insert(unit.get());
         }
     }
     for (const UnitPtr& unit : arrived) {
@@ -91,6 +99,7 @@ void GameBoard::addUnit(const UnitPtr& unit)
         onPlayerDamaged(-strToInt(unit->getParamCollection().get("levelhealth")));
     } else {
         m_units.push_back(unit);
+        m_present.insert(unit.get());
     }
     if (strToBool(unit->getParamCollection().get("routeunit")))
         m_routeUnit = unit;
@@ -104,6 +113,9 @@ bool GameBoard::eraseUnit(Unit* unit)
 {
     if (!eraseFrom(m_units, unit))
         return false;
+    m_deathCanceled.erase(unit);
+    if (!isDying(unit))
+        m_present.erase(unit);
     if (m_routeUnit.get() == unit)
         refreshRouteUnit();
     return true;
@@ -137,9 +149,11 @@ void GameBoard::preDeath(Unit* unit)
     if (m_routeUnit.get() == unit)
         refreshRouteUnit();
     unit->capture_targets({});
+    m_deathCanceled.erase(unit);
     // In the dying set before its machine runs, so a death that ends at once is handed back.
     if (!isDying(unit))
         m_dying.emplace_back(unit);
+    m_present.insert(unit);
     unit->stop();
     unit->die();
 }
@@ -150,11 +164,13 @@ void GameBoard::death(Unit* unit)
     const bool wasDying = eraseFrom(m_dying, unit);
     // A unit that ended its own life (a bullet, a unit killed by an event) never entered the dying set.
     if (!wasDying) {
-        if (!eraseUnit(unit))
+        // A unit healed back while dying stays when its death animation ends.
+        if (m_deathCanceled.erase(unit) != 0 || !eraseUnit(unit))
             return;
         for (const UnitPtr& other : m_units)
             other->remove_target(unit);
     }
+    m_present.erase(unit);
     unit->stopLoopedSounds();
     m_view.removeObject(unit);
     unit->removeFromParent();
@@ -164,7 +180,7 @@ void GameBoard::death(Unit* unit)
 
 bool GameBoard::isDying(const Unit* unit) const { return contains(m_dying, unit); }
 
-bool GameBoard::isOnBoard(const Unit* unit) const { return contains(m_units, unit) || contains(m_dying, unit); }
+bool GameBoard::isOnBoard(const Unit* unit) const { return m_present.count(unit) != 0; }
 
 GameBoard::UnitPtr GameBoard::getUnitByName(std::string_view name) const
 {
@@ -184,9 +200,19 @@ void GameBoard::addObject(engine::Node* node, int zOrder) { m_view.addObject(nod
 
 void GameBoard::refreshTargetsForTowers()
 {
+    // What does not depend on the attacker is read once a frame: every pair
+    // below is then plain arithmetic on the copies.
+    const engine::Size area = m_view.getGameArea();
+    m_candidates.clear();
+    for (const UnitPtr& unit : m_units) {
+        const engine::Vec2& p = unit->getPosition();
+        if (unit->getCurrentHealth() <= 0 || !insideArea(p, area))
+            continue;
+        m_candidates.push_back({unit.get(), p, static_cast<int>(unit->getType()) & 0xff00, unit->getUnitLayer()});
+    }
     for (size_t i = 0; i < m_units.size(); ++i) {
         const UnitPtr attacker = m_units[i];
-        const int maxTargets = attacker->getMaxTargets();
+        const size_t maxTargets = static_cast<size_t>(std::max(attacker->getMaxTargets(), 0));
         if (maxTargets == 0)
             continue;
         Unit::Targets targets;
@@ -194,11 +220,23 @@ void GameBoard::refreshTargetsForTowers()
             if (checkAvailableTarget(target.get(), attacker.get()))
                 targets.push_back(target);
         }
-        for (const UnitPtr& candidate : m_units) {
-            if (static_cast<int>(targets.size()) >= maxTargets)
-                break;
-            if (!contains(targets, candidate.get()) && checkAvailableTarget(candidate.get(), attacker.get()))
-                targets.push_back(candidate);
+        if (attacker->getType() != UnitType::creep) {
+            const engine::Vec2 centre = attacker->getPosition();
+            const float radius = attacker->getRadius();
+            const int side = static_cast<int>(attacker->getType()) & 0xff00;
+            const std::vector<UnitLayer>& allowed = attacker->getAllowTargets();
+            for (const Candidate& c : m_candidates) {
+                if (targets.size() >= maxTargets)
+                    break;
+                if (c.side == side || c.unit == attacker.get() || !checkRadius(c.position, centre, radius))
+                    continue;
+                if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), UnitLayer::any) == allowed.end() &&
+                    std::find(allowed.begin(), allowed.end(), c.layer) == allowed.end())
+                    continue;
+                if (contains(targets, c.unit) || !attacker->checkTargetByRadius(c.unit))
+                    continue;
+                targets.emplace_back(c.unit);
+            }
         }
         attacker->capture_targets(targets);
     }
@@ -221,13 +259,13 @@ bool GameBoard::checkAvailableTarget(const Unit* target, const Unit* attacker) c
     return checkTargetByUnitLayer(target, attacker);
 }
 
-bool GameBoard::checkTargetByArea(const Unit* unit) const
+bool GameBoard::insideArea(const engine::Vec2& p, const engine::Size& area)
 {
     constexpr float margin = 5;
-    const engine::Size area = m_view.getGameArea();
-    const engine::Vec2& p = unit->getPosition();
     return p.x > margin && p.x < area.width - margin && p.y > margin && p.y < area.height - margin;
 }
+
+bool GameBoard::checkTargetByArea(const Unit* unit) const { return insideArea(unit->getPosition(), m_view.getGameArea()); }
 
 bool GameBoard::checkTargetByUnitType(const Unit* a, const Unit* b)
 {
@@ -372,6 +410,7 @@ void GameBoard::createWaveCreep(const std::string& name, RouteSubType subType, u
 void GameBoard::putCreepOnField(const UnitPtr& creep)
 {
     m_units.push_back(creep);
+    m_present.insert(creep.get());
     m_view.onCreateUnit(creep.get());
     m_view.addObject(creep.get(), creep->getLocalZOrder());
     m_waveFinishReported = false;
@@ -396,4 +435,65 @@ void GameBoard::refreshDynamicRoute(RoutePoint& point)
     }
     m_dynamicPoint = m_routeUnit->getPosition();
     point.setDynamicPoint(&m_dynamicPoint);
+}
+
+bool GameBoard::createBonusItem(const engine::Vec2& position, const std::string& name)
+{
+    constexpr float kReach = 70;
+    constexpr float kSpread = 100;
+    const UnitLayer layer = kxUnitInfo::shared().info(name).layer;
+    const bool nearRoute = std::any_of(m_creepsRoutes.begin(), m_creepsRoutes.end(), [&](const TripleRoute& route) {
+        return (layer == UnitLayer::any || route.layer == layer) && checkPointOnRoute(position, route, kReach);
+    });
+    if (!nearRoute)
+        return false;
+    const IntrusivePtr<tz::DataUnit> data = DataStorage::shared().findUnit(name);
+    const int count = data ? data->get_count(ModelStorage::shared(), 1) : 0;
+    if (count < 1) {
+        engine::log("bonus item [%s] has no count in the upgrade data; nothing created", name.c_str());
+        return false;
+    }
+    xmlLoader::macros::set(name + "_radiusforcreate", "100");
+    std::vector<engine::Vec2> offsets;
+    if (count < 2) {
+        offsets.emplace_back();
+    } else {
+        const float start = static_cast<float>(lrand48() % 360);
+        for (int i = 0; i < count; ++i) {
+            const float degrees = start + 360.f * static_cast<float>(i) / static_cast<float>(count);
+            const float radians = degrees * std::numbers::pi_v<float> / 180.f;
+            offsets.push_back({kSpread * std::cos(radians), kSpread * std::sin(radians)});
+        }
+    }
+    for (int i = 0; i < count && !offsets.empty(); ++i) {
+        const size_t pick = static_cast<size_t>(lrand48()) % offsets.size();
+        const engine::Vec2 offset = offsets[pick];
+        offsets.erase(offsets.begin() + static_cast<std::ptrdiff_t>(pick));
+        // The map is seen at an angle: the circle is flattened.
+        const engine::Vec2 at{position.x + offset.x, position.y + offset.y / 1.5f};
+        m_pendingItems.push_back({0.5f * static_cast<float>(i), name, at});
+    }
+    createPendingItems(0);
+    return true;
+}
+
+void GameBoard::createPendingItems(float dt)
+{
+    std::vector<PendingItem> due;
+    for (auto it = m_pendingItems.begin(); it != m_pendingItems.end();) {
+        it->delay -= dt;
+        if (it->delay > 0) {
+            ++it;
+            continue;
+        }
+        due.push_back(std::move(*it));
+        it = m_pendingItems.erase(it);
+    }
+    for (const PendingItem& item : due) {
+        UnitPtr unit = Unit::create("ini/units", item.name + ".xml");
+        if (!unit)
+            continue;
+        unit->setPosition(item.position);
+        addUnit(unit);
+    }
 }

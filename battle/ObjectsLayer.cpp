@@ -25,7 +25,8 @@ void ObjectsLayer::updateWaveCalls(float dt)
     for (size_t i = 0; i < m_waveCalls.size(); ++i) {
         WaveCall& call = m_waveCalls[i];
         call.elapsed += dt;
-        if (call.delay != 0 && call.elapsed >= call.delay) {
+        call.countdown += dt;
+        if (call.delay != 0 && call.countdown >= call.delay) {
             startWave(i);
             return;
         }

@@ -18,7 +18,10 @@ public:
         // Seconds until it calls itself; 0 waits for the player.
         float delay = 0;
         float showTime = 0;
+        // Drives showing and the bonus; raised when the field is cleared.
         float elapsed = 0;
+        // Seconds since the announcement: the countdown.
+        float countdown = 0;
         [[nodiscard]] bool isShown() const { return elapsed > showTime; }
     };
 

@@ -10,7 +10,7 @@ public:
     virtual ~Analytics() = default;
     // mode is 0 normal, 1 hard.
     virtual void levelStarted(int levelIndex, int mode) {}
-    virtual void levelFinished(int stars, int levelIndex, int mode, bool secondReport) {}
+    virtual void levelFinished(int stars, int levelIndex, int mode, bool firstRun) {}
     // level is the tower's level before the change.
     virtual void towerBuilt(std::string_view name, int levelIndex) {}
     virtual void towerUpgraded(std::string_view name, int level, int levelIndex) {}

@@ -197,9 +197,16 @@ void GameLayer::onEnter()
     engine::Layer::onEnter();
     engine::Director::shared().setTimeScale(m_timeRate);
     AudioEngine::shared().resumeAllEffects();
+    showFire(true);
+}
+
+void GameLayer::showFire(bool visible)
+{
+    if (!m_objects)
+        return;
     for (const auto& child : m_objects->getChildren())
         if (engine::Node* fire = child->getChildByName("fire"))
-            fire->setVisible(true);
+            fire->setVisible(visible);
 }
 
 void GameLayer::onExit()
@@ -207,9 +214,7 @@ void GameLayer::onExit()
     if (s_instance == this)
         engine::Director::shared().setTimeScale(1.0f);
     AudioEngine::shared().pauseAllEffects();
-    for (const auto& child : m_objects->getChildren())
-        if (engine::Node* fire = child->getChildByName("fire"))
-            fire->setVisible(false);
+    showFire(false);
     engine::Layer::onExit();
 }
 

@@ -156,6 +156,7 @@ private:
     };
 
     void createInterface();
+    void showFire(bool visible);
     void createDecorFromXmlNode(const pugi::xml_node& element);
     void updateWaveIcons(float dt);
     void openStatisticWindow();

@@ -47,6 +47,9 @@ std::string figure(float value)
 
 engine::IntrusivePtr<MenuCreateTower> MenuCreateTower::create() { return engine::create<MenuCreateTower>(); }
 
+// A menu torn down while shown must not stay among the counters' listeners.
+MenuCreateTower::~MenuCreateTower() { listenMoney(false); }
+
 bool MenuCreateTower::init()
 {
     if (!engine::Node::init())

@@ -21,6 +21,7 @@ public:
     static constexpr const char* kFile = "menucreatetower.xml";
 
     static engine::IntrusivePtr<MenuCreateTower> create();
+    ~MenuCreateTower() override;
     bool init() override;
     void update(float dt) override;
 

@@ -42,6 +42,9 @@ std::string figure(float value) { return std::to_string(static_cast<int>(std::lr
 
 engine::IntrusivePtr<MenuTower> MenuTower::create() { return engine::create<MenuTower>(); }
 
+// A menu torn down while shown must not stay among the counters' listeners.
+MenuTower::~MenuTower() { listenMoney(false); }
+
 bool MenuTower::init()
 {
     if (!engine::Node::init())

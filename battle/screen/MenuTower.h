@@ -20,6 +20,7 @@ public:
     static constexpr const char* kFile = "menutower.xml";
 
     static engine::IntrusivePtr<MenuTower> create();
+    ~MenuTower() override;
     bool init() override;
     void update(float dt) override;
 

@@ -18,6 +18,7 @@
 #include "units/Unit.h"
 #include "units/kxUnitInfo.h"
 
+#include <set>
 #include <string>
 #include <vector>
 

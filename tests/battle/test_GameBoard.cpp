@@ -1,6 +1,8 @@
 #include "BoardFixture.h"
 
 #include "progress/model/Collection.h"
+#include "services/Analytics.h"
+#include "services/GameServices.h"
 
 #include <gtest/gtest.h>
 
@@ -267,7 +269,18 @@ TEST_F(BoardTest, WaveCalledEarlyPaysTheBonus)
     stepFrames(2);
     EXPECT_EQ(WaveGenerator::shared().getWaveIndex(), 2);
 
-    // The third calls itself when its countdown runs out, and pays nothing.
+    // The third shows at once when the field is clear of creeps, and calls
+    // itself when its countdown runs out, paying nothing.
+    stepFrames(3);
+    ASSERT_EQ(layer->getWaveCalls().size(), 1u);
+    EXPECT_FALSE(layer->getWaveCalls()[0].isShown());
+    while (countOnField("b_creep") > 0)
+        stepFrames(1);
+    stepFrames(1);
+    ASSERT_EQ(layer->getWaveCalls().size(), 1u);
+    EXPECT_TRUE(layer->getWaveCalls()[0].isShown());
+    EXPECT_GE(layer->getWaveCalls()[0].elapsed, 10.f);
+    EXPECT_LT(layer->getWaveCalls()[0].countdown, 9.f);
     stepSeconds(10.2f);
     EXPECT_EQ(WaveGenerator::shared().getWaveIndex(), 3);
     EXPECT_EQ(money(kScoreSilver), expected);
@@ -532,4 +545,110 @@ TEST_F(BoardTest, BaseLivesCountNoSkippedEnemies)
     load(level(R"(healths="2")", R"(<units><unit name="b_base"/></units>)"));
     EXPECT_EQ(money(kScoreHealth), 5);
     EXPECT_EQ(progress("skips"), 0);
+}
+
+TEST_F(BoardTest, BonusItemsComeNearARouteHalfASecondApart)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(<waves><wave name="b_creep" count="1"/></waves>)"));
+    stepFrames(2);
+    callWave();
+    EXPECT_FALSE(board().createBonusItem({500, 480}, "b_mine"));
+    EXPECT_EQ(countOnField("b_mine"), 0);
+
+    ASSERT_TRUE(board().createBonusItem({500, 460}, "b_mine"));
+    EXPECT_EQ(xmlLoader::macros::get("b_mine_radiusforcreate"), "100");
+    EXPECT_EQ(countOnField("b_mine"), 1);
+    stepSeconds(0.45f);
+    EXPECT_EQ(countOnField("b_mine"), 1);
+    stepSeconds(0.1f);
+    EXPECT_EQ(countOnField("b_mine"), 2);
+    stepSeconds(0.5f);
+    EXPECT_EQ(countOnField("b_mine"), 3);
+    for (const auto& unit : board().getUnits()) {
+        if (unit->getName() != "b_mine")
+            continue;
+        const Vec2 d = unit->getPosition() - Vec2{500, 460};
+        // On a circle of 100, flattened by 1.5.
+        EXPECT_NEAR(d.x * d.x + d.y * d.y * 2.25f, 10000.f, 1.f);
+    }
+}
+
+TEST_F(BoardTest, LaterHalfOfTheWavesCountsAReplay)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(
+        <waves><wave name="b_creep" count="1"/><wave name="b_creep" count="1"/>
+               <wave name="b_creep" count="1"/><wave name="b_creep" count="1"/></waves>)"));
+    std::vector<int> replays;
+    for (int frame = 0; frame < 600 && replays.size() < 4; ++frame) {
+        stepFrames(1);
+        if (!layer->getWaveCalls().empty()) {
+            callWave();
+            stepFrames(2);
+            replays.push_back(UserData::shared().level_getReplayCount(100, 0));
+        }
+    }
+    EXPECT_EQ(replays, (std::vector<int>{0, 0, 1, 2}));
+}
+
+TEST_F(BoardTest, ACreepHealedWhileDyingStaysOnTheField)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(<waves><wave name="b_creep" count="1" score="3"/></waves>)"));
+    stepFrames(2);
+    callWave();
+    stepFrames(3);
+    const IntrusivePtr<Unit> creep = board().getUnitByName("b_creep");
+    ASSERT_TRUE(creep);
+    creep->setCurrentHealth(0);
+    stepFrames(1);
+    ASSERT_EQ(board().getDyingUnits().size(), 1u);
+    EXPECT_EQ(money(kScoreSilver), 3);
+    creep->setCurrentHealth(10);
+    stepFrames(1);
+    EXPECT_TRUE(board().getDyingUnits().empty());
+    EXPECT_EQ(countOnField("b_creep"), 1);
+    // Its death animation runs out; it stays.
+    stepSeconds(0.3f);
+    EXPECT_EQ(countOnField("b_creep"), 1);
+    EXPECT_EQ(creep->getParent(), layer.get());
+}
+
+namespace {
+
+struct RecordingServices : Analytics, GameServices {
+    void levelStarted(int index, int mode) override { calls.push_back("started " + std::to_string(index) + " " + std::to_string(mode)); }
+    void levelFinished(int stars, int index, int mode, bool firstRun) override
+    {
+        calls.push_back("finished " + std::to_string(stars) + " " + std::to_string(index) + " " +
+                        std::to_string(mode) + (firstRun ? " first" : ""));
+    }
+    void leaderboardRecord(std::string_view id, int value) override
+    {
+        calls.push_back(std::string(id) + " " + std::to_string(value));
+    }
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+TEST_F(BoardTest, ReportsTheLevelToAnalyticsAndTheLeaderboard)
+{
+    RecordingServices services;
+    Analytics::install(&services);
+    GameServices::install(&services);
+    // Hard mode without a "hard" element reads the root's own attributes.
+    load(std::string(R"(<map healths="5" star1="1" star2="9" star3="9">)") + kOneRoute + R"(
+        <units><unit name="b_bomb" x="220" y="400"/></units>
+        <waves><wave name="b_creep" count="1"/></waves></map>)",
+         GameMode::hard);
+    stepFrames(2);
+    callWave();
+    stepFrames(30);
+    board().getUnitByName("b_bomb")->runEvent("blast");
+    stepSeconds(1);
+    Analytics::install(nullptr);
+    GameServices::install(nullptr);
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"started 100 1", "finished 1 100 1", "finished 1 100 1 first",
+                                                         "total_record 0"}));
+    // The level's record; the total counts only the levels passed so far.
+    EXPECT_EQ(UserData::shared().get<int>("levelsscores100", 0), 15);
 }

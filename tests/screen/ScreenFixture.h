@@ -29,7 +29,7 @@ inline const Vec2 kOpenPlace{400, 350};
 inline const Vec2 kLockedPlace{800, 350};
 
 class ScreenTest : public sw_test::HeadlessTest {
-protected:
+public:
     void SetUp() override
     {
         HeadlessTest::SetUp();
