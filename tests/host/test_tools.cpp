@@ -51,7 +51,7 @@ TEST(InputScript, ShorthandsBecomeWhatTheMapperHears)
         {"1 drag 0 0 100 50 2", {"1 down 0 0", "2 move 50 25", "3 move 100 50", "3 up 100 50"}},
         {"3 key back\n2 keydown Space # comment", {"2 keydown Space", "3 keydown Back", "4 keyup Back"}},
         {"7 wheel 0 -1.5\n\n# only a comment\n8 move 1.25 2", {"7 wheel 0 -1.5", "8 move 1.25 2"}},
-        {"9 screenshot shots/a.png\n9 end", {"9 screenshot /base/shots/a.png", "9 end"}},
+        {"9 screenshot shots/a.png\n9 cancel\n9 end", {"9 screenshot /base/shots/a.png", "9 cancel", "9 end"}},
     };
     for (const Case& c : cases) {
         host::InputScript script;
@@ -130,6 +130,7 @@ protected:
         };
         touches->onTouchMoved = [=](engine::Touch* t, engine::Event*) { heardTouch("moved", t); };
         touches->onTouchEnded = [=](engine::Touch* t, engine::Event*) { heardTouch("ended", t); };
+        touches->onTouchCancelled = [=](engine::Touch* t, engine::Event*) { heardTouch("cancelled", t); };
         auto keys = engine::EventListenerKeyboard::create();
         keys->onKeyReleased = [this](engine::KeyCode k, engine::Event*) {
             heard.push_back(std::to_string(frame) + " key " + host::keyName(k));
@@ -195,7 +196,8 @@ TEST_F(RecordAndReplay, ARecordedSessionReplaysAsPlayed)
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.y = -2;
     played[8] = {wheel, escape};
-    constexpr long kFrames = 10;
+    played[9] = {button(SDL_MOUSEBUTTONDOWN, 300, 300)};
+    constexpr long kFrames = 11;
     {
         host::InputMapper input(*m_view);
         host::InputRecorder recorder;
@@ -205,12 +207,16 @@ TEST_F(RecordAndReplay, ARecordedSessionReplaysAsPlayed)
         for (frame = 1; frame <= kFrames; ++frame) {
             for (const SDL_Event& e : played[frame])
                 input.handle(e);
+            // The window loses focus with the button held.
+            if (frame == 10)
+                input.cancelAll();
             stepFrames(1);
         }
         recorder.close(kFrames);
     }
     const std::vector<std::string> live = heard;
-    ASSERT_EQ(live.size(), 6u);
+    ASSERT_EQ(live.size(), 8u);
+    EXPECT_EQ(live.back(), "10 cancelled 300,468");
     heard.clear();
 
     host::InputScript script;
