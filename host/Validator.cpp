@@ -537,8 +537,11 @@ private:
                 if (u.type() != pugi::node_element)
                     continue;
                 const std::string name = u.attribute("name").as_string();
-                if (!exists("ini/units/" + name + ".xml"))
+                const UnitFileInfo* unit = creep(name);
+                if (!unit)
                     fault(file.rel, file.line(u), "no unit file ini/units/" + name + ".xml");
+                else if (!m_data.count(unit->name))
+                    fault(file.rel, file.line(u), "the unit '" + name + "' has no entry in the upgrade data, so it is never built");
                 if (pugi::xml_attribute route = u.attribute("routeindex"); route && !byIndex.count(route.as_int()))
                     fault(file.rel, file.line(u), "no route with the index " + std::string(route.as_string()));
             }
@@ -608,6 +611,8 @@ private:
             }
             if (!unit)
                 fault(file.rel, line, "no unit file ini/units/" + c.name + ".xml for the creep '" + c.name + "'");
+            else if (!m_data.count(unit->name))
+                fault(file.rel, line, "the creep '" + c.name + "' has no entry in the upgrade data, so it is never built");
             if (c.healthRate <= 0)
                 fault(file.rel, line, "the creep '" + c.name + "' has no health rate, so it comes with no health");
             if (c.routeIndex < 0 || c.routeIndex >= static_cast<int>(routes.size())) {

@@ -253,10 +253,12 @@ TEST(Validator, FindsEachKindOfFaultInABrokenTree)
         "ini/level_dependencies.xml:2: level 0 depends on level 1, which is not before it",
         "ini/level_dependencies.xml:4: level 3 has no map file within the levels read",
         "ini/level_dependencies.xml:4: level 3 depends on level 4, which has no map file",
-        "ini/maps/map0.xml:8: no unit file ini/units/nobody.xml",
-        "ini/maps/map0.xml:9: the creep 'runner' has no health rate",
-        "ini/maps/map0.xml:10: route index 5 does not exist",
-        "ini/maps/map0.xml:11: the wave sends 'runner' to the left lane of route index 0, which has none",
+        "ini/maps/map0.xml:6: the unit 'stray' has no entry in the upgrade data",
+        "ini/maps/map0.xml:9: no unit file ini/units/nobody.xml",
+        "ini/maps/map0.xml:10: the creep 'runner' has no health rate",
+        "ini/maps/map0.xml:11: route index 5 does not exist",
+        "ini/maps/map0.xml:12: the wave sends 'runner' to the left lane of route index 0, which has none",
+        "ini/maps/map0.xml:13: the creep 'stray' has no entry in the upgrade data",
         "ini/maps/map3.xml:1: level 3 is never offered: levels are counted from map0.xml up to the first missing file, "
         "and ini/maps/map2.xml is missing",
         "ini/units/runner.xml:5: the atlas 'atlases/a.plist' has no frame 'nope.png'",
@@ -271,7 +273,7 @@ TEST(Validator, FindsEachKindOfFaultInABrokenTree)
     }
     // Nothing is said about what is sound: the first wave, the good frame, the #hello# key.
     for (const std::string& t : texts) {
-        EXPECT_EQ(t.find("map0.xml:7:"), std::string::npos) << t;
+        EXPECT_EQ(t.find("map0.xml:8:"), std::string::npos) << t;
         EXPECT_EQ(t.find("map1.xml"), std::string::npos) << t;
         EXPECT_EQ(t.find("f1.png"), std::string::npos) << t;
         EXPECT_EQ(t.find("#hello#"), std::string::npos) << t;
