@@ -345,6 +345,15 @@ TEST(Autoplay, TheReferenceBotWinsTheFirstLevelAndTheIdleBotLosesIt)
     EXPECT_EQ(field(idle.out, "bot"), "\"idle\"");
 }
 
+TEST(Autoplay, ARunCutShortSaysSo)
+{
+    const GameRun cut = runGame("--headless --autoplay --level 1 --seed 3 --frames 600");
+    EXPECT_EQ(cut.code, 0);
+    EXPECT_EQ(field(cut.out, "result"), "\"unfinished\"") << cut.out;
+    EXPECT_EQ(field(cut.out, "frames"), "600");
+    EXPECT_NE(field(cut.out, "hash"), "\"0000000000000000\"");
+}
+
 TEST(Autoplay, UsageFaults)
 {
     struct Case {
