@@ -527,6 +527,12 @@ private:
         std::vector<RouteInfo> routes;
         for (const auto& [index, info] : byIndex)
             routes.push_back(info);
+        for (const char* mode : {"normal", "hard"}) {
+            const pugi::xml_node params = root.child(mode) ? root.child(mode) : root;
+            if (params.attribute("healths").as_int(0) <= 0)
+                fault(file.rel, file.line(params), std::string("in ") + mode +
+                                                       " mode the level starts with no lives, so it is lost at once");
+        }
         if (!root.child("routes"))
             fault(file.rel, file.line(root), "no routes");
         if (!root.child("towerplaces"))

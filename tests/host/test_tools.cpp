@@ -253,6 +253,8 @@ TEST(Validator, FindsEachKindOfFaultInABrokenTree)
         "ini/level_dependencies.xml:2: level 0 depends on level 1, which is not before it",
         "ini/level_dependencies.xml:4: level 3 has no map file within the levels read",
         "ini/level_dependencies.xml:4: level 3 depends on level 4, which has no map file",
+        "ini/maps/map0.xml:1: in normal mode the level starts with no lives",
+        "ini/maps/map0.xml:1: in hard mode the level starts with no lives",
         "ini/maps/map0.xml:6: the unit 'stray' has no entry in the upgrade data",
         "ini/maps/map0.xml:9: no unit file ini/units/nobody.xml",
         "ini/maps/map0.xml:10: the creep 'runner' has no health rate",
