@@ -69,9 +69,6 @@ struct XmlFile {
     [[nodiscard]] pugi::xml_node root() const { return doc.document_element(); }
 };
 
-struct Lane {
-    size_t points = 0;
-};
 struct RouteInfo {
     int index = 0;
     UnitLayer layer = UnitLayer::earth;
@@ -628,8 +625,9 @@ private:
             }
             const RouteInfo& r = routes[static_cast<size_t>(c.routeIndex)];
             if (unit && r.layer != unit->layer)
-                fault(file.rel, line, "route index " + std::to_string(c.routeIndex) + " is not a route of the creep '" +
-                                          c.name + "''s layer; it goes to another route");
+                fault(file.rel, line, "route index " + std::to_string(c.routeIndex) + " is for " + unitLayerToStr(r.layer) +
+                                          " units, so the " + unitLayerToStr(unit->layer) + " creep '" + c.name +
+                                          "' goes to another route or none");
             const bool random = c.subType != "main" && c.subType != "left" && c.subType != "right";
             for (int lane : {1, 2}) {
                 const char* laneName = lane == 1 ? "left" : "right";

@@ -261,6 +261,7 @@ TEST(Validator, FindsEachKindOfFaultInABrokenTree)
         "ini/maps/map0.xml:11: route index 5 does not exist",
         "ini/maps/map0.xml:12: the wave sends 'runner' to the left lane of route index 0, which has none",
         "ini/maps/map0.xml:13: the creep 'stray' has no entry in the upgrade data",
+        "ini/maps/map0.xml:14: route index 0 is for earth units, so the sky creep 'flyer' goes to another route or none",
         "ini/maps/map3.xml:1: level 3 is never offered: levels are counted from map0.xml up to the first missing file, "
         "and ini/maps/map2.xml is missing",
         "ini/units/runner.xml:5: the atlas 'atlases/a.plist' has no frame 'nope.png'",
