@@ -28,6 +28,9 @@
 #include "progress/screen/TitleLayer.h"
 #include "progress/screen/WorldMapLocation.h"
 #include "progress/screen/WorldMapScene.h"
+#include "progress/screen/GarageButton.h"
+#include "progress/screen/UpgradeLayer.h"
+#include "progress/screen/UpgradePurchase.h"
 #include "progress/store/UserData.h"
 
 #include <algorithm>
@@ -171,14 +174,18 @@ void GameApp::registration()
     factory.book<ScrollLayer>("scroller");
     factory.book<WorldMapLocation>("wm_location");
     factory.book<WorldMapWater>("wm_water");
+    factory.book<UpgradeLayer>("upgradelayer");
+    factory.book<GarageButton>("garage_button");
     // The quest tasks, reward chests, roulette, map and shop layers and
-    // buttons and upgrade layer will be booked here after them.
+    // their buttons will be booked here after them.
 }
 
 void GameApp::prepare()
 {
     kxUserData::onChangeProfile.add(m_tag, [this] { onChangeProfile(); });
     ScoreCounter::shared();
+    // A purchase that a crash cut short is finished before anything reads the upgrades.
+    UpgradePurchase::completePending();
     LevelsManager::shared();
     // The quest manager singleton will be created here.
     Language::shared();

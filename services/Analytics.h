@@ -4,6 +4,7 @@
 #pragma once
 #include <string_view>
 
+#include <string>
 
 class Analytics {
 public:
@@ -15,6 +16,8 @@ public:
     virtual void towerBuilt(std::string_view name, int levelIndex) {}
     virtual void towerUpgraded(std::string_view name, int level, int levelIndex) {}
     virtual void towerSold(std::string_view name, int level, int levelIndex) {}
+    // A permanent upgrade bought with crystals in the garage.
+    virtual void upgrade(const std::string& unit, const std::string& upgrade, int cost) {}
 
     [[nodiscard]] static Analytics& get();
     static void install(Analytics* analytics);
