@@ -118,7 +118,7 @@ TEST_F(BattleScreenRender, BuildMenuOpensAroundTheTappedPlaceThenTheTowerMenuAro
     ASSERT_NE(scorp, nullptr);
     Image buildFrame = frame("battle_build_menu.png");
     // Each tower button is drawn, within a button's reach of the finger.
-    for (const char* tower : {"scorp", "mortar"}) {
+    for (const char* tower : {"scorp", "cannon"}) {
         kxMenuItem* item = build->getTowerItem(tower);
         ASSERT_NE(item, nullptr) << tower;
         const Vec2 at = centreOf(item);
