@@ -135,7 +135,10 @@ TEST_F(BattleScreenRender, BuildMenuOpensAroundTheTappedPlaceThenTheTowerMenuAro
     ASSERT_NE(menu->getUnit(), nullptr);
     Image towerFrame = frame("battle_tower_menu.png");
     const Vec2 tower = layer->convertToWorldSpace(layer->mapToScreen(menu->getUnit()->getPosition()));
-    for (const char* button : {"upgrade", "sell"}) {
+    // The first level keeps its towers: no sell button.
+    ASSERT_NE(menu->getItem("sell"), nullptr);
+    EXPECT_FALSE(menu->getItem("sell")->isVisible());
+    for (const char* button : {"upgrade"}) {
         kxMenuItem* item = menu->getItem(button);
         ASSERT_NE(item, nullptr) << button;
         ASSERT_TRUE(item->isVisible()) << button;
