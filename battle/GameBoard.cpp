@@ -21,6 +21,11 @@ GameBoard::~GameBoard() { clear(); }
 
 void GameBoard::installHooks()
 {
+    // A restart may load the new board before the old one is gone: the old
+    // level's waves must not be played on, nor appended to, the new one.
+    WaveGenerator& waves = WaveGenerator::shared();
+    if (waves.getHandler() && waves.getHandler() != this)
+        waves.clear();
     m_hooksInstalled = true;
     UnitBoard::install(this);
     WaveGenerator::shared().setHandler(this);
@@ -33,12 +38,14 @@ void GameBoard::uninstallHooks()
     if (!m_hooksInstalled)
         return;
     m_hooksInstalled = false;
-    if (UnitBoard::current() == this)
+    // A board that took over since then owns them now.
+    if (UnitBoard::current() == this) {
         UnitBoard::install(nullptr);
+        setDynamicRouteHook({});
+        setCreepRoutesHook({});
+    }
     if (WaveGenerator::shared().getHandler() == this)
         WaveGenerator::shared().setHandler(nullptr);
-    setDynamicRouteHook({});
-    setCreepRoutesHook({});
 }
 
 void GameBoard::loadLevel(int index, GameMode mode)
@@ -157,7 +164,7 @@ void GameBoard::startGame()
 void GameBoard::clear()
 {
     m_creepsRoutes.clear();
-    if (m_hooksInstalled)
+    if (m_hooksInstalled && WaveGenerator::shared().getHandler() == this)
         WaveGenerator::shared().clear();
     uninstallHooks();
     m_finishParams = {};

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace board_test;
 using sw_test::kFrame;
 
@@ -166,6 +168,32 @@ TEST_F(BoardTest, ASecondFinishChangesNothing)
     ScoreCounter::shared().setMoney(kScoreHealth, 0, false);
     board().onFinishGame();
     EXPECT_EQ(layer->getFinishParams()->livesLeft, 3);
+}
+
+TEST_F(BoardTest, ARestartLoadingBeforeTheOldBoardIsGoneKeepsItsOwnLevel)
+{
+    const std::string wave = R"(<wave name="b_creep" count="1" healthrate="1"/>)";
+    load(level(R"(healths="5")", std::string(kOneRoute) + "<waves>" + wave + wave + "</waves>"));
+    stepFrames(2);
+
+    IntrusivePtr<RecordingLayer> next = engine::make_intrusive<RecordingLayer>();
+    scene->addChild(next.get());
+    pugi::xml_document nextDoc;
+    ASSERT_TRUE(nextDoc.load_string(level(R"(healths="5")", std::string(kOneRoute) + "<waves>" + wave + "</waves>").c_str()));
+    next->getGameBoard().loadLevel(101, GameMode::normal, nextDoc.document_element(), "next");
+    EXPECT_EQ(WaveGenerator::shared().getWavesCount(), 1);
+
+    IntrusivePtr<RecordingLayer> old = std::exchange(layer, next);
+    old->removeFromParent();
+    old.reset();
+    EXPECT_EQ(GameBoard::current(), &board());
+    EXPECT_EQ(WaveGenerator::shared().getHandler(), &board());
+    EXPECT_EQ(creepRoutes(), &board().getCreepsRoutes());
+    ASSERT_EQ(WaveGenerator::shared().getWaves().size(), 1u);
+    stepFrames(2);
+    callWave();
+    stepFrames(3);
+    EXPECT_EQ(countOnField("b_creep"), 1);
 }
 
 TEST_F(BoardTest, BaseUnitBringsLivesAndShowsDamage)
