@@ -333,7 +333,8 @@ void GameBoard::incrementScores(const Unit* killer, const Unit* victim)
 {
     if (!killer || !victim)
         return;
-    m_levelScores += (victim->getHealth() + victim->getEffect().armor) / static_cast<float>(killer->getLevel() + 1);
+    // In float: a level of -1 in a file reads as the largest unsigned, and + 1 would wrap to 0.
+    m_levelScores += (victim->getHealth() + victim->getEffect().armor) / (static_cast<float>(killer->getLevel()) + 1.f);
 }
 
 std::optional<Route> GameBoard::getRandomRoute(UnitLayer layer, int index, RouteSubType subType) const

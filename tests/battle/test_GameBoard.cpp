@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 
 using namespace board_test;
@@ -482,6 +483,19 @@ TEST_F(BoardTest, AreaDamageScoresAVictimOnceOnTheKillingHit)
     // The blast's reach and side are the event's; the bomb's own are back afterwards.
     EXPECT_FLOAT_EQ(bomb->getRadius(), 1000);
     EXPECT_EQ(bomb->getType(), UnitType::tower);
+}
+
+TEST_F(BoardTest, AreaDamageScoreStaysFiniteForAnAttackerOfLevelMinusOne)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(<units><unit name="b_bomb" x="300" y="300" level="-1"/></units>)"));
+    GameBoard& b = board();
+    const auto near = b.createCreep("b_creep", Route{RoutePoint(Vec2{320, 300})}, {320, 300}, 4, 1);
+    const IntrusivePtr<Unit> bomb = b.getUnitByName("b_bomb");
+    ASSERT_TRUE(near && bomb);
+    bomb->runEvent("blast");
+    ASSERT_LE(near->getCurrentHealth(), 0);
+    EXPECT_TRUE(std::isfinite(b.getLevelScores()));
+    EXPECT_LT(b.getLevelScores(), 1.f);
 }
 
 TEST_F(BoardTest, SectorTest)
