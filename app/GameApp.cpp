@@ -2,6 +2,8 @@
 
 #include "battle/BattleEvents.h"
 #include "battle/score/ScoreCounter.h"
+#include "battle/screen/GameScene.h"
+#include "battle/screen/LevelLoadingScene.h"
 #include "battle/screen/ScoreLayer.h"
 #include "economy/rewards/Reward.h"
 #include "engine/base/Log.h"
@@ -22,6 +24,13 @@
 #include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
 #include "progress/model/LevelsManager.h"
+#include "progress/screen/ScrollLayer.h"
+#include "progress/screen/TitleLayer.h"
+#include "progress/screen/WorldMapLocation.h"
+#include "progress/screen/WorldMapScene.h"
+#include "progress/screen/GarageButton.h"
+#include "progress/screen/UpgradeLayer.h"
+#include "progress/screen/UpgradePurchase.h"
 #include "progress/store/UserData.h"
 
 #include <algorithm>
@@ -162,18 +171,26 @@ void GameApp::registration()
     factory.book<RewardItem>("awarditem");
     factory.book<RewardItem>("rewarditem");
     factory.book<ScoreLayer>("scorepanel");
+    factory.book<ScrollLayer>("scroller");
+    factory.book<WorldMapLocation>("wm_location");
+    factory.book<WorldMapWater>("wm_water");
+    factory.book<UpgradeLayer>("upgradelayer");
+    factory.book<GarageButton>("garage_button");
     // The quest tasks, reward chests, roulette, map and shop layers and
-    // buttons and upgrade layer will be booked here after them.
+    // their buttons will be booked here after them.
 }
 
 void GameApp::prepare()
 {
     kxUserData::onChangeProfile.add(m_tag, [this] { onChangeProfile(); });
     ScoreCounter::shared();
+    // A purchase that a crash cut short is finished before anything reads the upgrades.
+    UpgradePurchase::completePending();
     LevelsManager::shared();
     // The quest manager singleton will be created here.
     Language::shared();
     EventScene::GetScene = buildScene;
+    GameScene::CreateMap = [] { return engine::IntrusivePtr<engine::Scene>(WorldMapScene::create()); };
     // The game-services start-up check, the routing of the services bridge's
     // request types and its offer-wall balance hook will be set here.
 
@@ -225,13 +242,20 @@ void GameApp::startScene()
 {
     if (editorMode)
         engine::log("GameApp: the level editor is not available yet; starting the title screen");
-    // The title layer class (language folder, atlas preloading, the world
-    // map afterwards) will be created here; until then its file is shown as
-    // is, with the atlas that holds the logo loaded beforehand.
-    engine::SpriteFrameCache::shared().addSpriteFramesWithFile("atlases/title.plist");
-    IntrusivePtr<LayerExt> title = xmlLoader::load_node<LayerExt>(kTitleLayerPath);
+    if (!editorMode && startLevel >= 0) {
+        if (IntrusivePtr<GameScene> battle = GameScene::create(startLevel, GameMode::normal)) {
+            auto& director = engine::Director::shared();
+            if (director.getRunningScene())
+                director.replaceScene(battle.get());
+            else
+                director.runWithScene(battle.get());
+            return;
+        }
+        engine::log("GameApp: level %d could not be started; starting the title screen", startLevel);
+    }
+    IntrusivePtr<engine::Layer> title = TitleLayer::create(true);
     if (!title) {
-        engine::log("GameApp: [%s] gave no layerext; the title screen is empty", std::string(kTitleLayerPath).c_str());
+        engine::log("GameApp: the title layer could not be created; the title screen is empty");
         title = LayerExt::create();
     }
     IntrusivePtr<SmartScene> scene = SmartScene::create(title.get());
@@ -281,9 +305,15 @@ void GameApp::onChangeProfile()
 
 IntrusivePtr<engine::Scene> buildScene(const std::string& name)
 {
-    if (name == "game0" || name == "map" || name == "garage") {
-        engine::log("buildScene: the scene [%s] is not available yet", name.c_str());
-        return nullptr;
+    if (name == "game0")
+        return LevelLoadingScene::create(0, GameMode::normal);
+    if (name == "map")
+        return WorldMapScene::create();
+    if (name == "garage") {
+        auto map = WorldMapScene::create();
+        if (map)
+            map->openInventoryLayer();
+        return map;
     }
     engine::log("buildScene: unknown scene name [%s]", name.c_str());
     return nullptr;

@@ -27,6 +27,8 @@ class GameApp : public engine::Application {
 public:
     // Runs the level editor instead of the title screen, without a design resolution.
     static inline bool editorMode = false;
+    // A level index to start in, past the title and the map; -1 for the title.
+    static inline int startLevel = -1;
 
     static constexpr float kDesignHeight = 768;
     static constexpr float kMaxDesignWidth = 1366;

@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,11 @@ public:
     virtual void addTowerPlace(const TowerPlaseDef& def) = 0;
     // -1 when no place is there.
     [[nodiscard]] virtual int getTowerPlaceIndex(const engine::Vec2& point) const = 0;
+    // The place the player picked to build on, if any.
+    [[nodiscard]] virtual std::optional<TowerPlaseDef> getSelectedTowerPlace() const { return std::nullopt; }
+    // The picked place gives way to the tower built on it.
+    virtual void eraseSelectedTowerPlace() {}
+    [[nodiscard]] virtual bool isTowerExcluded(const std::string& name) const { return false; }
 
     virtual void addObject(engine::Node* node, int zOrder) = 0;
     virtual void removeObject(engine::Node* node) = 0;

@@ -39,14 +39,14 @@ void GameBoard::uninstallHooks()
     if (!m_hooksInstalled)
         return;
     m_hooksInstalled = false;
-    // A board that took over since then owns them now.
-    if (UnitBoard::current() == this) {
-        UnitBoard::install(nullptr);
-        setDynamicRouteHook({});
-        setCreepRoutesHook({});
-    }
     if (WaveGenerator::shared().getHandler() == this)
         WaveGenerator::shared().setHandler(nullptr);
+    // A board torn down after its successor started must leave the successor's hooks.
+    if (UnitBoard::current() != this)
+        return;
+    UnitBoard::install(nullptr);
+    setDynamicRouteHook({});
+    setCreepRoutesHook({});
 }
 
 void GameBoard::loadLevel(int index, GameMode mode)
@@ -165,6 +165,7 @@ void GameBoard::startGame()
 void GameBoard::clear()
 {
     m_creepsRoutes.clear();
+    // The generator is shared: once a successor board has taken it, its waves are not ours to clear.
     if (m_hooksInstalled && WaveGenerator::shared().getHandler() == this)
         WaveGenerator::shared().clear();
     uninstallHooks();

@@ -101,6 +101,18 @@ public:
     // The player drops a bonus item near a route: its units come 0.5 s apart.
     // False when the point is off every route of the item's layer.
     bool createBonusItem(const engine::Vec2& position, const std::string& name);
+    // --- towers (GameBoardTowers.cpp) ---
+    // Empty when the file cannot be loaded.
+    [[nodiscard]] UnitPtr buildTower(const std::string& name, unsigned level, Unit* pair) const;
+    // On the selected place; empty when there is none, it is locked, the
+    // tower is excluded or unaffordable, or its file does not load.
+    UnitPtr createTower(const std::string& name);
+    // Empty when there is no next level or the player cannot pay it.
+    UnitPtr upgradeTower(Unit* tower);
+    bool removeTower(Unit* tower);
+    // Prices from the upgrade data; -1 when the level has none.
+    [[nodiscard]] static int towerCost(const std::string& name, int level);
+    [[nodiscard]] static int towerSellCost(const std::string& name, int level);
 
     void refreshRouteUnit();
     void refreshDynamicRoute(RoutePoint& point);
@@ -125,6 +137,7 @@ public:
     bool checkWaveFinished();
 
 private:
+    void takeTowerOffField(Unit* tower);
     void installHooks();
     void uninstallHooks();
     void putCreepOnField(const UnitPtr& creep);

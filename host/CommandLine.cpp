@@ -52,6 +52,7 @@ std::string usageText(const char* program)
                        "  --fixed-step        advance exactly 1/60 s per frame\n"
                        "  --demo NAME         run a demo scene instead of the game\n"
                        "  --editor            start the level editor\n"
+                       "  --level N           start the level of ini/maps/mapN.xml directly, past the title and the map\n"
                        "  --help              show this text\n";
     auto names = demoNames();
     if (!names.empty()) {
@@ -126,6 +127,8 @@ ParseResult parseCommandLine(int argc, char** argv)
             ok = noValue() && (o.help = true);
         else if (arg == "--frames")
             ok = takeInteger(o.frames, 0);
+        else if (arg == "--level")
+            ok = takeInteger(o.level, 0);
         else if (arg == "--seed")
             ok = takeInteger(o.seed, std::numeric_limits<long>::min());
         else if (arg == "--content")

@@ -15,6 +15,8 @@ struct HostOptions {
     bool fixedStep = false;
     std::string demo;
     bool editor = false;
+    // Starts the level of this index straight away, past the title and the map.
+    std::optional<long> level;
     bool help = false;
 };
 

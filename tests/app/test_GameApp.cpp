@@ -1,7 +1,10 @@
 #include "app/GameApp.h"
 #include "framework/SmartScene.h"
 
+#include "battle/screen/LevelLoadingScene.h"
 #include "battle/screen/ScoreLayer.h"
+#include "progress/screen/TitleLayer.h"
+#include "progress/screen/WorldMapScene.h"
 #include "economy/rewards/Reward.h"
 
 #include "engine/audio/NullAudio.h"
@@ -78,8 +81,7 @@ TEST_F(GameAppTest, LaunchRunsTheTitleScene)
     ASSERT_TRUE(title);
     auto* logo = title->getChildByName("logo");
     ASSERT_TRUE(logo);
-    EXPECT_TRUE(title->getChildByName<engine::ProgressTimer>("loadbar"));
-    for (const char* name : {"background", "logo", "loadbar_back"}) {
+    for (const char* name : {"background", "logo"}) {
         auto* sprite = title->getChildByName<engine::Sprite>(name);
         ASSERT_TRUE(sprite) << name;
         EXPECT_TRUE(sprite->getTexture()) << name << " has its picture";
@@ -138,8 +140,8 @@ TEST_F(GameAppTest, MissingTitleFileStillRunsAScene)
     launch();
     SmartScene* scene = runningScene();
     ASSERT_TRUE(scene);
-    EXPECT_TRUE(dynamic_cast<LayerExt*>(scene->getMainLayer()));
-    EXPECT_TRUE(logs.contains("gave no layerext"));
+    EXPECT_TRUE(dynamic_cast<TitleLayer*>(scene->getMainLayer()));
+    EXPECT_TRUE(logs.contains("layer_short.xml"));
 }
 
 TEST_F(GameAppTest, EditorModeKeepsTheDesignResolution)
@@ -334,13 +336,16 @@ TEST_F(GameAppTest, LanguageChangeFollowsThePaths)
     EXPECT_EQ(engine::FileUtils::shared().searchPaths(), std::vector<std::string>{""}) << "unsubscribed when destroyed";
 }
 
-TEST_F(GameAppTest, SceneNamesNotBuiltYieldNone)
+TEST_F(GameAppTest, SceneNamesGiveTheirScreens)
 {
-    for (const char* name : {"game0", "map", "garage", "nosuchscene", ""}) {
+    launch();
+    EXPECT_TRUE(dynamic_cast<LevelLoadingScene*>(buildScene("game0").get()));
+    EXPECT_TRUE(dynamic_cast<WorldMapScene*>(buildScene("map").get()));
+    EXPECT_TRUE(dynamic_cast<WorldMapScene*>(buildScene("garage").get()));
+    for (const char* name : {"nosuchscene", ""}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(buildScene(name));
     }
-    EXPECT_TRUE(logs.contains("buildScene: the scene [map] is not available yet"));
     EXPECT_TRUE(logs.contains("buildScene: unknown scene name [nosuchscene]"));
 }
 

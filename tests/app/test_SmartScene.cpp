@@ -342,7 +342,7 @@ TEST_F(SmartSceneTest, PushLayerCallbacksOfLayerFilesPushExclusively)
 {
     auto opener = LayerExt::create();
     scene->pushLayer(opener.get(), false);
-    kxCallback push = opener->get_callback_by_description("pushlayer:ini/titlescene/layer_short.xml");
+    kxCallback push = opener->get_callback_by_description("pushlayer:ini/layers/credits.xml");
     ASSERT_TRUE(push);
     push(nullptr);
     ASSERT_EQ(groups(), 2u);

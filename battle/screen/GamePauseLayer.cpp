@@ -1,0 +1,97 @@
+#include "battle/screen/GamePauseLayer.h"
+
+#include "battle/screen/GameScene.h"
+
+#include "engine/actions/ActionInstant.h"
+#include "engine/scene/Director.h"
+#include "framework/AudioEngine.h"
+
+#include <string>
+
+engine::IntrusivePtr<GamePauseLayer> GamePauseLayer::create(std::string_view path)
+{
+    return engine::create<GamePauseLayer>(path);
+}
+
+bool GamePauseLayer::init(std::string_view path)
+{
+    if (!LayerExt::init())
+        return false;
+    auto& director = engine::Director::shared();
+    const engine::Size visible = director.getVisibleSize();
+    setPosition(director.getVisibleOrigin() + engine::Vec2(visible.width / 2, visible.height / 2));
+    setContentSize(engine::Size());
+    NodeExt::load(path);
+    gp_checkAudio();
+    return true;
+}
+
+void GamePauseLayer::show(std::string_view path, bool visible)
+{
+    if (engine::Node* node = getChildByPath(path))
+        node->setVisible(visible);
+}
+
+void GamePauseLayer::gp_checkAudio()
+{
+    AudioEngine& audio = AudioEngine::shared();
+    const bool sound = audio.isSoundEnabled();
+    const bool music = audio.isMusicEnabled();
+    show("menu/music_on", music);
+    show("menu/music_off", !music);
+    show("menu/sound_on", sound);
+    show("menu/sound_off", !sound);
+    show("text_music_on", music);
+    show("text_music_off", !music);
+    show("text_sound_on", sound);
+    show("text_sound_off", !sound);
+}
+
+void GamePauseLayer::resume()
+{
+    AudioEngine::shared().resumeAllEffects();
+    LayerExt::disappearance(false);
+}
+
+// The Back key resumes, as the button does.
+void GamePauseLayer::disappearance(bool force)
+{
+    if (force)
+        LayerExt::disappearance(true);
+    else
+        resume();
+}
+
+kxCallback GamePauseLayer::get_callback_by_description(std::string_view description)
+{
+    if (description == "resume")
+        return [this](engine::Ref*) { resume(); };
+    if (description == "restart")
+        return [this](engine::Ref*) {
+            // The restart rebuilds the scene's main layer; this window goes first.
+            engine::IntrusivePtr<GamePauseLayer> self(this);
+            removeFromParent();
+            if (GameScene* scene = GameScene::current())
+                scene->restartLevel();
+        };
+    if (description == "quit")
+        return [](engine::Ref*) { GameScene::exit(); };
+    auto audio = [this](bool music, bool on) {
+        return [this, music, on](engine::Ref*) {
+            if (music)
+                AudioEngine::shared().musicEnabled(on);
+            else
+                AudioEngine::shared().soundEnabled(on);
+            gp_checkAudio();
+        };
+    };
+    if (description == "music_on")
+        return audio(true, false);
+    if (description == "music_off")
+        return audio(true, true);
+    if (description == "sound_on")
+        return audio(false, false);
+    if (description == "sound_off")
+        return audio(false, true);
+    return LayerExt::get_callback_by_description(description);
+}

@@ -1,0 +1,141 @@
+#include "battle/screen/VictoryMenu.h"
+
+#include "battle/screen/GameScene.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/input/EventListener.h"
+#include "engine/nodes/Label.h"
+#include "engine/nodes/MenuItem.h"
+#include "engine/scene/Director.h"
+#include "framework/ActionText.h"
+#include "framework/xmlLoader.h"
+#include "progress/model/LevelsManager.h"
+
+#include <algorithm>
+
+engine::IntrusivePtr<VictoryMenu> VictoryMenu::create(bool won, int stars)
+{
+    return engine::create<VictoryMenu>(won, stars);
+}
+
+bool VictoryMenu::init(bool won, int stars)
+{
+    if (!engine::Layer::init())
+        return false;
+    m_won = won;
+    m_stars = std::clamp(stars, 0, 3);
+    setContentSize(engine::Size());
+
+    auto keys = engine::EventListenerKeyboard::create();
+    keys->onKeyReleased = [this](engine::KeyCode key, engine::Event*) {
+        if (key == engine::KeyCode::Back)
+            cb_close();
+    };
+    engine::Director::shared().getEventDispatcher().addEventListenerWithSceneGraphPriority(keys.get(), this);
+
+    NodeExt::load(kDirectory, won ? "victory.xml" : "defeat.xml");
+    for (int i = 1; i <= m_stars; ++i) {
+        const std::string n = std::to_string(i);
+        xmlLoader::macros::erase("gear" + n);
+        xmlLoader::macros::erase("level" + n);
+        xmlLoader::macros::erase("gearvisible" + n);
+    }
+
+    if (auto* close = dynamic_cast<engine::MenuItem*>(getChildByPath("menu/close")))
+        close->setCallback([this](engine::Ref*) { cb_close(); });
+    if (auto* restart = dynamic_cast<engine::MenuItem*>(getChildByPath("menu/restart")))
+        restart->setCallback([this](engine::Ref*) { cb_restart(); });
+    if (engine::Node* star = getChildByPath("star" + std::to_string(m_stars)))
+        star->setVisible(true);
+
+    // Never enlarged; shrunk to fit a small screen.
+    const engine::Size visible = engine::Director::shared().getVisibleSize();
+    const engine::Size size = getContentSize();
+    float scale = 1;
+    if (size.width > 0)
+        scale = std::min(scale, visible.width / size.width);
+    if (size.height > 0)
+        scale = std::min(scale, visible.height / size.height);
+    setScale(scale);
+
+    runEvent("run");
+    runEvent("stars" + std::to_string(m_stars));
+
+    if (won) {
+        if (engine::Node* chest = getChildByPath("chest"))
+            chest->setVisible(false);
+        if (GameScene* scene = GameScene::current())
+            for (const auto& reward :
+                 LevelsManager::shared().getLevelRewards(static_cast<unsigned>(std::max(scene->getLevelIndex(), 0))))
+                reward->accept(this);
+    }
+    return true;
+}
+
+void VictoryMenu::visit(Reward* reward)
+{
+    auto* label = dynamic_cast<engine::Label*>(getChildByPath("score/value"));
+    if (!label)
+        return;
+    label->setString("0");
+    label->runAction(ActionText::create(1.f, 0.f, static_cast<float>(reward->getValue()), true));
+}
+
+// Chests have no model yet; their node stays hidden.
+void VictoryMenu::visit(RewardChest*) {}
+
+kxCallback VictoryMenu::get_callback_by_description(std::string_view description)
+{
+    if (description == "close")
+        return [this](engine::Ref*) { cb_close(); };
+    if (description == "restart")
+        return [this](engine::Ref*) { cb_restart(); };
+    for (size_t i = 0; i < 3; ++i)
+        if (description == "info" + std::to_string(i + 1))
+            return [this, i](engine::Ref*) { openAward(i); };
+    return NodeExt::get_callback_by_description(description);
+}
+
+void VictoryMenu::openAward(size_t index)
+{
+    const std::string name = index < m_awardNames.size() ? m_awardNames[index] : "empty";
+    auto layer = xmlLoader::load_node<engine::Layer>("ini/unitinfo/levelaward_" + name + ".xml");
+    if (auto* scene = dynamic_cast<SmartScene*>(getScene()); scene && layer)
+        scene->pushLayer(layer.get(), true);
+}
+
+void VictoryMenu::cb_close() { closeScene(); }
+
+void VictoryMenu::cb_restart()
+{
+    if (!GameScene::current()) {
+        removeFromParent();
+        return;
+    }
+    restartScene();
+}
+
+void VictoryMenu::closeScene()
+{
+    if (m_leaving)
+        return;
+    if (!GameScene::current()) {
+        removeFromParent();
+        return;
+    }
+    m_leaving = true;
+    GameScene::exit();
+}
+
+void VictoryMenu::restartScene()
+{
+    if (m_leaving)
+        return;
+    m_leaving = true;
+    // On the next step: the restart removes the layer this window belongs to.
+    runAction(engine::CallFunc::create([this] {
+        engine::IntrusivePtr<VictoryMenu> self(this);
+        removeFromParent();
+        if (GameScene* scene = GameScene::current())
+            scene->restartLevel();
+    }));
+}
