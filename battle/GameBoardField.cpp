@@ -16,6 +16,7 @@
 #include "units/kxUnitInfo.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -96,7 +97,8 @@ void GameBoard::addUnit(const UnitPtr& unit)
         return;
     if (unit->getType() == UnitType::base) {
         m_baseUnit = unit;
-        onPlayerDamaged(-strToInt(unit->getParamCollection().get("levelhealth")));
+        // The smallest int has no negation.
+        onPlayerDamaged(-std::max(strToInt(unit->getParamCollection().get("levelhealth")), -INT_MAX));
     } else {
         m_units.push_back(unit);
         m_present.insert(unit.get());

@@ -587,6 +587,13 @@ TEST_F(BoardTest, BaseLivesCountNoSkippedEnemies)
     load(level(R"(healths="2")", R"(<units><unit name="b_base"/></units>)"));
     EXPECT_EQ(money(kScoreHealth), 5);
     EXPECT_EQ(progress("skips"), 0);
+
+    // A base that takes every life away takes them, not gives them.
+    IntrusivePtr<Unit> base = Unit::create("ini/units", "b_base.xml");
+    ASSERT_TRUE(base);
+    base->getParamCollection().set("levelhealth", "-2147483648");
+    board().addUnit(base);
+    EXPECT_EQ(money(kScoreHealth), 0);
 }
 
 TEST_F(BoardTest, BonusItemsComeNearARouteHalfASecondApart)
