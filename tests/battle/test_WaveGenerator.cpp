@@ -170,8 +170,9 @@ TEST_F(WaveGeneratorTest, OutOfRangeFiguresAreKeptWithinBounds)
         ASSERT_EQ(generator().getWaves().size(), 1u) << c.xml;
         const WaveInfo& wave = generator().getWaves().front();
         ASSERT_EQ(wave.creeps.size(), c.creeps) << c.xml;
-        if (c.creeps != 0)
+        if (c.creeps != 0) {
             EXPECT_EQ(wave.creeps.front().score, c.score) << c.xml;
+        }
         EXPECT_EQ(logs.contains("is cut to its first 10000 creeps"), c.creeps == 10000) << c.xml;
     }
 }
