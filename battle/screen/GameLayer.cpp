@@ -33,6 +33,8 @@ constexpr float kPi = 3.14159265f;
 constexpr int kWaveIconZ = 99;
 constexpr float kIconMarginX = 150;
 constexpr float kIconMarginY = 200;
+// A map point no place is near: marking it deselects the place.
+const engine::Vec2 kNowhere{-10000, -10000};
 
 std::string pointText(const engine::Vec2& p)
 {
@@ -508,7 +510,7 @@ void GameLayer::eraseTowerPlace(TowerPlace* place)
     removeObject(place);
     // A tap nowhere: deselects and closes the build menu over the place that went, locked or not.
     m_menuCreateTower->unlock();
-    markTowerPlaceOnLocation({-10000, -10000});
+    markTowerPlaceOnLocation(kNowhere);
     m_selectedPlace = nullptr;
 }
 
@@ -703,13 +705,16 @@ void GameLayer::onTouchesEnded(const std::vector<engine::Touch*>& all)
             touchDecorations(end);
             Unit* unit = getObjectInLocation(end);
             auto it = m_touches.find(touch->getId());
+            bool towerTapped = false;
             if (unit && it != m_touches.end() && it->second.unit.get() == unit) {
+                towerTapped = unit->getType() == UnitType::tower || unit->getType() == UnitType::base;
                 onClickByObject(unit);
             } else {
                 m_menuTower->disappearance();
                 onEmptyTouch(screen);
             }
-            markTowerPlaceOnLocation(end);
+            // A place reaches further than a tower: one beside the tapped tower must not take its tap.
+            markTowerPlaceOnLocation(towerTapped ? kNowhere : end);
         }
     }
     for (engine::Touch* touch : touches) {

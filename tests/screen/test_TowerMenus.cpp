@@ -162,5 +162,22 @@ TEST_F(ScreenTest, TheTowerMenuFollowsTheTappedTower)
     EXPECT_TRUE(layer->radiusTowerIsHiden());
 }
 
+TEST_F(ScreenTest, ATapOnATowerBesideAPlaceOpensTheTowerMenuOnly)
+{
+    Unit* tower = buildArrow();
+    ASSERT_NE(tower, nullptr);
+    TowerPlaseDef near;
+    near.position = kOpenPlace + Vec2(140, 0);
+    layer->addTowerPlace(near);
+    ASSERT_NE(layer->getTowerPlaceInLocation(near.position), nullptr);
+
+    // Within the tower's reach and within the neighbouring place's.
+    tapMap(kOpenPlace + Vec2(45, 0));
+    EXPECT_FALSE(layer->getMenuTower()->isHidden());
+    EXPECT_EQ(layer->getMenuTower()->getUnit(), tower);
+    EXPECT_TRUE(layer->getMenuCreateTower()->isHidden());
+    EXPECT_EQ(layer->getSelectedTowerPlaces(), nullptr);
+}
+
 } // namespace
 } // namespace screen_test
