@@ -162,6 +162,24 @@ TEST_F(ScreenTest, TheTowerMenuFollowsTheTappedTower)
     EXPECT_TRUE(layer->radiusTowerIsHiden());
 }
 
+TEST_F(ScreenTest, ATowerThatOffersNoUpgradeNeverShowsTheUpgradeButtons)
+{
+    Unit* tower = buildArrow();
+    ASSERT_NE(tower, nullptr);
+    tower->getParamCollection()["showmenu_upgrade"] = "no";
+    MenuTower* menu = layer->getMenuTower();
+    for (int silver : {500, 10}) {
+        SCOPED_TRACE(silver);
+        setSilver(silver);
+        if (menu->isHidden())
+            tapMap(kOpenPlace);
+        ASSERT_FALSE(menu->isHidden());
+        EXPECT_FALSE(menu->getItem("upgrade")->isVisible());
+        EXPECT_FALSE(menu->getItem("upgrade_un")->isVisible());
+        EXPECT_TRUE(menu->getItem("sell")->isVisible());
+    }
+}
+
 TEST_F(ScreenTest, ATapOnATowerBesideAPlaceOpensTheTowerMenuOnly)
 {
     Unit* tower = buildArrow();
