@@ -659,6 +659,10 @@ void GameLayer::setTouchDisabled()
 
 void GameLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches)
 {
+    // The panel asks while the touch begins, before the map sees it: a request from an earlier frame
+    // came with a touch a menu took, and must not be dropped where this one ends.
+    if (m_pendingBonus.panel && m_pendingBonus.frame != engine::Director::shared().getTotalFrames())
+        m_pendingBonus = {};
     if (!m_enabled)
         return;
     ++m_touchesInProgress;
@@ -894,7 +898,7 @@ void GameLayer::removeIconsForWave()
 
 void GameLayer::createBonusItem(BoxMenu* panel, const std::string& name, const engine::Vec2& point)
 {
-    m_pendingBonus = {engine::IntrusivePtr<BoxMenu>(panel), name, point};
+    m_pendingBonus = {engine::IntrusivePtr<BoxMenu>(panel), name, point, engine::Director::shared().getTotalFrames()};
 }
 
 void GameLayer::dispacthBonusItemsQueue()
