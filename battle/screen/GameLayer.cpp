@@ -746,7 +746,8 @@ Unit* GameLayer::getObjectInLocation(const engine::Vec2& point) const
         return nullptr;
     for (const auto& child : m_objects->getChildren()) {
         auto* unit = dynamic_cast<Unit*>(child.get());
-        if (!unit)
+        // Shots leave from the tower's centre: one in flight must not hide the tower from the finger.
+        if (!unit || unit->getType() == UnitType::bullet)
             continue;
         const ParamCollection& params = unit->getParamCollection();
         if (params.has("showmenu") && !strToBool(params.get("showmenu")))

@@ -287,7 +287,7 @@ void MenuCreateTower::confirmSelect(kxMenuItem* item, bool confirmed)
     if (GameLayer* layer = GameLayer::getInstance())
         layer->getGameBoard().createTower(tower);
     // Built or not, the menu closes: it must open again on a fresh tap.
-    m_locked = false;
+    unlock();
     disappearance();
 }
 

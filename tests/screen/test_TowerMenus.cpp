@@ -180,6 +180,22 @@ TEST_F(ScreenTest, ATowerThatOffersNoUpgradeNeverShowsTheUpgradeButtons)
     }
 }
 
+TEST_F(ScreenTest, AShotLeavingTheTowerDoesNotHideItFromTheFinger)
+{
+    Unit* tower = buildArrow();
+    ASSERT_NE(tower, nullptr);
+    // Any unit file will do: the type is what makes it a shot.
+    IntrusivePtr<Unit> shot = Unit::create("ini/units/towers", "s_arrow1.xml");
+    ASSERT_TRUE(shot);
+    shot->setType(UnitType::bullet);
+    shot->setPosition(kOpenPlace + Vec2(10, 10));
+    layer->addObject(shot.get(), 0);
+
+    tapMap(kOpenPlace + Vec2(12, 0));
+    EXPECT_FALSE(layer->getMenuTower()->isHidden());
+    EXPECT_EQ(layer->getSelectedUnit(), tower);
+}
+
 TEST_F(ScreenTest, ATapOnATowerBesideAPlaceOpensTheTowerMenuOnly)
 {
     Unit* tower = buildArrow();
