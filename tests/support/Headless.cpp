@@ -14,11 +14,14 @@ namespace fs = std::filesystem;
 namespace {
 // Before any test: no display or sound device is needed, and Mesa's shader disk
 // cache stays off (its writer thread outlives the test and trips the leak
-// checker at exit; tests must not write to ~/.cache either). Set values win.
+// checker at exit; tests must not write to ~/.cache either). The software
+// rasteriser draws on the test's own thread: its worker threads, still parked
+// at exit, crash the leak checker's tracer. Set values win.
 const bool g_environment = [] {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    setenv("LP_NUM_THREADS", "0", 0);
     return true;
 }();
 } // namespace
