@@ -197,7 +197,7 @@ protected:
     // The children in draw order as plain pointers: a walk over it survives
     // the tree changing, as removed children live to the end of the frame.
     [[nodiscard]] std::vector<Node*> childrenSnapshot() const;
-    static constexpr size_t kPrefetchAhead = 4, kPrefetchBytes = 384;
+    static constexpr size_t kPrefetchAhead = 8, kPrefetchBytes = 384;
     void prefetchChild(size_t index) const;
 
     std::vector<IntrusivePtr<Node>> m_children;
