@@ -1,7 +1,7 @@
 #include "engine/base/Log.h"
 #include "framework/xmlLoader.h"
 
-#include <vector>
+#include <array>
 
 namespace {
 
@@ -15,7 +15,10 @@ ParamCollection& table()
 enum class Abort { none, cycle, depth, size };
 
 struct Expansion {
-    std::vector<std::string_view> active; // macros whose values are being expanded, outermost first
+    // Macros whose values are being expanded, outermost first; bounded by the
+    // depth limit, so kept inline rather than on the heap.
+    std::array<std::string_view, xmlLoader::macros::kMaxDepth> active;
+    size_t activeCount = 0;
     size_t maxLength = 0;
     int references = 0;
     Abort abort = Abort::none;
@@ -30,8 +33,8 @@ struct Expansion {
 
     bool isActive(std::string_view name) const
     {
-        for (std::string_view n : active)
-            if (n == name)
+        for (size_t i = 0; i < activeCount; ++i)
+            if (active[i] == name)
                 return true;
         return false;
     }
@@ -60,12 +63,12 @@ struct Expansion {
                 // macro again inside its own value would never end.
                 if (isActive(it->first))
                     return fail(Abort::cycle, name);
-                if (static_cast<int>(active.size()) >= xmlLoader::macros::kMaxDepth)
+                if (activeCount >= active.size())
                     return fail(Abort::depth, name);
                 value = it->second;
-                active.push_back(it->first);
+                active[activeCount++] = it->first;
                 bool ok = expand(value);
-                active.pop_back();
+                --activeCount;
                 if (!ok)
                     return false;
             }

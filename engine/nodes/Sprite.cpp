@@ -6,6 +6,7 @@
 #include "engine/resources/TextureCache.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace engine {
@@ -365,18 +366,22 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
     const Color4B color = vertexColor();
     if (color.a == 0)
         return;
-    // On the stack: drawing thousands of sprites a frame allocates nothing.
-    auto submit = [&](Quad* quads, size_t count) {
-        if (count == 0)
-            return;
-        for (size_t i = 0; i < count; ++i)
-            for (Vertex* v : {&quads[i].bl, &quads[i].br, &quads[i].tl, &quads[i].tr})
-                v->pos = nodeToWorld.apply(v->pos);
-        renderer.drawQuads(drawState(m_texture.get(), m_blend), quads, count);
-    };
+    // Most sprites stand still from frame to frame: hand over the quad placed
+    // last time. Bitwise, so that it is exactly what placing it again gives.
+    if (m_quadValid && m_worldQuadValid && color == m_worldQuadColor &&
+        m_texture->getPixelsWide() == m_quadTexW && m_texture->getPixelsHigh() == m_quadTexH &&
+        std::memcmp(&nodeToWorld, &m_worldQuadFrom, sizeof nodeToWorld) == 0) {
+        renderer.drawQuads(drawState(m_texture.get(), m_blend), &m_worldQuad, 1);
+        return;
+    }
+    drawPlaced(renderer, nodeToWorld, color);
+}
+
+// Out of line, so that the common path above stays short.
+[[gnu::noinline]] void Sprite::drawPlaced(Renderer& renderer, const AffineTransform& nodeToWorld, Color4B color)
+{
     if (!isNineSlice()) {
-        // The one quad in node space is kept between frames; only its colour
-        // (which follows the parents) and its place are worked out each time.
+        // The one quad in node space is kept until the geometry changes.
         const int tw = m_texture->getPixelsWide(), th = m_texture->getPixelsHigh();
         if (!m_quadValid || tw != m_quadTexW || th != m_quadTexH) {
             m_quadCount = static_cast<uint8_t>(fillQuads(&m_quad, true));
@@ -384,17 +389,28 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
             m_quadTexH = th;
             m_quadValid = true;
         }
+        m_worldQuadValid = false;
         if (m_quadCount == 0)
             return;
         // Built straight from the kept quad: copying it first and reading the
         // copy back stalls on store forwarding.
         auto place = [&](const Vertex& v) { return Vertex{nodeToWorld.apply(v.pos), color, v.u, v.v}; };
-        const Quad quad{place(m_quad.bl), place(m_quad.br), place(m_quad.tl), place(m_quad.tr)};
-        renderer.drawQuads(drawState(m_texture.get(), m_blend), &quad, 1);
+        m_worldQuad = Quad{place(m_quad.bl), place(m_quad.br), place(m_quad.tl), place(m_quad.tr)};
+        m_worldQuadFrom = nodeToWorld;
+        m_worldQuadColor = color;
+        m_worldQuadValid = true;
+        renderer.drawQuads(drawState(m_texture.get(), m_blend), &m_worldQuad, 1);
         return;
     }
+    // On the stack: drawing thousands of sprites a frame allocates nothing.
     std::array<Quad, kMaxQuads> quads;
-    submit(quads.data(), fillQuads(quads.data(), false));
+    const size_t count = fillQuads(quads.data(), false);
+    if (count == 0)
+        return;
+    for (size_t i = 0; i < count; ++i)
+        for (Vertex* v : {&quads[i].bl, &quads[i].br, &quads[i].tl, &quads[i].tr})
+            v->pos = nodeToWorld.apply(v->pos);
+    renderer.drawQuads(drawState(m_texture.get(), m_blend), quads.data(), count);
 }
 
 } // namespace engine

@@ -97,29 +97,37 @@ public:
 
 private:
     void applyFrame(SpriteFrame* frame);
+    void drawPlaced(Renderer& renderer, const AffineTransform& nodeToWorld, Color4B color);
     void updateDefaultBlend();
     static constexpr size_t kMaxQuads = 9;
     // buildQuads into out (room for kMaxQuads); how many it wrote.
     size_t fillQuads(Quad* out, bool plain) const;
     void appendQuad(Quad* out, size_t& count, Rect node, Rect pixels, Color4B color) const;
 
+    // What draw() reads every frame first, to share few cache lines.
     IntrusivePtr<Texture2D> m_texture;
+    BlendFunc m_blend = BlendFunc::alphaNonPremultiplied();
+    Rect m_centerRect{0, 0, 1, 1};
+    bool m_quadValid = false;
+    // The kept world quad below, valid while neither place nor colour moves.
+    bool m_worldQuadValid = false;
+    uint8_t m_quadCount = 0;
+    Color4B m_worldQuadColor;
+    int m_quadTexW = 0, m_quadTexH = 0;
+    AffineTransform m_worldQuadFrom;
+    Quad m_worldQuad;
+    // draw()'s node-space quad, valid until the geometry changes.
+    Quad m_quad;
+
     // What was set, or made on request from a bare texture (dropped when the texture changes).
     mutable IntrusivePtr<SpriteFrame> m_frame;
     Rect m_rect;
     bool m_rotated = false;
     Vec2 m_frameOffset;
     Size m_originalSize; // the untrimmed picture's size
-    Rect m_centerRect{0, 0, 1, 1};
-    BlendFunc m_blend = BlendFunc::alphaNonPremultiplied();
     bool m_blendSet = false;
     bool m_flipX = false;
     bool m_flipY = false;
-    // draw()'s node-space quad, valid until the geometry changes.
-    Quad m_quad;
-    bool m_quadValid = false;
-    uint8_t m_quadCount = 0;
-    int m_quadTexW = 0, m_quadTexH = 0;
 };
 
 } // namespace engine

@@ -328,21 +328,16 @@ bool Node::isVisibleInTree() const
 
 // ---------------------------------------------------------------- appearance
 
-uint8_t Node::getDisplayedOpacity() const
+uint8_t Node::cascadedOpacity() const
 {
-    if (m_parent && m_parent->m_cascadeOpacity)
-        return static_cast<uint8_t>(m_opacity * m_parent->getDisplayedOpacity() / 255);
-    return m_opacity;
+    return static_cast<uint8_t>(m_opacity * m_parent->getDisplayedOpacity() / 255);
 }
 
-Color3B Node::getDisplayedColor() const
+Color3B Node::cascadedColor() const
 {
-    if (m_parent && m_parent->m_cascadeColor) {
-        Color3B p = m_parent->getDisplayedColor();
-        return Color3B(static_cast<uint8_t>(m_color.r * p.r / 255), static_cast<uint8_t>(m_color.g * p.g / 255),
-                       static_cast<uint8_t>(m_color.b * p.b / 255));
-    }
-    return m_color;
+    Color3B p = m_parent->getDisplayedColor();
+    return Color3B(static_cast<uint8_t>(m_color.r * p.r / 255), static_cast<uint8_t>(m_color.g * p.g / 255),
+                   static_cast<uint8_t>(m_color.b * p.b / 255));
 }
 
 void Node::setShaderProgram(ShaderProgram* program) { m_program = program; }
@@ -482,15 +477,32 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, bool 
 {
     if (!m_visible)
         return;
-    AffineTransform world = getNodeToParentTransform().then(parentToWorld);
-    sortAllChildren();
+    const AffineTransform world = getNodeToParentTransform().then(parentToWorld);
     // By index: drawing may remove children (a render texture does).
     size_t i = 0;
-    for (; i < m_children.size() && m_children[i]->m_localZ < 0; ++i)
-        m_children[i]->visit(renderer, world, parentDirty);
+    if (!m_children.empty()) {
+        sortAllChildren();
+        for (; i < m_children.size() && m_children[i]->m_localZ < 0; ++i) {
+            prefetchChild(i + kPrefetchAhead);
+            m_children[i]->visit(renderer, world, parentDirty);
+        }
+    }
     draw(renderer, world);
-    for (; i < m_children.size(); ++i)
+    for (; i < m_children.size(); ++i) {
+        prefetchChild(i + kPrefetchAhead);
         m_children[i]->visit(renderer, world, parentDirty);
+    }
+}
+
+// A wide layer's children lie far apart in memory: fetching the next ones
+// while this one draws hides most of the wait for them.
+void Node::prefetchChild(size_t index) const
+{
+    if (index >= m_children.size())
+        return;
+    const char* p = reinterpret_cast<const char*>(m_children[index].get());
+    for (size_t offset = 0; offset < kPrefetchBytes; offset += 64)
+        __builtin_prefetch(p + offset);
 }
 
 } // namespace engine

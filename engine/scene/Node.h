@@ -120,12 +120,18 @@ public:
     virtual void setOpacity(uint8_t opacity) { m_opacity = opacity; }
     [[nodiscard]] uint8_t getOpacity() const { return m_opacity; }
     // Own opacity times the parent's displayed opacity when the parent cascades.
-    [[nodiscard]] uint8_t getDisplayedOpacity() const;
+    [[nodiscard]] uint8_t getDisplayedOpacity() const
+    {
+        return m_parent && m_parent->m_cascadeOpacity ? cascadedOpacity() : m_opacity;
+    }
     void setCascadeOpacityEnabled(bool enabled) { m_cascadeOpacity = enabled; }
     [[nodiscard]] bool isCascadeOpacityEnabled() const { return m_cascadeOpacity; }
     virtual void setColor(const Color3B& color) { m_color = color; }
     [[nodiscard]] const Color3B& getColor() const { return m_color; }
-    [[nodiscard]] Color3B getDisplayedColor() const;
+    [[nodiscard]] Color3B getDisplayedColor() const
+    {
+        return m_parent && m_parent->m_cascadeColor ? cascadedColor() : m_color;
+    }
     void setCascadeColorEnabled(bool enabled) { m_cascadeColor = enabled; }
     [[nodiscard]] bool isCascadeColorEnabled() const { return m_cascadeColor; }
     void setShaderProgram(ShaderProgram* program);
@@ -191,17 +197,29 @@ protected:
     // The children in draw order as plain pointers: a walk over it survives
     // the tree changing, as removed children live to the end of the frame.
     [[nodiscard]] std::vector<Node*> childrenSnapshot() const;
+    static constexpr size_t kPrefetchAhead = 8, kPrefetchBytes = 384;
+    void prefetchChild(size_t index) const;
 
     std::vector<IntrusivePtr<Node>> m_children;
 
 private:
+    [[nodiscard]] uint8_t cascadedOpacity() const;
+    [[nodiscard]] Color3B cascadedColor() const;
+
+    // What every frame's visit and draw read comes first, to share few cache lines.
     Node* m_parent = nullptr;
-    std::string m_name;
-    int m_tag = kInvalidTag;
     int m_localZ = 0;
     float m_globalZ = 0;
-    uint64_t m_arrival = 0;
     mutable bool m_childrenDirty = false;
+    // Built from the transform's parts below on first use after any of them changed.
+    mutable bool m_transformDirty = true;
+    bool m_visible = true;
+    uint8_t m_opacity = 255;
+    bool m_cascadeOpacity = false;
+    bool m_cascadeColor = false;
+    Color3B m_color;
+    mutable AffineTransform m_transform;
+    IntrusivePtr<ShaderProgram> m_program;
 
     Vec2 m_position;
     Vec2 m_anchor;
@@ -210,17 +228,10 @@ private:
     float m_rotation = 0;
     float m_skewX = 0, m_skewY = 0;
     bool m_ignoreAnchor = false;
-    // Built from the above on first use after any of them changed.
-    mutable bool m_transformDirty = true;
-    mutable AffineTransform m_transform;
 
-    bool m_visible = true;
-    uint8_t m_opacity = 255;
-    bool m_cascadeOpacity = false;
-    Color3B m_color;
-    bool m_cascadeColor = false;
-    IntrusivePtr<ShaderProgram> m_program;
-
+    std::string m_name;
+    int m_tag = kInvalidTag;
+    uint64_t m_arrival = 0;
     bool m_running = false;
     bool m_detaching = false;
     std::function<void()> m_onEnterCallback;

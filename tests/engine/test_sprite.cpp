@@ -256,3 +256,53 @@ TEST_F(SpriteTest, WhatIsDrawnFollowsEveryChangeMadeAfterTheFirstFrame)
         }
     }
 }
+
+// A sprite keeps the quad it placed last frame; whatever moves or recolours it
+// from above, or the place the tree is drawn at, must be seen the next frame.
+TEST_F(SpriteTest, WhatIsDrawnFollowsEveryChangeAboveTheSprite)
+{
+    struct Tree {
+        IntrusivePtr<Node> root = Node::create(), parent = Node::create();
+        IntrusivePtr<Sprite> sprite;
+        AffineTransform at = AffineTransform::identity();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Tree&)> change;
+    };
+    const Case cases[] = {
+        {"unchanged", [](Tree&) {}},
+        {"moved itself", [](Tree& t) { t.sprite->setPosition(Vec2(7, 9)); }},
+        {"parent moved", [](Tree& t) { t.parent->setPosition(Vec2(30, -4)); }},
+        {"root turned", [](Tree& t) { t.root->setRotation(30); }},
+        {"root scaled", [](Tree& t) { t.root->setScale(2); }},
+        {"drawn elsewhere", [](Tree& t) { t.at.tx = 50; }},
+        {"parent dimmed", [](Tree& t) { t.parent->setCascadeOpacityEnabled(true); t.parent->setOpacity(60); }},
+        {"parent tinted", [](Tree& t) { t.parent->setCascadeColorEnabled(true); t.parent->setColor(Color3B(200, 0, 90)); }},
+        {"nine-sliced", [](Tree& t) { t.sprite->setCenterRectNormalized(Rect(0.25f, 0.25f, 0.5f, 0.5f)); }},
+    };
+    for (const Case& c : cases) {
+        Tree t;
+        t.sprite = Sprite::createWithSpriteFrame(frames.getSpriteFrameByName("rot.png").get());
+        t.root->addChild(t.parent);
+        t.parent->addChild(t.sprite);
+        t.parent->setPosition(Vec2(10, 20));
+        QuadRecorder recorder;
+        t.root->visit(recorder, t.at, false);
+        c.change(t);
+        t.root->visit(recorder, t.at, false);
+        ASSERT_EQ(recorder.calls.size(), 2u) << c.what;
+        const AffineTransform world = t.sprite->getNodeToWorldTransform().then(t.at);
+        std::vector<Quad> expected = t.sprite->buildQuads();
+        const std::vector<Quad>& got = recorder.calls[1].quads;
+        ASSERT_EQ(got.size(), expected.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const Quad& g = got[i];
+            const Quad& w = expected[i];
+            for (auto [gv, wv] : {std::pair{&g.bl, &w.bl}, {&g.br, &w.br}, {&g.tl, &w.tl}, {&g.tr, &w.tr}}) {
+                expectVertex(*gv, world.apply(wv->pos), wv->u, wv->v);
+                EXPECT_EQ(gv->color, wv->color) << c.what;
+            }
+        }
+    }
+}
