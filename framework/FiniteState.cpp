@@ -18,19 +18,44 @@ bool State::add_transition(int event_id, int state_id)
 
 void State::inherit_transitions(int state_id) { m_inherited.push_back(state_id); }
 
+// The states a lookup has seen: a few on the stack, more on the heap.
+struct State::Visited {
+    static constexpr size_t kInline = 16;
+    const State* inlined[kInline];
+    size_t count = 0;
+    std::vector<const State*> more;
+
+    bool insert(const State* state)
+    {
+        const size_t held = std::min(count, kInline);
+        if (std::find(inlined, inlined + held, state) != inlined + held ||
+            std::find(more.begin(), more.end(), state) != more.end())
+            return false;
+        if (count < kInline)
+            inlined[count] = state;
+        else
+            more.push_back(state);
+        ++count;
+        return true;
+    }
+};
+
 int State::process(const Event& event) const
 {
-    std::vector<const State*> visited;
+    if (m_inherited.empty()) {
+        auto it = m_transitions.find(&event);
+        return it != m_transitions.end() ? it->second : -1;
+    }
+    Visited visited;
     return findTransition(event, visited);
 }
 
 // Depth first in the order added; visited states are skipped so that states
 // inheriting from each other (or themselves) cannot loop forever.
-int State::findTransition(const Event& event, std::vector<const State*>& visited) const
+int State::findTransition(const Event& event, Visited& visited) const
 {
-    if (std::find(visited.begin(), visited.end(), this) != visited.end())
+    if (!visited.insert(this))
         return -1;
-    visited.push_back(this);
     if (auto it = m_transitions.find(&event); it != m_transitions.end())
         return it->second;
     for (int id : m_inherited) {
@@ -50,12 +75,23 @@ void State::update(void* data)
         m_update(data);
 }
 
-// The list is copied so that callbacks may add or clear callbacks of this state.
-void State::runCallbacks(const std::vector<Callback>& callbacks)
+// The run keeps its own reference: callbacks may add or clear callbacks of this state.
+void State::runCallbacks(const Callbacks& callbacks)
 {
-    const std::vector<Callback> copy = callbacks;
-    for (const Callback& callback : copy)
+    if (!callbacks)
+        return;
+    const Callbacks held = callbacks;
+    for (const Callback& callback : *held)
         callback();
+}
+
+void State::append(Callbacks& callbacks, Callback callback)
+{
+    if (!callbacks)
+        callbacks = std::make_shared<std::vector<Callback>>();
+    else if (callbacks.use_count() > 1)
+        callbacks = std::make_shared<std::vector<Callback>>(*callbacks);
+    callbacks->push_back(std::move(callback));
 }
 
 void State::onActivate() { runCallbacks(m_onActivate); }
@@ -65,13 +101,13 @@ void State::onDeactivate() { runCallbacks(m_onDeactivate); }
 void State::add_onActivateCallBack(Callback callback)
 {
     if (callback)
-        m_onActivate.push_back(std::move(callback));
+        append(m_onActivate, std::move(callback));
 }
 
 void State::add_onDeactivateCallBack(Callback callback)
 {
     if (callback)
-        m_onDeactivate.push_back(std::move(callback));
+        append(m_onDeactivate, std::move(callback));
 }
 
 Machine::Machine() : m_dummyState(*this), m_dummyEvent(*this)
@@ -175,7 +211,12 @@ void Machine::push_event(int id)
 
 void Machine::process()
 {
-    std::deque<Event*> taken;
+    if (m_queue.empty())
+        return;
+    // A nested call (from a callback) finds the spare taken and starts empty.
+    std::vector<Event*> taken = std::move(m_spare);
+    m_spare.clear();
+    taken.clear();
     taken.swap(m_queue);
     for (Event* event : taken) {
         if (!m_current)
@@ -186,6 +227,9 @@ void Machine::process()
         if (State* next = find_state(target))
             enter(*next);
     }
+    taken.clear();
+    if (taken.capacity() > m_spare.capacity())
+        m_spare = std::move(taken);
 }
 
 // The current pointer already names the new state while the old one's

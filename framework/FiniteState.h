@@ -4,7 +4,6 @@
 // A state without a transition of its own for an event follows the states it
 // inherits from, so shared behaviour ("die" from anywhere) is declared once.
 #pragma once
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,8 +53,8 @@ public:
 
     void add_onActivateCallBack(Callback callback);
     void add_onDeactivateCallBack(Callback callback);
-    void clear_onActivateCallBack() { m_onActivate.clear(); }
-    void clear_onDeactivateCallBack() { m_onDeactivate.clear(); }
+    void clear_onActivateCallBack() { m_onActivate = {}; }
+    void clear_onDeactivateCallBack() { m_onDeactivate = {}; }
     void set_updateCallback(UpdateCallback callback) { m_update = std::move(callback); }
 
     void set_name(int id) { m_id = id; }
@@ -65,16 +64,21 @@ public:
     [[nodiscard]] Machine& machine() const { return m_machine; }
 
 private:
-    int findTransition(const Event& event, std::vector<const State*>& visited) const;
-    static void runCallbacks(const std::vector<Callback>& callbacks);
+    // Shared so that a run holds the list it started with while callbacks
+    // add or clear callbacks of this state; edited in place when no run holds it.
+    using Callbacks = std::shared_ptr<std::vector<Callback>>;
+    struct Visited;
+    int findTransition(const Event& event, Visited& visited) const;
+    static void runCallbacks(const Callbacks& callbacks);
+    static void append(Callbacks& callbacks, Callback callback);
 
     Machine& m_machine;
     std::string m_stringName;
     int m_id;
     std::map<const Event*, int> m_transitions;
     std::vector<int> m_inherited;
-    std::vector<Callback> m_onActivate;
-    std::vector<Callback> m_onDeactivate;
+    Callbacks m_onActivate;
+    Callbacks m_onDeactivate;
     UpdateCallback m_update;
 };
 
@@ -117,7 +121,9 @@ private:
     State* m_previous = nullptr;
     std::vector<std::unique_ptr<State>> m_states;
     std::vector<std::unique_ptr<Event>> m_events;
-    std::deque<Event*> m_queue;
+    std::vector<Event*> m_queue;
+    // The queue's second buffer, kept for its capacity: a frame's events cost no allocation.
+    std::vector<Event*> m_spare;
     // Per machine, so that edits made through a failed lookup stay contained.
     State m_dummyState;
     Event m_dummyEvent;
