@@ -13,7 +13,24 @@ bool State::add_transition(int event_id, int state_id)
         engine::log("FiniteState: transition from state %d on unknown event %d ignored", m_id, event_id);
         return false;
     }
-    return m_transitions.emplace(event, state_id).second;
+    const bool known = std::any_of(m_transitions.begin(), m_transitions.end(),
+                                   [event](const auto& transition) { return transition.first == event; });
+    if (known)
+        return false;
+    m_transitions.emplace_back(event, state_id);
+    return true;
+}
+
+void State::set_name(int id)
+{
+    m_id = id;
+    m_machine.forgetIds();
+}
+
+void Event::set_name(int id)
+{
+    m_id = id;
+    m_machine.forgetIds();
 }
 
 void State::inherit_transitions(int state_id) { m_inherited.push_back(state_id); }
@@ -43,8 +60,11 @@ struct State::Visited {
 int State::process(const Event& event) const
 {
     if (m_inherited.empty()) {
-        auto it = m_transitions.find(&event);
-        return it != m_transitions.end() ? it->second : -1;
+        for (const auto& [on, target] : m_transitions) {
+            if (on == &event)
+                return target;
+        }
+        return -1;
     }
     Visited visited;
     return findTransition(event, visited);
@@ -56,8 +76,10 @@ int State::findTransition(const Event& event, Visited& visited) const
 {
     if (!visited.insert(this))
         return -1;
-    if (auto it = m_transitions.find(&event); it != m_transitions.end())
-        return it->second;
+    for (const auto& [on, target] : m_transitions) {
+        if (on == &event)
+            return target;
+    }
     for (int id : m_inherited) {
         const State* base = m_machine.find_state(id);
         if (!base)
@@ -122,12 +144,35 @@ State& Machine::add_state(int id, Callback onActivate)
 {
     auto& state = m_states.emplace_back(std::make_unique<State>(*this, id));
     state->add_onActivateCallBack(std::move(onActivate));
+    forgetIds();
     return *state;
 }
 
-Event& Machine::add_event(int id) { return *m_events.emplace_back(std::make_unique<Event>(*this, id)); }
+Event& Machine::add_event(int id)
+{
+    forgetIds();
+    return *m_events.emplace_back(std::make_unique<Event>(*this, id));
+}
 
-State* Machine::find_state(int id) const
+void Machine::buildTables() const
+{
+    std::fill(std::begin(m_stateById), std::end(m_stateById), nullptr);
+    std::fill(std::begin(m_eventById), std::end(m_eventById), nullptr);
+    // Walked backwards so that the first added with an id is the one kept.
+    for (auto it = m_states.rbegin(); it != m_states.rend(); ++it) {
+        const int id = (*it)->get_name();
+        if (id >= 0 && id < kTableSize)
+            m_stateById[id] = it->get();
+    }
+    for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
+        const int id = (*it)->get_name();
+        if (id >= 0 && id < kTableSize)
+            m_eventById[id] = it->get();
+    }
+    m_tablesValid = true;
+}
+
+State* Machine::scanStates(int id) const
 {
     for (const auto& state : m_states) {
         if (state->get_name() == id)
@@ -136,13 +181,31 @@ State* Machine::find_state(int id) const
     return nullptr;
 }
 
-Event* Machine::find_event(int id) const
+Event* Machine::scanEvents(int id) const
 {
     for (const auto& event : m_events) {
         if (event->get_name() == id)
             return event.get();
     }
     return nullptr;
+}
+
+State* Machine::find_state(int id) const
+{
+    if (id < 0 || id >= kTableSize)
+        return scanStates(id);
+    if (!m_tablesValid)
+        buildTables();
+    return m_stateById[id];
+}
+
+Event* Machine::find_event(int id) const
+{
+    if (id < 0 || id >= kTableSize)
+        return scanEvents(id);
+    if (!m_tablesValid)
+        buildTables();
+    return m_eventById[id];
 }
 
 State& Machine::state(int id)

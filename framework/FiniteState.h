@@ -5,7 +5,6 @@
 // inherits from, so shared behaviour ("die" from anywhere) is declared once.
 #pragma once
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +21,7 @@ class Event {
 public:
     explicit Event(Machine& machine, int id = -1) : m_machine(machine), m_id(id) {}
 
-    void set_name(int id) { m_id = id; }
+    void set_name(int id);
     [[nodiscard]] int get_name() const { return m_id; }
     void set_string_name(std::string name) { m_stringName = std::move(name); }
     [[nodiscard]] const std::string& get_string_name() const { return m_stringName; }
@@ -57,7 +56,7 @@ public:
     void clear_onDeactivateCallBack() { m_onDeactivate = {}; }
     void set_updateCallback(UpdateCallback callback) { m_update = std::move(callback); }
 
-    void set_name(int id) { m_id = id; }
+    void set_name(int id);
     [[nodiscard]] int get_name() const { return m_id; }
     void set_string_name(std::string name) { m_stringName = std::move(name); }
     [[nodiscard]] const std::string& get_string_name() const { return m_stringName; }
@@ -75,7 +74,8 @@ private:
     Machine& m_machine;
     std::string m_stringName;
     int m_id;
-    std::map<const Event*, int> m_transitions;
+    // A handful per state: a flat list beats a tree.
+    std::vector<std::pair<const Event*, int>> m_transitions;
     std::vector<int> m_inherited;
     Callbacks m_onActivate;
     Callbacks m_onDeactivate;
@@ -115,7 +115,15 @@ public:
     [[nodiscard]] State* previous_state() const { return m_previous; }
 
 private:
+    friend class State;
+    friend class Event;
     void enter(State& state);
+    // Small ids are found through tables, rebuilt after an add or a rename.
+    static constexpr int kTableSize = 32;
+    void forgetIds() { m_tablesValid = false; }
+    void buildTables() const;
+    [[nodiscard]] State* scanStates(int id) const;
+    [[nodiscard]] Event* scanEvents(int id) const;
 
     State* m_current = nullptr;
     State* m_previous = nullptr;
@@ -127,6 +135,9 @@ private:
     // Per machine, so that edits made through a failed lookup stay contained.
     State m_dummyState;
     Event m_dummyEvent;
+    mutable bool m_tablesValid = false;
+    mutable State* m_stateById[kTableSize] = {};
+    mutable Event* m_eventById[kTableSize] = {};
 };
 
 } // namespace FiniteState
