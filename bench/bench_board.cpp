@@ -209,20 +209,29 @@ static void BM_BoardUpdate(benchmark::State& state)
     boot();
     const int creeps = static_cast<int>(state.range(0));
     Battle battle(creeps);
+    // The bare frame runs beside each board frame, so a busy machine slows both alike.
+    std::vector<Plain> plain = plainBattle(creeps);
     double total = 0;
+    double bare = 0;
     int64_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         battle.topUp();
+        // The bare battle restarts every 200 frames, before its creeps walk off the map.
+        if (frames % 200 == 0)
+            plain = plainBattle(creeps);
+        const auto bareStart = std::chrono::steady_clock::now();
+        plainFrame(plain);
+        benchmark::DoNotOptimize(plain.data());
+        bare += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - bareStart).count();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         battle.board().update(kFrame);
         total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         ++frames;
     }
-    const double bare = bareNanoseconds(creeps, plainFrame);
     state.counters["units"] = static_cast<double>(battle.size());
-    state.counters["x_bare"] = frames > 0 ? total / static_cast<double>(frames) / bare : 0;
+    state.counters["x_bare"] = bare > 0 ? total / bare : 0;
 }
 BENCHMARK(BM_BoardUpdate)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMicrosecond);
 

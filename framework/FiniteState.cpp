@@ -13,26 +13,73 @@ bool State::add_transition(int event_id, int state_id)
         engine::log("FiniteState: transition from state %d on unknown event %d ignored", m_id, event_id);
         return false;
     }
-    return m_transitions.emplace(event, state_id).second;
+    const bool known = std::any_of(m_transitions.begin(), m_transitions.end(),
+                                   [event](const auto& transition) { return transition.first == event; });
+    if (known)
+        return false;
+    m_transitions.emplace_back(event, state_id);
+    return true;
+}
+
+void State::set_name(int id)
+{
+    m_id = id;
+    m_machine.forgetIds();
+}
+
+void Event::set_name(int id)
+{
+    m_id = id;
+    m_machine.forgetIds();
 }
 
 void State::inherit_transitions(int state_id) { m_inherited.push_back(state_id); }
 
+// The states a lookup has seen: a few on the stack, more on the heap.
+struct State::Visited {
+    static constexpr size_t kInline = 16;
+    const State* inlined[kInline];
+    size_t count = 0;
+    std::vector<const State*> more;
+
+    bool insert(const State* state)
+    {
+        const size_t held = std::min(count, kInline);
+        if (std::find(inlined, inlined + held, state) != inlined + held ||
+            std::find(more.begin(), more.end(), state) != more.end())
+            return false;
+        if (count < kInline)
+            inlined[count] = state;
+        else
+            more.push_back(state);
+        ++count;
+        return true;
+    }
+};
+
 int State::process(const Event& event) const
 {
-    std::vector<const State*> visited;
+    if (m_inherited.empty()) {
+        for (const auto& [on, target] : m_transitions) {
+            if (on == &event)
+                return target;
+        }
+        return -1;
+    }
+    Visited visited;
     return findTransition(event, visited);
 }
 
 // Depth first in the order added; visited states are skipped so that states
 // inheriting from each other (or themselves) cannot loop forever.
-int State::findTransition(const Event& event, std::vector<const State*>& visited) const
+int State::findTransition(const Event& event, Visited& visited) const
 {
-    if (std::find(visited.begin(), visited.end(), this) != visited.end())
+    if (!visited.insert(this))
         return -1;
-    visited.push_back(this);
-    if (auto it = m_transitions.find(&event); it != m_transitions.end())
-        return it->second;
+    for (const auto& [on, target] : m_transitions) {
+        if (on == &event)
+            return target;
+    }
     for (int id : m_inherited) {
         const State* base = m_machine.find_state(id);
         if (!base)
@@ -50,12 +97,23 @@ void State::update(void* data)
         m_update(data);
 }
 
-// The list is copied so that callbacks may add or clear callbacks of this state.
-void State::runCallbacks(const std::vector<Callback>& callbacks)
+// The run keeps its own reference: callbacks may add or clear callbacks of this state.
+void State::runCallbacks(const Callbacks& callbacks)
 {
-    const std::vector<Callback> copy = callbacks;
-    for (const Callback& callback : copy)
+    if (!callbacks)
+        return;
+    const Callbacks held = callbacks;
+    for (const Callback& callback : *held)
         callback();
+}
+
+void State::append(Callbacks& callbacks, Callback callback)
+{
+    if (!callbacks)
+        callbacks = std::make_shared<std::vector<Callback>>();
+    else if (callbacks.use_count() > 1)
+        callbacks = std::make_shared<std::vector<Callback>>(*callbacks);
+    callbacks->push_back(std::move(callback));
 }
 
 void State::onActivate() { runCallbacks(m_onActivate); }
@@ -65,13 +123,13 @@ void State::onDeactivate() { runCallbacks(m_onDeactivate); }
 void State::add_onActivateCallBack(Callback callback)
 {
     if (callback)
-        m_onActivate.push_back(std::move(callback));
+        append(m_onActivate, std::move(callback));
 }
 
 void State::add_onDeactivateCallBack(Callback callback)
 {
     if (callback)
-        m_onDeactivate.push_back(std::move(callback));
+        append(m_onDeactivate, std::move(callback));
 }
 
 Machine::Machine() : m_dummyState(*this), m_dummyEvent(*this)
@@ -86,12 +144,35 @@ State& Machine::add_state(int id, Callback onActivate)
 {
     auto& state = m_states.emplace_back(std::make_unique<State>(*this, id));
     state->add_onActivateCallBack(std::move(onActivate));
+    forgetIds();
     return *state;
 }
 
-Event& Machine::add_event(int id) { return *m_events.emplace_back(std::make_unique<Event>(*this, id)); }
+Event& Machine::add_event(int id)
+{
+    forgetIds();
+    return *m_events.emplace_back(std::make_unique<Event>(*this, id));
+}
 
-State* Machine::find_state(int id) const
+void Machine::buildTables() const
+{
+    std::fill(std::begin(m_stateById), std::end(m_stateById), nullptr);
+    std::fill(std::begin(m_eventById), std::end(m_eventById), nullptr);
+    // Walked backwards so that the first added with an id is the one kept.
+    for (auto it = m_states.rbegin(); it != m_states.rend(); ++it) {
+        const int id = (*it)->get_name();
+        if (id >= 0 && id < kTableSize)
+            m_stateById[id] = it->get();
+    }
+    for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
+        const int id = (*it)->get_name();
+        if (id >= 0 && id < kTableSize)
+            m_eventById[id] = it->get();
+    }
+    m_tablesValid = true;
+}
+
+State* Machine::scanStates(int id) const
 {
     for (const auto& state : m_states) {
         if (state->get_name() == id)
@@ -100,13 +181,31 @@ State* Machine::find_state(int id) const
     return nullptr;
 }
 
-Event* Machine::find_event(int id) const
+Event* Machine::scanEvents(int id) const
 {
     for (const auto& event : m_events) {
         if (event->get_name() == id)
             return event.get();
     }
     return nullptr;
+}
+
+State* Machine::find_state(int id) const
+{
+    if (id < 0 || id >= kTableSize)
+        return scanStates(id);
+    if (!m_tablesValid)
+        buildTables();
+    return m_stateById[id];
+}
+
+Event* Machine::find_event(int id) const
+{
+    if (id < 0 || id >= kTableSize)
+        return scanEvents(id);
+    if (!m_tablesValid)
+        buildTables();
+    return m_eventById[id];
 }
 
 State& Machine::state(int id)
@@ -175,7 +274,12 @@ void Machine::push_event(int id)
 
 void Machine::process()
 {
-    std::deque<Event*> taken;
+    if (m_queue.empty())
+        return;
+    // A nested call (from a callback) finds the spare taken and starts empty.
+    std::vector<Event*> taken = std::move(m_spare);
+    m_spare.clear();
+    taken.clear();
     taken.swap(m_queue);
     for (Event* event : taken) {
         if (!m_current)
@@ -186,6 +290,9 @@ void Machine::process()
         if (State* next = find_state(target))
             enter(*next);
     }
+    taken.clear();
+    if (taken.capacity() > m_spare.capacity())
+        m_spare = std::move(taken);
 }
 
 // The current pointer already names the new state while the old one's

@@ -4,9 +4,7 @@
 // A state without a transition of its own for an event follows the states it
 // inherits from, so shared behaviour ("die" from anywhere) is declared once.
 #pragma once
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +21,7 @@ class Event {
 public:
     explicit Event(Machine& machine, int id = -1) : m_machine(machine), m_id(id) {}
 
-    void set_name(int id) { m_id = id; }
+    void set_name(int id);
     [[nodiscard]] int get_name() const { return m_id; }
     void set_string_name(std::string name) { m_stringName = std::move(name); }
     [[nodiscard]] const std::string& get_string_name() const { return m_stringName; }
@@ -54,27 +52,33 @@ public:
 
     void add_onActivateCallBack(Callback callback);
     void add_onDeactivateCallBack(Callback callback);
-    void clear_onActivateCallBack() { m_onActivate.clear(); }
-    void clear_onDeactivateCallBack() { m_onDeactivate.clear(); }
+    void clear_onActivateCallBack() { m_onActivate = {}; }
+    void clear_onDeactivateCallBack() { m_onDeactivate = {}; }
     void set_updateCallback(UpdateCallback callback) { m_update = std::move(callback); }
 
-    void set_name(int id) { m_id = id; }
+    void set_name(int id);
     [[nodiscard]] int get_name() const { return m_id; }
     void set_string_name(std::string name) { m_stringName = std::move(name); }
     [[nodiscard]] const std::string& get_string_name() const { return m_stringName; }
     [[nodiscard]] Machine& machine() const { return m_machine; }
 
 private:
-    int findTransition(const Event& event, std::vector<const State*>& visited) const;
-    static void runCallbacks(const std::vector<Callback>& callbacks);
+    // Shared so that a run holds the list it started with while callbacks
+    // add or clear callbacks of this state; edited in place when no run holds it.
+    using Callbacks = std::shared_ptr<std::vector<Callback>>;
+    struct Visited;
+    int findTransition(const Event& event, Visited& visited) const;
+    static void runCallbacks(const Callbacks& callbacks);
+    static void append(Callbacks& callbacks, Callback callback);
 
     Machine& m_machine;
     std::string m_stringName;
     int m_id;
-    std::map<const Event*, int> m_transitions;
+    // A handful per state: a flat list beats a tree.
+    std::vector<std::pair<const Event*, int>> m_transitions;
     std::vector<int> m_inherited;
-    std::vector<Callback> m_onActivate;
-    std::vector<Callback> m_onDeactivate;
+    Callbacks m_onActivate;
+    Callbacks m_onDeactivate;
     UpdateCallback m_update;
 };
 
@@ -111,16 +115,29 @@ public:
     [[nodiscard]] State* previous_state() const { return m_previous; }
 
 private:
+    friend class State;
+    friend class Event;
     void enter(State& state);
+    // Small ids are found through tables, rebuilt after an add or a rename.
+    static constexpr int kTableSize = 32;
+    void forgetIds() { m_tablesValid = false; }
+    void buildTables() const;
+    [[nodiscard]] State* scanStates(int id) const;
+    [[nodiscard]] Event* scanEvents(int id) const;
 
     State* m_current = nullptr;
     State* m_previous = nullptr;
     std::vector<std::unique_ptr<State>> m_states;
     std::vector<std::unique_ptr<Event>> m_events;
-    std::deque<Event*> m_queue;
+    std::vector<Event*> m_queue;
+    // The queue's second buffer, kept for its capacity: a frame's events cost no allocation.
+    std::vector<Event*> m_spare;
     // Per machine, so that edits made through a failed lookup stay contained.
     State m_dummyState;
     Event m_dummyEvent;
+    mutable bool m_tablesValid = false;
+    mutable State* m_stateById[kTableSize] = {};
+    mutable Event* m_eventById[kTableSize] = {};
 };
 
 } // namespace FiniteState

@@ -84,8 +84,24 @@ void MachineUnit::addState(int id, const char* name, FiniteState::Callback onEnt
 {
     FiniteState::State& added = add_state(id, std::move(onEnter));
     added.set_string_name(name);
+    // The state's id instead of the member pointer keeps the callback small enough to need no allocation.
     if (onFrame)
-        added.set_updateCallback([this, onFrame](void* data) { (this->*onFrame)(*static_cast<float*>(data)); });
+        added.set_updateCallback([this, id](void* data) { frame(id, *static_cast<float*>(data)); });
+}
+
+void MachineUnit::frame(int id, float dt)
+{
+    switch (id) {
+    case state_cocking: cockingFrame(dt); break;
+    case state_relaxation: relaxationFrame(dt); break;
+    case state_readyfire: readyfireFrame(dt); break;
+    case state_charging: chargingFrame(dt); break;
+    case state_waittarget: waittargetFrame(dt); break;
+    case state_move: moveFrame(dt); break;
+    case state_stop: stopFrame(dt); break;
+    case state_death: deathFrame(dt); break;
+    default: break;
+    }
 }
 
 void MachineUnit::update(float dt)

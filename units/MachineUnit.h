@@ -96,6 +96,7 @@ public:
 
 private:
     void addState(int id, const char* name, FiniteState::Callback onEnter, void (MachineUnit::*onFrame)(float));
+    void frame(int id, float dt);
     void countDown(float dt, int expiredEvent);
     void cockingFrame(float dt);
     void relaxationFrame(float dt);

@@ -9,6 +9,7 @@
 #include "units/Bullet.h"
 #include "units/UnitBoard.h"
 #include "units/UnitData.h"
+#include "units/UnitFiles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -108,7 +109,7 @@ bool Unit::init(std::string_view directory, std::string_view file)
         engine::log("Unit: cannot build [%s]: the file is missing", m_source.c_str());
         return false;
     }
-    auto doc = xmlLoader::getDoc(m_source);
+    auto doc = unitFileDocument(m_source);
     pugi::xml_node root = doc ? doc->document_element() : pugi::xml_node();
     if (!root) {
         engine::log("Unit: cannot build [%s]: the file holds no XML element", m_source.c_str());

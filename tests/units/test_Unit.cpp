@@ -4,6 +4,10 @@
 #include "units/kxUnitInfo.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 using namespace units_test;
 using engine::Vec2;
@@ -588,4 +592,28 @@ TEST_F(UnitTest, BuiltUnitIgnoresAMalformedMuzzleEntryLoadedLater)
     EXPECT_EQ(tower->getBulletParams().at(45).offset, Vec2(1, 2));
     EXPECT_TRUE(logs.contains("[oops]"));
     EXPECT_TRUE(logs.contains("[90,1e300,0x0]"));
+}
+
+// Files rewritten in place, as fuzzing and tests do, with the same size and
+// within one timestamp tick: every unit is built from the bytes on disk now.
+TEST_F(UnitTest, AUnitFileRewrittenInPlaceBuildsFromItsNewBytes)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("sw_unitfiles_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "ini" / "units");
+    engine::FileUtils::shared().setSearchPaths({dir.string() + "/", dataPath("units"), ""});
+    const std::string body = engine::FileUtils::shared().getStringFromFile("ini/units/creep.xml");
+    ASSERT_NE(body.find("<unit "), std::string::npos);
+    const fs::path file = dir / "ini" / "units" / "rewritten.xml";
+    for (const char* z : {"11", "22", "33", "33", "11"}) {
+        std::string text = body;
+        text.insert(text.find("<unit ") + 6, std::string("additionalZorder=\"") + z + "\" ");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        auto unit = make("rewritten.xml");
+        ASSERT_TRUE(unit);
+        EXPECT_EQ(unit->getAdditionalZ(), std::stoi(z));
+    }
+    fs::remove(file);
+    EXPECT_FALSE(make("rewritten.xml"));
+    fs::remove_all(dir);
 }
