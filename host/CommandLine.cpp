@@ -52,8 +52,30 @@ std::string usageText(const char* program)
                        "  --fixed-step        advance exactly 1/60 s per frame\n"
                        "  --demo NAME         run a demo scene instead of the game\n"
                        "  --editor            start the level editor\n"
-                       "  --level N           start the level of ini/maps/mapN.xml directly, past the title and the map\n"
-                       "  --help              show this text\n";
+                       "  --input-script FILE play timed input from FILE (see below); the run ends after its\n"
+                       "                      last event unless --frames says otherwise; frames are fixed 1/60 s\n"
+                       "  --record-input FILE write the player's input to FILE in the same form, with the seed,\n"
+                       "                      so it replays with the same result (frames are fixed 1/60 s)\n"
+                       "  --autoplay [idle]   play --level to its end with the reference bot (builds and upgrades\n"
+                       "                      towers, calls waves early when the field is clear), or with 'idle'\n"
+                       "                      (answers only the first wave's call); prints one JSON line: level,\n"
+                       "                      mode, seed, bot, result, stars, lives, killed, earned, spent,\n"
+                       "                      frames, a hash of the board after each wave and at the end. Runs\n"
+                       "                      as fast as the machine allows; saves go to a throwaway directory\n"
+                       "  --level N           start the level of ini/maps/mapN.xml directly, past the title and the\n"
+                       "                      map; with --autoplay, the level the bot plays\n"
+                       "  --mode normal|hard  the game mode for --autoplay (default normal)\n"
+                       "  --validate          check every node, unit, level, atlas, language and upgrade file\n"
+                       "                      under --content without starting the game (node and unit files\n"
+                       "                      are also built by the game's loaders); prints each fault as\n"
+                       "                      file:line: message and exits with 1 if there is any\n"
+                       "  --help              show this text\n"
+                       "input scripts: one event a line, '#' starts a comment; FRAME counts from 1 and the\n"
+                       "event reaches the game just before that frame; X Y are design coordinates:\n"
+                       "  seed N | FRAME down X Y | FRAME move X Y | FRAME up X Y | FRAME tap X Y\n"
+                       "  FRAME drag X1 Y1 X2 Y2 [STEPS] | FRAME key NAME | FRAME keydown NAME | FRAME keyup NAME\n"
+                       "  FRAME wheel DX DY | FRAME screenshot NAME.png (beside the script; needs a window)\n"
+                       "  FRAME end\n";
     auto names = demoNames();
     if (!names.empty()) {
         text += "demos:";
@@ -139,6 +161,27 @@ ParseResult parseCommandLine(int argc, char** argv)
             ok = takeValue(o.screenshot);
         else if (arg == "--demo")
             ok = takeValue(o.demo);
+        else if (arg == "--input-script")
+            ok = takeValue(o.inputScript);
+        else if (arg == "--record-input")
+            ok = takeValue(o.recordInput);
+        else if (arg == "--validate")
+            ok = noValue() && (o.validate = true);
+        else if (arg == "--mode")
+            ok = takeValue(o.mode);
+        else if (arg == "--autoplay") {
+            // The bot's name is optional: "--autoplay --level 1" and "--autoplay idle" both work.
+            if (hasInlineValue)
+                o.autoplay = value;
+            else if (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0)
+                o.autoplay = argv[++i];
+            else
+                o.autoplay = "reference";
+            if (o.autoplay != "reference" && o.autoplay != "idle") {
+                result.error = "--autoplay takes 'idle' or 'reference', not '" + o.autoplay + "'";
+                ok = false;
+            }
+        }
         else {
             result.error = "unknown option '" + arg + "'";
             ok = false;
@@ -166,6 +209,19 @@ ParseResult parseCommandLine(int argc, char** argv)
         result.error = "--screenshot needs a window; headless frames have no pixels";
     else if (!o.demo.empty() && !findDemo(o.demo))
         result.error = "no demo named '" + o.demo + "'";
+    else if (o.mode != "normal" && o.mode != "hard")
+        result.error = "--mode takes 'normal' or 'hard', not '" + o.mode + "'";
+    else if (o.level && *o.level > std::numeric_limits<int>::max())
+        result.error = "--level is too large";
+    else if (!o.autoplay.empty() && !o.level)
+        result.error = "--autoplay needs --level N";
+    else if (o.autoplay.empty() && o.mode != "normal")
+        result.error = "--mode goes with --autoplay";
+    else if (!o.autoplay.empty() && (!o.inputScript.empty() || !o.recordInput.empty() || !o.demo.empty() || o.editor))
+        result.error = "--autoplay plays alone: no --input-script, --record-input, --demo or --editor";
+    else if (o.validate && (!o.autoplay.empty() || !o.inputScript.empty() || !o.recordInput.empty() ||
+                            !o.demo.empty() || o.editor || o.frames || !o.screenshot.empty()))
+        result.error = "--validate runs alone (with --content)";
     return result;
 }
 

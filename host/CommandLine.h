@@ -18,6 +18,11 @@ struct HostOptions {
     // Starts the level of this index straight away, past the title and the map.
     std::optional<long> level;
     bool help = false;
+    std::string inputScript;
+    std::string recordInput;
+    std::string autoplay; // "", "reference" or "idle"
+    std::string mode = "normal";
+    bool validate = false;
 };
 
 struct ParseResult {

@@ -7,17 +7,27 @@
 #include "engine/resources/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "app/GameApp.h"
 #include "host/AppFactory.h"
+#include "host/Autoplay.h"
 #include "host/Demos.h"
 #include "host/DeviceHandlers.h"
 #include "host/InputMapper.h"
+#include "host/InputScript.h"
+#include "host/Validator.h"
+#include "progress/model/DataStorage.h"
+#include "progress/store/UserData.h"
+#include "battle/score/Achievements.h"
 
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace host {
@@ -29,6 +39,8 @@ constexpr float kStep = 1.f / 60.f;
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 // Longer stalls (a debugger, a dragged window) are not replayed as one huge step.
 constexpr float kMaxStep = 0.25f;
+
+engine::IntrusivePtr<engine::Application> prepareGame();
 
 // What the host runs: the registered app, a demo or an empty scene.
 class Content {
@@ -49,6 +61,8 @@ public:
             director.runWithScene(scene.get());
             return true;
         }
+        if (!options.autoplay.empty())
+            return startAutoplay(options);
         if (makeApp)
             m_app = engine::IntrusivePtr<engine::Application>::adopt(makeApp(settings));
         if (m_app) {
@@ -63,6 +77,8 @@ public:
         director.runWithScene(engine::Scene::create().get());
         return true;
     }
+
+    [[nodiscard]] Autoplay* autoplay() const { return m_autoplay.get(); }
 
     void frameDone(uint64_t frame)
     {
@@ -90,15 +106,45 @@ public:
 
     void stop()
     {
+        m_autoplay.reset();
         engine::Director::shared().reset();
         m_app = nullptr;
     }
 
 private:
+    bool startAutoplay(const HostOptions& options)
+    {
+        m_app = prepareGame();
+        AutoplayOptions play;
+        play.level = static_cast<int>(*options.level);
+        play.mode = options.mode == "hard" ? GameMode::hard : GameMode::normal;
+        play.seed = options.seed.value_or(0);
+        play.bot = options.autoplay == "idle" ? Bot::idle : Bot::reference;
+        m_autoplay = std::make_unique<Autoplay>(play);
+        return m_autoplay->start();
+    }
+
+    std::unique_ptr<Autoplay> m_autoplay;
     engine::IntrusivePtr<engine::Application> m_app;
     bool m_countFrames = false;
     bool m_background = false;
 };
+
+// Start-up without its title screen: files, macros, type names, singletons.
+engine::IntrusivePtr<engine::Application> prepareGame()
+{
+    engine::Director::shared().getView()->setDesignResolutionSize(GameApp::kMaxDesignWidth, GameApp::kDesignHeight);
+    auto* app = new GameApp(false);
+    auto held = engine::IntrusivePtr<engine::Application>::adopt(app);
+    UserData::shared().getCurrentXmlNode();
+    app->configurePath();
+    app->loadXmlValues();
+    app->registration();
+    app->prepare();
+    DataStorage::shared().load();
+    Achievements::shared().load();
+    return held;
+}
 
 void prepareFiles(const HostOptions& options)
 {
@@ -122,25 +168,108 @@ void prepareFiles(const HostOptions& options)
 
 bool reachedFrameLimit(const HostOptions& options, long frames) { return options.frames && frames >= *options.frames; }
 
-int runHeadless(const HostOptions& options, Content& content)
+// What a run does around each frame besides stepping it: scripted input,
+// recording, the bot, and the screenshots a script asks for.
+class Session {
+public:
+    Session(const HostOptions& options, Content& content) : m_options(options), m_content(content) {}
+
+    bool open(std::optional<InputScript> script, long seed)
+    {
+        if (script)
+            m_player.emplace(std::move(*script));
+        if (!m_options.recordInput.empty()) {
+            std::string error;
+            if (!m_recorder.open(m_options.recordInput, seed, error)) {
+                engine::log("host: %s", error.c_str());
+                return false;
+            }
+            m_recording = true;
+        }
+        return true;
+    }
+
+    void attach(InputMapper& input)
+    {
+        m_input = &input;
+        if (m_recording)
+            input.onAction = [this](const InputAction& action) { m_recorder.add(m_frames + 1, action); };
+    }
+
+    // Scripted and bot runs need no pacing: nobody watches them in real time.
+    [[nodiscard]] bool unpaced() const { return m_player || m_content.autoplay(); }
+    [[nodiscard]] bool fixedStep() const { return m_player || m_recording || m_content.autoplay(); }
+
+    // Before frame (frames + 1) is stepped; returns the screenshots due after it.
+    std::vector<fs::path> beforeFrame()
+    {
+        std::vector<fs::path> shots;
+        if (m_player && m_input)
+            shots = m_player->deliver(m_frames + 1, *m_input);
+        if (Autoplay* bot = m_content.autoplay())
+            bot->beforeFrame();
+        return shots;
+    }
+
+    // After a frame; true when the run is over.
+    bool afterFrame()
+    {
+        ++m_frames;
+        if (Autoplay* bot = m_content.autoplay()) {
+            bot->afterFrame();
+            if (bot->finished())
+                return true;
+        }
+        return m_player && !m_options.frames && m_player->finishedAfter(m_frames);
+    }
+
+    [[nodiscard]] long frames() const { return m_frames; }
+
+    // Prints the bot's result; the exit code.
+    int finish()
+    {
+        if (m_input)
+            m_input->onAction = nullptr;
+        m_recorder.close(m_frames);
+        if (Autoplay* bot = m_content.autoplay()) {
+            std::fputs((bot->result().json() + "\n").c_str(), stdout);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+
+private:
+    const HostOptions& m_options;
+    Content& m_content;
+    std::optional<ScriptPlayer> m_player;
+    InputRecorder m_recorder;
+    bool m_recording = false;
+    InputMapper* m_input = nullptr;
+    long m_frames = 0;
+};
+
+int runHeadless(const HostOptions& options, Content& content, Session& session)
 {
     auto& director = engine::Director::shared();
-    long frames = 0;
+    InputMapper input;
+    session.attach(input);
     auto next = Clock::now();
-    while (!director.isEndRequested() && !reachedFrameLimit(options, frames)) {
+    bool over = false;
+    while (!over && !director.isEndRequested() && !reachedFrameLimit(options, session.frames())) {
         if (director.isAnimating()) {
+            session.beforeFrame();
             director.step(kStep);
-            ++frames;
-            content.frameDone(static_cast<uint64_t>(frames));
+            over = session.afterFrame();
+            content.frameDone(static_cast<uint64_t>(session.frames()));
         }
         // Without a frame limit this is a real-time run, so don't spin.
-        if (!options.frames) {
+        if (!options.frames && !session.unpaced()) {
             next += kFramePeriod;
             std::this_thread::sleep_until(next);
         }
     }
-    engine::log("host: stopped after %ld frames", frames);
-    return 0;
+    engine::log("host: stopped after %ld frames", session.frames());
+    return session.finish();
 }
 
 class Window {
@@ -229,19 +358,24 @@ private:
     engine::IntrusivePtr<engine::DesktopView> m_view;
 };
 
-int runWindowed(const HostOptions& options, Content& content, Window& window)
+bool writeShot(Window& window, const fs::path& file);
+
+int runWindowed(const HostOptions& options, Content& content, Window& window, Session& session)
 {
     auto& director = engine::Director::shared();
     InputMapper input(window.view());
-    if (options.fixedStep)
+    session.attach(input);
+    const bool fixedStep = options.fixedStep || session.fixedStep();
+    if (fixedStep)
         window.renderer().setTimeSource([&director] { return static_cast<float>(director.getTotalFrames()) * kStep; });
 
     long frames = 0;
+    bool over = false;
     int exitCode = 0;
     bool quit = false;
     bool shotTaken = false;
     auto last = Clock::now();
-    while (!quit && !director.isEndRequested() && !reachedFrameLimit(options, frames)) {
+    while (!quit && !over && !director.isEndRequested() && !reachedFrameLimit(options, frames)) {
         auto frameStart = Clock::now();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -268,12 +402,17 @@ int runWindowed(const HostOptions& options, Content& content, Window& window)
             break;
 
         auto now = Clock::now();
-        float dt = options.fixedStep ? kStep : std::min(std::chrono::duration<float>(now - last).count(), kMaxStep);
+        float dt = fixedStep ? kStep : std::min(std::chrono::duration<float>(now - last).count(), kMaxStep);
         last = now;
         if (director.isAnimating()) {
+            const std::vector<fs::path> shots = session.beforeFrame();
             director.step(dt);
             ++frames;
+            over = session.afterFrame();
             content.frameDone(static_cast<uint64_t>(frames));
+            for (const fs::path& shot : shots)
+                if (!writeShot(window, shot))
+                    exitCode = 1;
             if (!options.screenshot.empty() && reachedFrameLimit(options, frames)) {
                 shotTaken = true;
                 engine::Image shot = window.renderer().readPixels();
@@ -292,9 +431,12 @@ int runWindowed(const HostOptions& options, Content& content, Window& window)
             continue;
         }
         // Vsync may be missing (offscreen, some drivers): cap at 60 frames a second ourselves.
-        std::this_thread::sleep_until(frameStart + kFramePeriod);
+        if (!session.unpaced())
+            std::this_thread::sleep_until(frameStart + kFramePeriod);
     }
     engine::log("host: stopped after %ld frames", frames);
+    if (session.finish() != 0)
+        exitCode = 1;
     if (!options.screenshot.empty() && !shotTaken) {
         engine::log("host: no screenshot written to '%s': the run ended before frame %ld", options.screenshot.c_str(),
                     *options.frames);
@@ -303,10 +445,77 @@ int runWindowed(const HostOptions& options, Content& content, Window& window)
     return exitCode;
 }
 
+bool writeShot(Window& window, const fs::path& file)
+{
+    engine::Image shot = window.renderer().readPixels();
+    std::error_code ec;
+    if (file.has_parent_path())
+        fs::create_directories(file.parent_path(), ec);
+    if (shot.isEmpty() || !shot.saveToPNG(file.string())) {
+        engine::log("host: cannot write the screenshot '%s'", file.string().c_str());
+        return false;
+    }
+    engine::log("host: screenshot written to %s", file.string().c_str());
+    return true;
+}
+
+// A directory of its own for a run that must not touch the player's saves.
+class ScratchDir {
+public:
+    bool make()
+    {
+        std::string pattern = (fs::temp_directory_path() / "stonewatch-scratch-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            return false;
+        m_path = pattern;
+        return true;
+    }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    [[nodiscard]] const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 } // namespace
 
-int runHost(const HostOptions& options, const AppFactory& makeApp)
+int runHost(const HostOptions& given, const AppFactory& makeApp)
 {
+    HostOptions options = given;
+    std::optional<InputScript> script;
+    if (!options.inputScript.empty()) {
+        InputScript loaded;
+        std::string error;
+        if (!loadInputScript(options.inputScript, loaded, error)) {
+            engine::log("host: %s", error.c_str());
+            return 2;
+        }
+        if (loaded.hasScreenshots() && options.headless) {
+            engine::log("host: %s asks for screenshots, which need a window; run without --headless",
+                        options.inputScript.c_str());
+            return 2;
+        }
+        if (!options.seed && loaded.seed)
+            options.seed = loaded.seed;
+        script = std::move(loaded);
+    }
+    ScratchDir scratch;
+    if (!options.autoplay.empty() || options.validate) {
+        if (!scratch.make()) {
+            engine::log("host: cannot make a scratch directory for this run's saves");
+            return 1;
+        }
+        options.dataDir = scratch.path();
+    }
+    // A run that reports or records its seed needs one it knows.
+    if (!options.seed && (!options.autoplay.empty() || !options.recordInput.empty()))
+        options.seed = static_cast<long>(std::chrono::system_clock::now().time_since_epoch().count() % 1000000007);
+
     prepareFiles(options);
     if (options.seed)
         engine::setRandomSeed(*options.seed);
@@ -318,15 +527,26 @@ int runHost(const HostOptions& options, const AppFactory& makeApp)
     director.setRenderer(nullptr);
     director.setView(engine::make_intrusive<engine::View>(engine::Size(1366, 768)).get());
 
+    if (options.validate) {
+        // Built by the game's own loaders on a headless engine, as the game would.
+        engine::IntrusivePtr<engine::Application> game = prepareGame();
+        const int code = runValidate(options.contentDir, true);
+        director.reset();
+        return code;
+    }
+
     HostSettings settings{options.contentDir, engine::FileUtils::shared().getWritablePath(), options.headless,
                           options.editor};
     Content content;
+    Session session(options, content);
+    if (!session.open(std::move(script), options.seed.value_or(0)))
+        return 1;
     if (options.headless) {
         if (!content.start(options, settings, makeApp)) {
             content.stop();
             return 1;
         }
-        int code = runHeadless(options, content);
+        int code = runHeadless(options, content, session);
         content.stop();
         return code;
     }
@@ -336,7 +556,7 @@ int runHost(const HostOptions& options, const AppFactory& makeApp)
         return 1;
     int code = 1;
     if (content.start(options, settings, makeApp))
-        code = runWindowed(options, content, window);
+        code = runWindowed(options, content, window, session);
     content.stop();
     window.close();
     return code;

@@ -52,12 +52,14 @@ engine::KeyCode InputMapper::mapKey(SDL_Keycode key)
 Vec2 InputMapper::windowToDesign(float x, float y) const
 {
     // SDL reports window points; the frame is in drawable pixels (they differ on high-density screens).
+    if (!m_view)
+        return Vec2(x, y);
     int ww = 0, wh = 0;
-    SDL_GetWindowSize(m_view.getWindow(), &ww, &wh);
-    engine::Size frame = m_view.getFrameSize();
+    SDL_GetWindowSize(m_view->getWindow(), &ww, &wh);
+    engine::Size frame = m_view->getFrameSize();
     float sx = ww > 0 ? frame.width / static_cast<float>(ww) : 1.f;
     float sy = wh > 0 ? frame.height / static_cast<float>(wh) : 1.f;
-    return m_view.frameToDesign(Vec2(x * sx, y * sy));
+    return m_view->frameToDesign(Vec2(x * sx, y * sy));
 }
 
 int InputMapper::freeTouchId() const
@@ -130,44 +132,69 @@ static int engineButton(uint8_t sdlButton)
     }
 }
 
+void InputMapper::apply(const InputAction& a)
+{
+    using Kind = InputAction::Kind;
+    record(a);
+    switch (a.kind) {
+    case Kind::Move:
+        m_mouse = a.point;
+        dispatchMouse(engine::EventMouse::Code::Move, m_mouse);
+        touchMoved(kMouseKey, m_mouse);
+        return;
+    case Kind::Down:
+    case Kind::Up:
+        m_mouse = a.point;
+        dispatchMouse(a.kind == Kind::Down ? engine::EventMouse::Code::Down : engine::EventMouse::Code::Up, m_mouse, 0);
+        if (a.kind == Kind::Down)
+            touchBegan(kMouseKey, m_mouse);
+        else
+            touchEnded(kMouseKey, m_mouse, false);
+        return;
+    case Kind::Wheel: dispatchMouse(engine::EventMouse::Code::Scroll, m_mouse, 0, a.scroll.x, a.scroll.y); return;
+    case Kind::KeyDown:
+    case Kind::KeyUp:
+        engine::Director::shared().getEventDispatcher().dispatchKeyboardEvent(a.key, a.kind == Kind::KeyDown);
+        return;
+    }
+}
+
 void InputMapper::handle(const SDL_Event& e)
 {
-    auto& events = engine::Director::shared().getEventDispatcher();
     switch (e.type) {
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID)
             return;
-        m_mouse = windowToDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-        dispatchMouse(engine::EventMouse::Code::Move, m_mouse);
-        touchMoved(kMouseKey, m_mouse);
+        apply({InputAction::Kind::Move, windowToDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
         return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID)
             return;
         bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        m_mouse = windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        Vec2 point = windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        if (e.button.button == SDL_BUTTON_LEFT) {
+            apply({down ? InputAction::Kind::Down : InputAction::Kind::Up, point});
+            return;
+        }
+        // Other buttons reach mouse listeners only; scripts have no use for them.
+        m_mouse = point;
         dispatchMouse(down ? engine::EventMouse::Code::Down : engine::EventMouse::Code::Up, m_mouse,
                       engineButton(e.button.button));
-        if (e.button.button == SDL_BUTTON_LEFT) {
-            if (down)
-                touchBegan(kMouseKey, m_mouse);
-            else
-                touchEnded(kMouseKey, m_mouse, false);
-        }
         return;
     }
     case SDL_MOUSEWHEEL:
         if (e.wheel.which == SDL_TOUCH_MOUSEID)
             return;
-        dispatchMouse(engine::EventMouse::Code::Scroll, m_mouse, 0, static_cast<float>(e.wheel.x),
-                      static_cast<float>(e.wheel.y));
+        apply({InputAction::Kind::Wheel, m_mouse, KeyCode::None,
+               Vec2(static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y))});
         return;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
         int ww = 0, wh = 0;
-        SDL_GetWindowSize(m_view.getWindow(), &ww, &wh);
+        if (m_view)
+            SDL_GetWindowSize(m_view->getWindow(), &ww, &wh);
         Vec2 location = windowToDesign(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
         auto key = static_cast<int64_t>(e.tfinger.fingerId);
         if (key == kMouseKey)
@@ -186,7 +213,7 @@ void InputMapper::handle(const SDL_Event& e)
             return;
         KeyCode key = mapKey(e.key.keysym.sym);
         if (key != KeyCode::None)
-            events.dispatchKeyboardEvent(key, e.type == SDL_KEYDOWN);
+            apply({e.type == SDL_KEYDOWN ? InputAction::Kind::KeyDown : InputAction::Kind::KeyUp, m_mouse, key});
         return;
     }
     default: return;
