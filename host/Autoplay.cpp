@@ -342,10 +342,17 @@ void Autoplay::afterFrame()
         m_result.creepsKilled += std::find(m_dying.begin(), m_dying.end(), unit.get()) == m_dying.end();
     }
     m_dying = std::move(dying);
-    const bool ended = b.getIsGameFinished();
-    if (m_done || (!ended && m_frame < kMaxFrames))
+    if (!m_done && (b.getIsGameFinished() || m_frame >= kMaxFrames))
+        conclude();
+}
+
+void Autoplay::conclude()
+{
+    if (!m_layer || m_done)
         return;
     m_done = true;
+    GameBoard& b = board();
+    const bool ended = b.getIsGameFinished();
     const int waves = WaveGenerator::shared().getWaveIndex();
     if (m_result.waves.empty() || m_result.waves.back().wave < waves)
         m_result.waves.push_back({waves, m_frame, boardHash(b)});
@@ -359,7 +366,7 @@ void Autoplay::afterFrame()
     } else {
         m_result.lives = ScoreCounter::shared().getMoney(kScoreHealth);
         m_result.result = "unfinished";
-        engine::log("autoplay: level %d did not end within %ld frames", m_options.level, kMaxFrames);
+        engine::log("autoplay: level %d had not ended after %ld frames", m_options.level, m_frame);
     }
 }
 

@@ -66,6 +66,8 @@ public:
     // The bot's turn, before the frame is stepped.
     void beforeFrame();
     void afterFrame();
+    // Takes the result as it stands when the run stops early.
+    void conclude();
     [[nodiscard]] bool finished() const;
     [[nodiscard]] const AutoplayResult& result() const { return m_result; }
 

@@ -75,7 +75,7 @@ std::string usageText(const char* program)
                        "  seed N | FRAME down X Y | FRAME move X Y | FRAME up X Y | FRAME tap X Y\n"
                        "  FRAME drag X1 Y1 X2 Y2 [STEPS] | FRAME key NAME | FRAME keydown NAME | FRAME keyup NAME\n"
                        "  FRAME wheel DX DY | FRAME screenshot NAME.png (beside the script; needs a window)\n"
-                       "  FRAME end\n";
+                       "  FRAME cancel (touches end as when the window loses focus) | FRAME end\n";
     auto names = demoNames();
     if (!names.empty()) {
         text += "demos:";

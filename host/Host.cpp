@@ -232,6 +232,7 @@ public:
             m_input->onAction = nullptr;
         m_recorder.close(m_frames);
         if (Autoplay* bot = m_content.autoplay()) {
+            bot->conclude();
             std::fputs((bot->result().json() + "\n").c_str(), stdout);
             std::fflush(stdout);
         }

@@ -104,7 +104,9 @@ void InputMapper::touchEnded(int64_t key, Vec2 location, bool cancelled)
         cancelled ? engine::EventTouch::Code::Cancelled : engine::EventTouch::Code::Ended, {touch.get()});
 }
 
-void InputMapper::cancelAll()
+void InputMapper::cancelAll() { apply({InputAction::Kind::Cancel}); }
+
+void InputMapper::endAllTouches()
 {
     std::vector<int64_t> keys;
     for (const auto& [key, touch] : m_touches)
@@ -156,6 +158,7 @@ void InputMapper::apply(const InputAction& a)
     case Kind::KeyUp:
         engine::Director::shared().getEventDispatcher().dispatchKeyboardEvent(a.key, a.kind == Kind::KeyDown);
         return;
+    case Kind::Cancel: endAllTouches(); return;
     }
 }
 

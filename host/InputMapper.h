@@ -20,7 +20,8 @@ namespace host {
 
 // One pointer, key or wheel step in design coordinates.
 struct InputAction {
-    enum class Kind { Down, Move, Up, KeyDown, KeyUp, Wheel };
+    // Cancel ends every touch in progress as cancelled (the window lost focus).
+    enum class Kind { Down, Move, Up, KeyDown, KeyUp, Wheel, Cancel };
     Kind kind = Kind::Move;
     engine::Vec2 point; // Down, Move, Up
     engine::KeyCode key = engine::KeyCode::None;
@@ -47,6 +48,7 @@ private:
     static constexpr int64_t kMouseKey = INT64_MIN;
 
     [[nodiscard]] engine::Vec2 windowToDesign(float x, float y) const;
+    void endAllTouches();
     void touchBegan(int64_t key, engine::Vec2 location);
     void touchMoved(int64_t key, engine::Vec2 location);
     void touchEnded(int64_t key, engine::Vec2 location, bool cancelled);

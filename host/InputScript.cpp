@@ -116,6 +116,7 @@ std::string formatAction(long frame, const InputAction& a)
     case Kind::KeyDown: return line + "keydown " + keyName(a.key);
     case Kind::KeyUp: return line + "keyup " + keyName(a.key);
     case Kind::Wheel: return line + "wheel " + number(a.scroll.x) + " " + number(a.scroll.y);
+    case Kind::Cancel: return line + "cancel";
     }
     return line;
 }
@@ -225,6 +226,10 @@ bool parseInputScript(std::string_view text, const std::string& name, const fs::
             e.type = ScriptEvent::Type::Screenshot;
             e.file = (baseDir / file).lexically_normal();
             out.events.push_back(e);
+        } else if (verb == "cancel") {
+            if (args != 0)
+                return fail("cancel takes nothing");
+            add(frame, Kind::Cancel);
         } else if (verb == "end") {
             if (args != 0)
                 return fail("end takes nothing");

@@ -11,6 +11,7 @@
 //   FRAME key NAME                 pressed on FRAME, released on the next
 //   FRAME keydown NAME / keyup NAME
 //   FRAME wheel DX DY              scroll steps at the pointer
+//   FRAME cancel                   every touch in progress ends as cancelled
 //   FRAME screenshot FILE.png      the picture after FRAME is drawn
 //   FRAME end                      the run stops after FRAME
 //

@@ -69,9 +69,6 @@ struct XmlFile {
     [[nodiscard]] pugi::xml_node root() const { return doc.document_element(); }
 };
 
-struct Lane {
-    size_t points = 0;
-};
 struct RouteInfo {
     int index = 0;
     UnitLayer layer = UnitLayer::earth;
@@ -527,6 +524,12 @@ private:
         std::vector<RouteInfo> routes;
         for (const auto& [index, info] : byIndex)
             routes.push_back(info);
+        for (const char* mode : {"normal", "hard"}) {
+            const pugi::xml_node params = root.child(mode) ? root.child(mode) : root;
+            if (params.attribute("healths").as_int(0) <= 0)
+                fault(file.rel, file.line(params), std::string("in ") + mode +
+                                                       " mode the level starts with no lives, so it is lost at once");
+        }
         if (!root.child("routes"))
             fault(file.rel, file.line(root), "no routes");
         if (!root.child("towerplaces"))
@@ -537,8 +540,11 @@ private:
                 if (u.type() != pugi::node_element)
                     continue;
                 const std::string name = u.attribute("name").as_string();
-                if (!exists("ini/units/" + name + ".xml"))
+                const UnitFileInfo* unit = creep(name);
+                if (!unit)
                     fault(file.rel, file.line(u), "no unit file ini/units/" + name + ".xml");
+                else if (!m_data.count(unit->name))
+                    fault(file.rel, file.line(u), "the unit '" + name + "' has no entry in the upgrade data, so it is never built");
                 if (pugi::xml_attribute route = u.attribute("routeindex"); route && !byIndex.count(route.as_int()))
                     fault(file.rel, file.line(u), "no route with the index " + std::string(route.as_string()));
             }
@@ -608,6 +614,8 @@ private:
             }
             if (!unit)
                 fault(file.rel, line, "no unit file ini/units/" + c.name + ".xml for the creep '" + c.name + "'");
+            else if (!m_data.count(unit->name))
+                fault(file.rel, line, "the creep '" + c.name + "' has no entry in the upgrade data, so it is never built");
             if (c.healthRate <= 0)
                 fault(file.rel, line, "the creep '" + c.name + "' has no health rate, so it comes with no health");
             if (c.routeIndex < 0 || c.routeIndex >= static_cast<int>(routes.size())) {
@@ -617,8 +625,9 @@ private:
             }
             const RouteInfo& r = routes[static_cast<size_t>(c.routeIndex)];
             if (unit && r.layer != unit->layer)
-                fault(file.rel, line, "route index " + std::to_string(c.routeIndex) + " is not a route of the creep '" +
-                                          c.name + "''s layer; it goes to another route");
+                fault(file.rel, line, "route index " + std::to_string(c.routeIndex) + " is for " + unitLayerToStr(r.layer) +
+                                          " units, so the " + unitLayerToStr(unit->layer) + " creep '" + c.name +
+                                          "' goes to another route or none");
             const bool random = c.subType != "main" && c.subType != "left" && c.subType != "right";
             for (int lane : {1, 2}) {
                 const char* laneName = lane == 1 ? "left" : "right";

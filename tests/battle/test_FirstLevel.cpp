@@ -24,7 +24,7 @@ TEST_F(FirstLevelTest, PlaysInBothModes)
         IntrusivePtr<RecordingLayer> fresh = engine::make_intrusive<RecordingLayer>();
         scene->addChild(fresh.get());
         GameBoard& b = fresh->getGameBoard();
-        b.loadLevel(1, mode);
+        b.loadLevel(0, mode);
         ASSERT_EQ(b.getCreepsRoutes().size(), 2u);
         EXPECT_EQ(fresh->getTowerPlaces().size(), 6u);
         EXPECT_EQ(WaveGenerator::shared().getWavesCount(), 5);

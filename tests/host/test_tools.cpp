@@ -51,7 +51,7 @@ TEST(InputScript, ShorthandsBecomeWhatTheMapperHears)
         {"1 drag 0 0 100 50 2", {"1 down 0 0", "2 move 50 25", "3 move 100 50", "3 up 100 50"}},
         {"3 key back\n2 keydown Space # comment", {"2 keydown Space", "3 keydown Back", "4 keyup Back"}},
         {"7 wheel 0 -1.5\n\n# only a comment\n8 move 1.25 2", {"7 wheel 0 -1.5", "8 move 1.25 2"}},
-        {"9 screenshot shots/a.png\n9 end", {"9 screenshot /base/shots/a.png", "9 end"}},
+        {"9 screenshot shots/a.png\n9 cancel\n9 end", {"9 screenshot /base/shots/a.png", "9 cancel", "9 end"}},
     };
     for (const Case& c : cases) {
         host::InputScript script;
@@ -130,6 +130,7 @@ protected:
         };
         touches->onTouchMoved = [=](engine::Touch* t, engine::Event*) { heardTouch("moved", t); };
         touches->onTouchEnded = [=](engine::Touch* t, engine::Event*) { heardTouch("ended", t); };
+        touches->onTouchCancelled = [=](engine::Touch* t, engine::Event*) { heardTouch("cancelled", t); };
         auto keys = engine::EventListenerKeyboard::create();
         keys->onKeyReleased = [this](engine::KeyCode k, engine::Event*) {
             heard.push_back(std::to_string(frame) + " key " + host::keyName(k));
@@ -195,7 +196,8 @@ TEST_F(RecordAndReplay, ARecordedSessionReplaysAsPlayed)
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.y = -2;
     played[8] = {wheel, escape};
-    constexpr long kFrames = 10;
+    played[9] = {button(SDL_MOUSEBUTTONDOWN, 300, 300)};
+    constexpr long kFrames = 11;
     {
         host::InputMapper input(*m_view);
         host::InputRecorder recorder;
@@ -205,12 +207,16 @@ TEST_F(RecordAndReplay, ARecordedSessionReplaysAsPlayed)
         for (frame = 1; frame <= kFrames; ++frame) {
             for (const SDL_Event& e : played[frame])
                 input.handle(e);
+            // The window loses focus with the button held.
+            if (frame == 10)
+                input.cancelAll();
             stepFrames(1);
         }
         recorder.close(kFrames);
     }
     const std::vector<std::string> live = heard;
-    ASSERT_EQ(live.size(), 6u);
+    ASSERT_EQ(live.size(), 8u);
+    EXPECT_EQ(live.back(), "10 cancelled 300,468");
     heard.clear();
 
     host::InputScript script;
@@ -247,10 +253,15 @@ TEST(Validator, FindsEachKindOfFaultInABrokenTree)
         "ini/level_dependencies.xml:2: level 0 depends on level 1, which is not before it",
         "ini/level_dependencies.xml:4: level 3 has no map file within the levels read",
         "ini/level_dependencies.xml:4: level 3 depends on level 4, which has no map file",
-        "ini/maps/map0.xml:8: no unit file ini/units/nobody.xml",
-        "ini/maps/map0.xml:9: the creep 'runner' has no health rate",
-        "ini/maps/map0.xml:10: route index 5 does not exist",
-        "ini/maps/map0.xml:11: the wave sends 'runner' to the left lane of route index 0, which has none",
+        "ini/maps/map0.xml:1: in normal mode the level starts with no lives",
+        "ini/maps/map0.xml:1: in hard mode the level starts with no lives",
+        "ini/maps/map0.xml:6: the unit 'stray' has no entry in the upgrade data",
+        "ini/maps/map0.xml:9: no unit file ini/units/nobody.xml",
+        "ini/maps/map0.xml:10: the creep 'runner' has no health rate",
+        "ini/maps/map0.xml:11: route index 5 does not exist",
+        "ini/maps/map0.xml:12: the wave sends 'runner' to the left lane of route index 0, which has none",
+        "ini/maps/map0.xml:13: the creep 'stray' has no entry in the upgrade data",
+        "ini/maps/map0.xml:14: route index 0 is for earth units, so the sky creep 'flyer' goes to another route or none",
         "ini/maps/map3.xml:1: level 3 is never offered: levels are counted from map0.xml up to the first missing file, "
         "and ini/maps/map2.xml is missing",
         "ini/units/runner.xml:5: the atlas 'atlases/a.plist' has no frame 'nope.png'",
@@ -265,7 +276,7 @@ TEST(Validator, FindsEachKindOfFaultInABrokenTree)
     }
     // Nothing is said about what is sound: the first wave, the good frame, the #hello# key.
     for (const std::string& t : texts) {
-        EXPECT_EQ(t.find("map0.xml:7:"), std::string::npos) << t;
+        EXPECT_EQ(t.find("map0.xml:8:"), std::string::npos) << t;
         EXPECT_EQ(t.find("map1.xml"), std::string::npos) << t;
         EXPECT_EQ(t.find("f1.png"), std::string::npos) << t;
         EXPECT_EQ(t.find("#hello#"), std::string::npos) << t;
@@ -335,6 +346,15 @@ TEST(Autoplay, TheReferenceBotWinsTheFirstLevelAndTheIdleBotLosesIt)
     EXPECT_EQ(field(idle.out, "result"), "\"lost\"") << idle.out;
     EXPECT_EQ(field(idle.out, "spent"), "0");
     EXPECT_EQ(field(idle.out, "bot"), "\"idle\"");
+}
+
+TEST(Autoplay, ARunCutShortSaysSo)
+{
+    const GameRun cut = runGame("--headless --autoplay --level 1 --seed 3 --frames 600");
+    EXPECT_EQ(cut.code, 0);
+    EXPECT_EQ(field(cut.out, "result"), "\"unfinished\"") << cut.out;
+    EXPECT_EQ(field(cut.out, "frames"), "600");
+    EXPECT_NE(field(cut.out, "hash"), "\"0000000000000000\"");
 }
 
 TEST(Autoplay, UsageFaults)

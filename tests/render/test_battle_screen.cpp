@@ -52,7 +52,7 @@ protected:
         layer = GameLayer::create();
         ASSERT_TRUE(layer);
         scene->addChild(layer.get());
-        layer->getGameBoard().loadLevel(1, GameMode::normal);
+        layer->getGameBoard().loadLevel(0, GameMode::normal);
         stepSeconds(1.2f);
         ASSERT_FALSE(layer->getTowerPlaces().empty());
     }

@@ -80,7 +80,7 @@ protected:
     {
         HeadlessTest::SetUp();
         __userdata::reset();
-        const std::string level = std::string(SW_CONTENT_DIR) + "/ini/maps/map1.xml";
+        const std::string level = std::string(SW_CONTENT_DIR) + "/ini/maps/map0.xml";
         std::filesystem::create_directories(writableDir() + "levels/ini/maps");
         for (int i = 0; i < 3; ++i)
             std::filesystem::copy_file(level, writableDir() + "levels/ini/maps/map" + std::to_string(i) + ".xml",
