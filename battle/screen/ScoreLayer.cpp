@@ -27,6 +27,15 @@ engine::IntrusivePtr<ScoreLayer> ScoreLayer::create() { return engine::create<Sc
 
 ScoreLayer::~ScoreLayer() { unbind(); }
 
+bool ScoreLayer::init()
+{
+    if (!LayerExt::init())
+        return false;
+    // A panel lives as long as its screen: Back is the screen's to answer, never a reason to close the panel.
+    setDispatchKeyBack(false);
+    return true;
+}
+
 void ScoreLayer::unbind()
 {
     auto& counters = ScoreCounter::shared();

@@ -21,6 +21,8 @@ public:
     static engine::IntrusivePtr<ScoreLayer> create();
     ~ScoreLayer() override;
 
+    bool init() override;
+
     void onLoaded() override;
     // "resources" lists the atlases the panel's pictures come from.
     bool loadXmlEntity(std::string_view tag, const pugi::xml_node& element) override;
