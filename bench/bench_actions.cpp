@@ -1,10 +1,10 @@
-// Cost of running actions through the ActionManager against moving the same
-// nodes by hand. The ratio of the two is what to watch.
+// 10,000 running MoveBy actions stepped through the ActionManager, against a
+// flat loop doing MoveBy's own arithmetic with the same per-action state.
+#include "Ratio.h"
+
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/scene/Node.h"
-
-#include <benchmark/benchmark.h>
 
 #include <vector>
 
@@ -13,6 +13,9 @@ using namespace engine;
 namespace {
 constexpr int kNodes = 10000;
 constexpr float kFrame = 1.f / 60.f;
+// Long enough never to finish during the run.
+constexpr float kDuration = 1e6f;
+const Vec2 kDelta(1e6f, 5e5f);
 
 std::vector<IntrusivePtr<Node>> makeNodes()
 {
@@ -24,33 +27,55 @@ std::vector<IntrusivePtr<Node>> makeNodes()
     }
     return nodes;
 }
-} // namespace
 
-static void BM_MoveByThroughActionManager(benchmark::State& state)
+void BM_MoveByActions(benchmark::State& state)
 {
     auto nodes = makeNodes();
     ActionManager manager;
-    // Long enough never to finish during the run.
     for (auto& node : nodes)
-        manager.addAction(MoveBy::create(1e6f, Vec2(1e6f, 5e5f)).get(), node.get(), false);
+        manager.addAction(MoveBy::create(kDuration, kDelta).get(), node.get(), false);
     for (auto _ : state) {
         manager.update(kFrame);
         benchmark::DoNotOptimize(nodes.front()->getPosition());
     }
     state.SetItemsProcessed(state.iterations() * kNodes);
 }
-BENCHMARK(BM_MoveByThroughActionManager)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveByActions)->Unit(benchmark::kMicrosecond);
 
-// Baseline: the same motion written as a loop over the nodes.
-static void BM_MoveByHandWrittenLoop(benchmark::State& state)
+// What a MoveBy keeps and does per step, without the manager around it.
+struct FlatMove {
+    Node* target;
+    Vec2 start, previous, delta;
+    float elapsed, duration;
+};
+
+void BM_MoveByFlatLoop(benchmark::State& state)
 {
     auto nodes = makeNodes();
-    const Vec2 velocity(1, 0.5f);
+    std::vector<FlatMove> moves;
+    moves.reserve(nodes.size());
+    for (auto& node : nodes)
+        moves.push_back({node.get(), node->getPosition(), node->getPosition(), kDelta, 0, kDuration});
     for (auto _ : state) {
-        for (auto& node : nodes)
-            node->setPosition(node->getPosition() + velocity * kFrame);
+        for (FlatMove& m : moves) {
+            m.elapsed += kFrame;
+            float t = m.elapsed / m.duration;
+            t = t < 0 ? 0 : (t > 1 ? 1 : t);
+            const Vec2 current = m.target->getPosition();
+            m.start = m.start + (current - m.previous);
+            const Vec2 next = m.start + m.delta * t;
+            m.target->setPosition(next);
+            m.previous = next;
+        }
         benchmark::DoNotOptimize(nodes.front()->getPosition());
     }
     state.SetItemsProcessed(state.iterations() * kNodes);
 }
-BENCHMARK(BM_MoveByHandWrittenLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveByFlatLoop)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::runWithRatios(argc, argv, {{"BM_MoveByActions", "BM_MoveByFlatLoop", 3}});
+}

@@ -3,6 +3,7 @@
 // submissions to the null renderer as the baseline. Each quad is submitted on
 // its own, the way sprites do; the draw-call count shows the batching.
 #include "engine/backend/GLRenderer.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/resources/Texture2D.h"
 
 #include <SDL2/SDL.h>
@@ -77,7 +78,7 @@ GLSetup& gl()
 
 void BM_NullRenderer(benchmark::State& state)
 {
-    Renderer null;
+    NullRenderer null;
     // Through a volatile pointer: the calls stay virtual, as they are for real nodes.
     Renderer* volatile target = &null;
     Renderer& renderer = *target;

@@ -189,7 +189,6 @@ void MenuItemCooldown::setPercentage(float percent)
 
 void MenuItemCooldown::update(float dt)
 {
-    IntrusivePtr<engine::Node> keep(this);
     m_machine.process();
     if (FiniteState::State* state = m_machine.current_state())
         state->update(&dt);

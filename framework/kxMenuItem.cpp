@@ -302,7 +302,6 @@ void kxMenuItem::runScale(float scale, float duration)
 
 void kxMenuItem::selected()
 {
-    IntrusivePtr<Node> keep(this);
     engine::MenuItemSprite::selected();
     if (!runEvent("selected") && m_scaleEffect)
         runScale(0.8f, 0.3f);
@@ -315,7 +314,6 @@ void kxMenuItem::selected()
 
 void kxMenuItem::unselected()
 {
-    IntrusivePtr<Node> keep(this);
     engine::MenuItemSprite::unselected();
     if (!runEvent("unselected") && m_scaleEffect)
         runScale(1.0f, 0.2f);
@@ -326,13 +324,11 @@ void kxMenuItem::activate()
 {
     if (!isEnabled())
         return;
-    IntrusivePtr<Node> keep(this);
     on_click(this);
 }
 
 void kxMenuItem::on_click(engine::Ref* sender)
 {
-    IntrusivePtr<Node> keep(this);
     if (!m_sound.empty())
         AudioEngine::shared().playEffect(m_sound, false, 0);
     if (const kxCallback& callback = getCallback()) {

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <string>
@@ -137,18 +138,31 @@ struct LoaderAttributes {
 
     explicit LoaderAttributes(const pugi::xml_node& element)
     {
+        // By first letter: most attributes are none of these and cost one test.
         for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-            std::string_view n = a.name();
-            if (n == "type")
-                type = a;
-            else if (n == "name")
-                name = a;
-            else if (n == "path")
-                path = a;
-            else if (n == "template")
-                templ = a;
-            else if (n == "macroses")
-                macroses = a;
+            const char* n = a.name();
+            switch (n[0]) {
+            case 't':
+                if (std::strcmp(n, "type") == 0)
+                    type = a;
+                else if (std::strcmp(n, "template") == 0)
+                    templ = a;
+                break;
+            case 'n':
+                if (std::strcmp(n, "name") == 0)
+                    name = a;
+                break;
+            case 'p':
+                if (std::strcmp(n, "path") == 0)
+                    path = a;
+                break;
+            case 'm':
+                if (std::strcmp(n, "macroses") == 0)
+                    macroses = a;
+                break;
+            default:
+                break;
+            }
         }
     }
 };
@@ -661,17 +675,72 @@ constexpr std::array<Handler, kMaxPropertyId + 1> makeWidgetHandlers()
 }
 constexpr std::array<Handler, kMaxPropertyId + 1> kWidgetHandlers = makeWidgetHandlers();
 
-// Lets unordered containers of strings be searched with a string_view.
+// Lets unordered containers of strings be searched with a string_view. The
+// names are short: FNV-1a is quicker on them than the library's hash.
 struct NameHash {
     using is_transparent = void;
-    size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
+    size_t operator()(std::string_view name) const noexcept
+    {
+        uint64_t h = 14695981039346656037ull;
+        for (char c : name)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
 };
-template <class Value>
-using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
+// Property names to ids, looked up once for every attribute of every file:
+// open addressing over a power-of-two table, so a lookup is one hash, a mask
+// and usually one comparison. An existing name keeps its id.
+class PropertyIds {
+public:
+    void add(std::string_view name, int id)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        Slot& slot = m_slots[probe(name)];
+        if (slot.used)
+            return;
+        slot = {std::string(name), id, true};
+        ++m_count;
+    }
+    [[nodiscard]] int find(std::string_view name) const
+    {
+        if (m_slots.empty())
+            return 0;
+        const Slot& slot = m_slots[probe(name)];
+        return slot.used ? slot.id : 0;
+    }
+
+private:
+    struct Slot {
+        std::string name;
+        int id = 0;
+        bool used = false;
+    };
+    [[nodiscard]] size_t probe(std::string_view name) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = NameHash()(name) & mask;
+        while (m_slots[i].used && m_slots[i].name != name)
+            i = (i + 1) & mask;
+        return i;
+    }
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.empty() ? 256 : m_slots.size() * 2);
+        old.swap(m_slots);
+        m_count = 0;
+        for (Slot& slot : old)
+            if (slot.used)
+                add(slot.name, slot.id);
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
 
 struct Tables {
-    // Looked up once for every attribute of every file: hashed.
-    NameMap<int> properties;
+    PropertyIds properties;
     std::map<std::string, Insets, std::less<>> nineSlice;
     bool filled = false;
 };
@@ -711,7 +780,7 @@ Tables& tables()
     if (!t.filled) {
         t.filled = true;
         for (const PropertyRow& row : kProperties)
-            t.properties.emplace(row.name, row.id);
+            t.properties.add(row.name, row.id);
         loadNineSlice(t);
     }
     return t;
@@ -946,9 +1015,6 @@ void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
     NestingGuard nesting;
     if (!nesting.ok() || !node || !element)
         return;
-    // The node may lose its last other owner while its own file runs (an
-    // event that removes it from its parent, say).
-    IntrusivePtr<Node> keep(node);
     pugi::xml_node el = element;
 
     LoaderAttributes attrs(el);
@@ -1005,7 +1071,6 @@ void xmlLoader::load_children(Node* parent, const pugi::xml_node& element, int d
 {
     if (!parent)
         return;
-    IntrusivePtr<Node> keep(parent);
     ChildNames names(parent);
     for (pugi::xml_node child : element.children("node")) {
         IntrusivePtr<Node> node = findOrBuild(parent, child, depth, &names);
@@ -1106,12 +1171,10 @@ bool xmlLoader::setProperty(Node* node, int id, std::string_view value)
 
 int xmlLoader::strToPropertyType(std::string_view name)
 {
-    const auto& properties = tables().properties;
-    auto it = properties.find(name);
-    return it == properties.end() ? 0 : it->second;
+    return tables().properties.find(name);
 }
 
-void xmlLoader::bookProperty(std::string_view name, int id) { tables().properties.emplace(std::string(name), id); }
+void xmlLoader::bookProperty(std::string_view name, int id) { tables().properties.add(name, id); }
 
 void xmlLoader::reloadNineSliceTable()
 {

@@ -51,8 +51,15 @@ bool Bullet::init(std::string_view path, Unit* shooter, const IntrusivePtr<Unit>
 
     setPosition(start);
     setRotation(rotation);
-    setLocalZOrder(zOrderAt(start.y));
+    setLocalZOrder(flightZOrder(start.y));
     return true;
+}
+
+int Bullet::flightZOrder(float y) const
+{
+    if (getUnitLayer() == UnitLayer::sky)
+        return 9000 + getAdditionalZ();
+    return static_cast<int>(-y + static_cast<float>(getAdditionalZ()));
 }
 
 Vec2 Bullet::bodyPartOffset() const
@@ -121,7 +128,7 @@ void Bullet::readyfire_update(float dt)
         return;
     turn(next);
     setPosition(next);
-    setLocalZOrder(zOrderAt(next.y));
+    setLocalZOrder(flightZOrder(next.y));
 }
 
 Vec2 Bullet::computePosition(float dt)
@@ -161,7 +168,7 @@ Vec2 Bullet::computePositionParabolic(float dt)
     position.y += (1 - arc * arc) * m_parabolicHeight;
     if (t >= 1) {
         setPosition(position);
-        setLocalZOrder(zOrderAt(position.y));
+        setLocalZOrder(flightZOrder(position.y));
         endFlight();
     }
     return position;

@@ -53,6 +53,8 @@ private:
     [[nodiscard]] bool partiesPresent() const;
     [[nodiscard]] engine::Vec2 bodyPartOffset() const;
     void stickTo(Unit& target);
+    // Bullets in the sky are drawn above everything there, whatever their height.
+    [[nodiscard]] int flightZOrder(float y) const;
 
     std::string m_bodyPart;
     int m_trajectory = line;

@@ -119,6 +119,9 @@ void Mover::update(float dt)
         // The notifier started another route: that one begins on the next frame.
         if (generation != m_routeGeneration)
             return;
+        // Or it emptied this one in place: nothing is left to consume.
+        if (m_route.empty())
+            break;
         if (!(distance < step))
             break;
         m_route.erase(m_route.begin());

@@ -27,8 +27,11 @@ const std::vector<TripleRoute>* creepRoutes()
 
 engine::Vec2 RoutePoint::getDynamic()
 {
-    if (const auto& hook = dynamicRouteHook())
-        hook(*this);
+    const auto& hook = dynamicRouteHook();
+    // Without a board the followed point may have gone with the last one.
+    if (!hook)
+        return position;
+    hook(*this);
     if (m_dynamic && m_dynamicPoint)
         return *m_dynamicPoint;
     return position;

@@ -670,8 +670,14 @@ void Unit::on_die_finish()
     if (m_cleared)
         return;
     runEvent("on_die_finish");
-    if (UnitBoard* board = UnitBoard::current())
+    IntrusivePtr<Unit> keep(this);
+    UnitBoard* board = UnitBoard::current();
+    if (board)
         board->death(this);
+    // Two units that fought each other would otherwise hold each other for ever;
+    // one healed back while dying stays on the field and keeps it.
+    if (!board || !board->isOnBoard(this))
+        m_lastAttacker = nullptr;
 }
 
 void Unit::move_update(float dt) { m_mover.update(dt); }

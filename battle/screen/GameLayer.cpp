@@ -4,6 +4,9 @@
 #include "battle/ObjectsLayer.h"
 #include "battle/WaveGenerator.h"
 #include "battle/score/ScoreCounter.h"
+#include "battle/screen/Decoration.h"
+#include "battle/screen/ScoreLayer.h"
+#include "battle/screen/UnitInfo.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -162,6 +165,16 @@ void GameLayer::createInterface()
     m_menu->setEnabled(false);
     m_interface->addChild(m_menu.get(), 99);
 
+    m_boxMenu = BoxMenu::create("ini/gamescene/skillsmenu.xml");
+    if (m_boxMenu) {
+        m_boxMenu->setListener([this](BoxMenu* panel, const std::string& name, const engine::Vec2& point) {
+            createBonusItem(panel, name, point);
+        });
+        m_boxMenu->setToMap([this](const engine::Vec2& world) { return screenToMap(convertToNodeSpace(world)); });
+        m_boxMenu->setStarted([this] { return m_board.isGameStarted(); });
+        addChild(m_boxMenu.get(), 10);
+    }
+
     m_menuTower = MenuTower::create();
     m_menuTower->setGlobalZOrder(100000);
     m_scroller->addChild(m_menuTower.get(), 999999);
@@ -270,26 +283,52 @@ void GameLayer::loadLevel(int index, const pugi::xml_node& root)
 void GameLayer::createDecorFromXmlNode(const pugi::xml_node& element)
 {
     const std::string path = std::string("ini/maps/animations/") + element.name() + ".xml";
-    if (!isFileExist(path)) {
+    auto doc = xmlLoader::getDoc(path);
+    const pugi::xml_node description = doc ? doc->document_element() : pugi::xml_node();
+    if (!description) {
         engine::log("GameLayer: decoration [%s] has no file [%s]; left out", element.name(), path.c_str());
         return;
     }
-    engine::IntrusivePtr<engine::Node> decoration = xmlLoader::load_node(path);
-    if (!decoration)
-        return;
+    engine::IntrusivePtr<Decoration> decoration = Decoration::create();
+    decoration->load(description);
     decoration->setName(element.attribute("name").as_string(element.name()));
     const engine::Vec2 position(element.attribute("x").as_float(0), element.attribute("y").as_float(0));
     decoration->setPosition(position);
+    decoration->setStartPosition(position);
     const float z = element.attribute("z").as_float(0);
     decoration->setLocalZOrder(z != 0 ? static_cast<int>(z) : -static_cast<int>(position.y));
     const std::string action = element.attribute("action").as_string();
+    decoration->setActionDescription(action);
     if (!action.empty()) {
         if (auto built = xmlLoader::load_action(action))
             decoration->runAction(built.get());
     }
     addObject(decoration.get(), 0);
-    if (auto* ext = dynamic_cast<NodeExt*>(decoration.get()))
-        ext->runEvent("onstart");
+    decoration->runEvent("onstart");
+}
+
+void GameLayer::touchDecorations(const engine::Vec2& point)
+{
+    if (!m_objects)
+        return;
+    std::vector<engine::IntrusivePtr<Decoration>> hit;
+    for (const auto& child : m_objects->getChildren()) {
+        auto* decoration = dynamic_cast<Decoration*>(child.get());
+        if (decoration && decoration->isInteractive() && decoration->getBoundingBox().containsPoint(point))
+            hit.emplace_back(decoration);
+    }
+    for (const auto& decoration : hit) {
+        if (!decoration->touch())
+            continue;
+        const int reward = decoration->getScores();
+        ScoreCounter::shared().addMoney(kScoreSilver, reward, false);
+        createAddMoneyNode(reward, 0, point, true);
+        UserData& data = UserData::shared();
+        data.write("questlumberjackcounter", data.get<int>("questlumberjackcounter", 0) + 1);
+        data.save();
+        dispatch("decaration_activated");
+        removeObject(decoration.get());
+    }
 }
 
 void GameLayer::startGame()
@@ -370,8 +409,82 @@ void GameLayer::createAddMoneyNode(int silver, int gold, const engine::Vec2& pos
 
 void GameLayer::onCreateUnit(Unit* unit)
 {
-    if (unit && unit->getType() == UnitType::tower)
+    if (!unit)
+        return;
+    if (unit->getType() == UnitType::tower)
         dispatch("level_buildtower");
+    const std::string name = unit->getName();
+    UserData& data = UserData::shared();
+    const std::string flag = "showunitinfo_" + name;
+    if (name.empty() || !isFileExist(UnitInfo::pathOf(name)) || data.get<bool>(flag, false))
+        return;
+    showUnitInfoIcon(unit);
+    data.write(flag, true);
+    std::string created = data.get_str("createdunits");
+    created += (created.empty() ? "" : ",") + name;
+    data.write("createdunits", created);
+    data.save();
+}
+
+std::vector<engine::Node*> GameLayer::getUnitInfoIcons() const
+{
+    std::vector<engine::Node*> icons;
+    if (m_interface)
+        for (const auto& child : m_interface->getChildren())
+            if (child->getName() == "unitinfo")
+                icons.push_back(child.get());
+    return icons;
+}
+
+void GameLayer::showUnitInfoIcon(Unit* unit)
+{
+    if (!m_interface)
+        return;
+    const size_t n = getUnitInfoIcons().size();
+    const engine::Size visible = engine::Director::shared().getVisibleSize();
+    xmlLoader::macros::set("infoicon_posx", std::to_string(static_cast<int>(visible.width - 50)));
+    xmlLoader::macros::set("infoicon_posy", std::to_string(550 - 75 * static_cast<int>(n)));
+    engine::IntrusivePtr<UnitInfo> icon = UnitInfo::create(unit->getName());
+    xmlLoader::macros::erase("infoicon_posx");
+    xmlLoader::macros::erase("infoicon_posy");
+    if (!icon)
+        return;
+    icon->setPosition(mapToScreen(unit->getPosition()));
+    m_interface->addChild(icon.get());
+    icon->runEvent("appearance");
+}
+
+void GameLayer::showWiki()
+{
+    std::vector<std::string> names;
+    std::string created = UserData::shared().get_str("createdunits");
+    for (size_t start = 0; start <= created.size();) {
+        const size_t comma = std::min(created.find(',', start), created.size());
+        if (comma > start)
+            names.push_back(created.substr(start, comma - start));
+        start = comma + 1;
+    }
+    for (const std::string& name : names)
+        xmlLoader::macros::set(name + "_enabled", "yes");
+    xmlLoader::bookDirectory(this);
+    UnitInfo::showPage("ini/layers/wiki_units.xml");
+    xmlLoader::unbookDirectory(this);
+    for (const std::string& name : names)
+        xmlLoader::macros::erase(name + "_enabled");
+}
+
+void GameLayer::moveUnitInfoIcons(engine::Node* opened)
+{
+    const float x = engine::Director::shared().getVisibleSize().width - 50;
+    int k = 0;
+    for (engine::Node* icon : getUnitInfoIcons()) {
+        if (icon == opened)
+            continue;
+        icon->runAction(engine::Sequence::create(
+            {engine::DelayTime::create(1.f),
+             engine::EaseBackOut::create(engine::MoveTo::create(0.5f, {x, 550.f - 75.f * static_cast<float>(k)}))}));
+        ++k;
+    }
 }
 
 // --- tower places ------------------------------------------------------------
@@ -393,8 +506,10 @@ void GameLayer::eraseTowerPlace(TowerPlace* place)
     engine::IntrusivePtr<TowerPlace> keep(place);
     std::erase(m_places, keep);
     removeObject(place);
-    m_selectedPlace = nullptr;
+    // A tap nowhere: deselects and closes the build menu over the place that went, locked or not.
+    m_menuCreateTower->unlock();
     markTowerPlaceOnLocation({-10000, -10000});
+    m_selectedPlace = nullptr;
 }
 
 int GameLayer::getTowerPlaceIndex(const engine::Vec2& point) const
@@ -574,6 +689,10 @@ void GameLayer::onTouchesEnded(const std::vector<engine::Touch*>& all)
     if (touches.empty())
         return;
     const bool scrolled = m_scroller->touchesEnded(touches);
+    if (scrolled)
+        m_pendingBonus = {};
+    else
+        dispacthBonusItemsQueue();
     if (!scrolled) {
         for (engine::Touch* touch : touches) {
             const engine::Vec2 screen = convertToNodeSpace(touch->getLocation());
@@ -581,6 +700,7 @@ void GameLayer::onTouchesEnded(const std::vector<engine::Touch*>& all)
             const engine::Vec2 start = screenToMap(convertToNodeSpace(touch->getStartLocation()));
             if (end.distance(start) >= kTapDistance)
                 continue;
+            touchDecorations(end);
             Unit* unit = getObjectInLocation(end);
             auto it = m_touches.find(touch->getId());
             if (unit && it != m_touches.end() && it->second.unit.get() == unit) {
@@ -748,8 +868,11 @@ void GameLayer::startWave(size_t index)
     const int bonus = ObjectsLayer::earlyCallBonus(m_maxScoreForStartWave, icon.elapsed, icon.delay);
     if (bonus >= 1) {
         ScoreCounter::shared().addMoney(kScoreSilver, bonus, false);
-        createAddMoneyNode(bonus, 0, icon.node ? convertToNodeSpace(icon.node->convertToWorldSpace({})) : icon.point,
-                           false);
+        const engine::Size size = icon.node ? icon.node->getContentSize() : engine::Size();
+        const engine::Vec2 at = icon.node ? convertToNodeSpace(icon.node->convertToWorldSpace(
+                                                {size.width / 2, size.height / 2}))
+                                          : mapToScreen(icon.point);
+        createAddMoneyNode(bonus, 0, at, false);
     }
     WaveGenerator::shared().resume();
     removeIconsForWave();
@@ -764,8 +887,33 @@ void GameLayer::removeIconsForWave()
     m_waveIcons.clear();
 }
 
+void GameLayer::createBonusItem(BoxMenu* panel, const std::string& name, const engine::Vec2& point)
+{
+    m_pendingBonus = {engine::IntrusivePtr<BoxMenu>(panel), name, point};
+}
+
+void GameLayer::dispacthBonusItemsQueue()
+{
+    const PendingBonus pending = m_pendingBonus;
+    // Cleared whatever the board says: a refused place costs nothing.
+    m_pendingBonus = {};
+    if (!pending.panel)
+        return;
+    if (!CreateBonusItemHook) {
+        engine::log("GameLayer: no bonus items on this board yet; [%s] not used", pending.name.c_str());
+        return;
+    }
+    if (CreateBonusItemHook(m_board, pending.point, pending.name))
+        pending.panel->itemWasCreated(pending.name);
+}
+
 void GameLayer::onStartWave(const WaveInfo& wave)
 {
+    if (wave.index == 0 && m_boxMenu) {
+        m_boxMenu->activate();
+        if (m_board.getCurrentLevelIndex() != 0)
+            m_boxMenu->openPanel();
+    }
     dispatch("level_startwave" + std::to_string(wave.index));
     dispatch("level" + std::to_string(m_board.getCurrentLevelIndex()) + "_startwave" +
              std::to_string(WaveGenerator::shared().getWaveIndex()));
@@ -821,6 +969,29 @@ kxCallback GameLayer::get_callback_by_description(std::string_view description)
         return [this](engine::Ref*) { menuFastModeEnabled(false); };
     if (description == "pause")
         return [this](engine::Ref*) { menuPause(); };
+    if (description == "wiki")
+        return [this](engine::Ref*) { showWiki(); };
+    if (description == "showunitinfo")
+        return [](engine::Ref* sender) {
+            if (auto* node = dynamic_cast<engine::Node*>(sender))
+                UnitInfo::showPage(UnitInfo::pathOf(node->getName()));
+        };
+    if (description == "shop")
+        return [](engine::Ref*) {
+            if (ScoreLayer::OpenBank)
+                ScoreLayer::OpenBank();
+            else
+                engine::log("GameLayer: the bank is not available yet");
+        };
+    if (description == "itemshop")
+        return [](engine::Ref*) {
+            engine::Scene* scene = engine::Director::shared().getRunningScene();
+            if (!scene || scene->getChildByName("itemshop"))
+                return;
+            for (const char* name : {"pause", "itemshop", "bank"})
+                scene->removeChildByName(name);
+            UnitInfo::showPage("ini/layers/itemshop.xml");
+        };
     return NodeExt::get_callback_by_description(description);
 }
 
@@ -834,6 +1005,8 @@ void GameLayer::onFinishGame(const FinishLevelParams& params)
     setTouchDisabled();
     menuFastModeEnabled(false);
     m_menu->setEnabled(false);
+    if (m_boxMenu)
+        m_boxMenu->deactivate();
     AudioEngine::shared().playEffect(won ? "##finish_level_win##" : "##finish_level_fail##");
     const int index = m_board.getCurrentLevelIndex();
     if (won) {

@@ -5,6 +5,7 @@
 #pragma once
 #include "battle/BoardView.h"
 #include "battle/GameBoard.h"
+#include "battle/screen/BoxMenu.h"
 #include "battle/screen/MenuCreateTower.h"
 #include "battle/screen/MenuTower.h"
 #include "battle/screen/Scroller.h"
@@ -55,6 +56,9 @@ public:
     virtual void setGameTimeRate(float rate) { m_timeRate = rate; }
     [[nodiscard]] virtual bool getEnabled() const { return m_enabled; }
     virtual void setEnabled(bool enabled) { m_enabled = enabled; }
+    // Stored only: nothing reads it.
+    [[nodiscard]] virtual int getCountUnitsOnLevel() const { return m_countUnitsOnLevel; }
+    virtual void setCountUnitsOnLevel(int count) { m_countUnitsOnLevel = count; }
 
     [[nodiscard]] GameBoard& getGameBoard() { return m_board; }
     [[nodiscard]] Scroller* getMapLayer() const { return m_scroller.get(); }
@@ -144,6 +148,24 @@ public:
 
     bool loadXmlEntity(std::string_view tag, const pugi::xml_node& element) override;
 
+    // --- first sightings ---
+    void showUnitInfoIcon(Unit* unit);
+    // The pages of every unit met so far.
+    void showWiki();
+    // The other icons close up after one was opened.
+    void moveUnitInfoIcons(engine::Node* opened);
+    [[nodiscard]] std::vector<engine::Node*> getUnitInfoIcons() const;
+
+    [[nodiscard]] BoxMenu* getBoxMenu() const { return m_boxMenu.get(); }
+    // The panel asked for an item at a map point: kept until the touch ends as a tap.
+    void createBonusItem(BoxMenu* panel, const std::string& name, const engine::Vec2& point);
+    void dispacthBonusItemsQueue();
+    [[nodiscard]] bool hasPendingBonusItem() const { return m_pendingBonus.panel != nullptr; }
+
+    // Puts a bonus item on the map; false when the place refuses it. Installed by the board's items.
+    static inline std::function<bool(GameBoard& board, const engine::Vec2& point, const std::string& name)>
+        CreateBonusItemHook;
+
     // Opens the pause window; installed by the level flow.
     static inline std::function<void(GameLayer& layer)> PauseHook;
     // Opens the end-of-level window; installed by the level flow.
@@ -158,6 +180,8 @@ private:
     void createInterface();
     void showFire(bool visible);
     void createDecorFromXmlNode(const pugi::xml_node& element);
+    // A tap on interactive decorations at a map point.
+    void touchDecorations(const engine::Vec2& point);
     void updateWaveIcons(float dt);
     void openStatisticWindow();
     static void dispatch(const std::string& event);
@@ -184,11 +208,18 @@ private:
     // The touches that began on the map and were not taken by a menu.
     std::map<int, bool> m_mapTouches;
     std::vector<WaveIcon> m_waveIcons;
+    engine::IntrusivePtr<BoxMenu> m_boxMenu;
+    struct PendingBonus {
+        engine::IntrusivePtr<BoxMenu> panel;
+        std::string name;
+        engine::Vec2 point;
+    } m_pendingBonus;
     std::vector<std::string> m_excludedTowers;
     FinishLevelParams m_finishParams;
     float m_timeRate = 1;
     float m_waveCooldown = 20;
     int m_maxScoreForStartWave = 0;
+    int m_countUnitsOnLevel = 0;
     bool m_enabled = true;
     bool m_cameraFlightPending = true;
     bool m_finishScheduled = false;

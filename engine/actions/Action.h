@@ -69,7 +69,8 @@ protected:
 
 class ActionInterval : public FiniteTimeAction {
 public:
-    [[nodiscard]] bool isDone() const override { return m_elapsed >= m_duration - kActionTimeEpsilon; }
+    // Final: step() asks it for every action every frame.
+    [[nodiscard]] bool isDone() const final { return m_elapsed >= m_duration - kActionTimeEpsilon; }
     void startWithTarget(Node* target) override
     {
         FiniteTimeAction::startWithTarget(target);

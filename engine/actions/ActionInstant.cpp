@@ -21,8 +21,6 @@ void CallFunc::update(float)
 {
     if (!m_function)
         return;
-    // Keep ourselves alive: the function may drop the last other reference.
-    IntrusivePtr<CallFunc> keep(this);
     m_function();
 }
 
@@ -32,7 +30,6 @@ void RemoveSelf::update(float)
 {
     if (!m_target)
         return;
-    IntrusivePtr<RemoveSelf> keep(this);
     m_target->removeFromParentAndCleanup(true);
 }
 

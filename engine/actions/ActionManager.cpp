@@ -6,35 +6,70 @@
 
 namespace engine {
 
+// Holds the sweep off while callbacks run, so that indices stay put.
+class ActionManager::Pass {
+public:
+    explicit Pass(ActionManager& manager) : m_manager(manager) { ++m_manager.m_updating; }
+    ~Pass()
+    {
+        if (--m_manager.m_updating == 0)
+            m_manager.sweep();
+    }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+private:
+    ActionManager& m_manager;
+};
+
+ActionManager::Element* ActionManager::find(const Node* target)
+{
+    auto it = m_index.find(target);
+    return it == m_index.end() ? nullptr : &m_elements[it->second];
+}
+
+const ActionManager::Element* ActionManager::find(const Node* target) const
+{
+    auto it = m_index.find(target);
+    return it == m_index.end() ? nullptr : &m_elements[it->second];
+}
+
 void ActionManager::addAction(Action* action, Node* target, bool paused)
 {
     if (!action || !target)
         return;
-    auto [it, inserted] = m_targets.try_emplace(target);
+    auto [it, inserted] = m_index.try_emplace(target, m_elements.size());
     if (inserted) {
-        ++m_layoutVersion;
-        it->second.paused = paused;
-        m_order.push_back(target);
+        m_elements.emplace_back();
+        m_elements.back().target = target;
+        m_elements.back().paused = paused;
     }
-    it->second.actions.emplace_back(action);
+    m_elements[it->second].actions.emplace_back(action);
     action->startWithTarget(target);
+}
+
+void ActionManager::vacate(Element& element, IntrusivePtr<Action>& slot)
+{
+    releaseAtFrameEnd(slot);
+    element.holes = true;
+    m_needsSweep = true;
 }
 
 void ActionManager::removeAction(Action* action)
 {
     if (!action)
         return;
-    auto it = m_targets.find(action->getOriginalTarget());
-    if (it == m_targets.end())
+    Element* element = find(action->getOriginalTarget());
+    if (!element)
         return;
-    for (auto& a : it->second.actions) {
+    Pass pass(*this);
+    for (auto& a : element->actions) {
         if (a.get() == action) {
-            a->stop();
-            a = nullptr;
+            vacate(*element, a);
+            action->stop();
             break;
         }
     }
-    compact(it->second);
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) { removeByTag(tag, target, false); }
@@ -43,55 +78,68 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) { removeByTag(t
 
 void ActionManager::removeByTag(int tag, Node* target, bool all)
 {
-    auto it = m_targets.find(target);
-    if (it == m_targets.end())
+    auto it = m_index.find(target);
+    if (it == m_index.end())
         return;
-    for (auto& a : it->second.actions) {
-        if (a && a->getTag() == tag) {
-            a->stop();
-            a = nullptr;
-            if (!all)
-                break;
-        }
+    const size_t index = it->second;
+    Pass pass(*this);
+    // By index: stopping may run callbacks that add actions to this list.
+    for (size_t i = 0; i < m_elements[index].actions.size(); ++i) {
+        Element& element = m_elements[index];
+        Action* a = element.actions[i].get();
+        if (!a || a->getTag() != tag)
+            continue;
+        vacate(element, element.actions[i]);
+        a->stop();
+        if (!all)
+            break;
+        // A callback run by stop() may have removed the whole target.
+        if (m_elements[index].target != target)
+            break;
     }
-    compact(it->second);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target)
 {
-    auto it = m_targets.find(target);
-    if (it == m_targets.end())
+    auto it = m_index.find(target);
+    if (it == m_index.end())
         return;
-    // Stopping may run callbacks that touch this list; work on a copy.
+    // Out of the index at once: a node destroyed now must not leave its paused
+    // flag to a new node that gets the same address.
+    Pass pass(*this);
+    Element& element = m_elements[it->second];
+    m_index.erase(it);
+    element.target = nullptr;
+    m_needsSweep = true;
+    // Stopping may run callbacks that touch the manager; work on the moved list.
     std::vector<IntrusivePtr<Action>> actions;
-    actions.swap(it->second.actions);
-    for (auto& a : actions)
-        if (a)
-            a->stop();
-    // Drop the entry even mid-update (the update loop looks targets up again
-    // after every step): a node destroyed now must not leave its paused flag to
-    // a new node that gets the same address.
-    it = m_targets.find(target);
-    if (it != m_targets.end() && it->second.actions.empty()) {
-        ++m_layoutVersion;
-        m_targets.erase(it);
-        std::erase(m_order, target);
+    actions.swap(element.actions);
+    for (auto& a : actions) {
+        if (!a)
+            continue;
+        Action* action = a.get();
+        releaseAtFrameEnd(a);
+        action->stop();
     }
 }
 
 void ActionManager::removeAllActions()
 {
-    std::vector<const Node*> order = m_order;
-    for (const Node* t : order)
+    std::vector<const Node*> targets;
+    targets.reserve(m_elements.size());
+    for (const Element& e : m_elements)
+        if (e.target)
+            targets.push_back(e.target);
+    for (const Node* t : targets)
         removeAllActionsFromTarget(const_cast<Node*>(t));
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const
 {
-    auto it = m_targets.find(target);
-    if (it == m_targets.end())
+    const Element* element = find(target);
+    if (!element)
         return nullptr;
-    for (const auto& a : it->second.actions)
+    for (const auto& a : element->actions)
         if (a && a->getTag() == tag)
             return a.get();
     return nullptr;
@@ -99,82 +147,91 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const
 
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const
 {
-    auto it = m_targets.find(target);
-    if (it == m_targets.end())
+    const Element* element = find(target);
+    if (!element)
         return 0;
-    return static_cast<size_t>(
-        std::count_if(it->second.actions.begin(), it->second.actions.end(), [](const auto& a) { return a != nullptr; }));
+    return static_cast<size_t>(std::count_if(element->actions.begin(), element->actions.end(),
+                                             [](const auto& a) { return a != nullptr; }));
 }
 
 void ActionManager::pauseTarget(Node* target)
 {
-    auto it = m_targets.find(target);
-    if (it != m_targets.end())
-        it->second.paused = true;
+    if (Element* element = find(target))
+        element->paused = true;
 }
 
 void ActionManager::resumeTarget(Node* target)
 {
-    auto it = m_targets.find(target);
-    if (it != m_targets.end())
-        it->second.paused = false;
+    if (Element* element = find(target))
+        element->paused = false;
 }
 
-void ActionManager::compact(Element& element)
+void ActionManager::sweep()
 {
-    if (m_updating)
+    if (!m_needsSweep)
         return;
-    std::erase_if(element.actions, [](const auto& a) { return a == nullptr; });
+    m_needsSweep = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        Element& e = m_elements[i];
+        if (e.holes) {
+            std::erase_if(e.actions, [](const auto& a) { return a == nullptr; });
+            e.holes = false;
+        }
+        if (e.target && e.actions.empty()) {
+            m_index.erase(e.target);
+            e.target = nullptr;
+        }
+        if (!e.target)
+            continue;
+        if (kept != i) {
+            m_elements[kept] = std::move(e);
+            m_index[m_elements[kept].target] = kept;
+        }
+        ++kept;
+    }
+    m_elements.resize(kept);
+}
+
+// Each step touches three scattered objects (action list, action, node);
+// fetching them a few targets ahead keeps the walk from waiting on memory.
+void ActionManager::prefetchAhead(size_t e, size_t targets) const
+{
+    if (e + 4 < targets)
+        __builtin_prefetch(m_elements[e + 4].actions.data());
+    if (e + 2 < targets && !m_elements[e + 2].actions.empty())
+        __builtin_prefetch(m_elements[e + 2].actions.front().get());
+    if (e + 1 < targets && !m_elements[e + 1].actions.empty())
+        if (const Action* next = m_elements[e + 1].actions.front().get())
+            __builtin_prefetch(next->getTarget());
 }
 
 void ActionManager::update(float dt)
 {
-    m_updating = true;
-    std::vector<const Node*> order = m_order;
-    for (const Node* target : order) {
-        auto it = m_targets.find(target);
-        if (it == m_targets.end() || it->second.paused)
+    Pass pass(*this);
+    // Targets and actions added during this pass begin stepping next frame.
+    // Elements are looked up by index after every step: an action may add a
+    // target, which can move the storage.
+    const size_t targets = m_elements.size();
+    for (size_t e = 0; e < targets; ++e) {
+        prefetchAhead(e, targets);
+        if (!m_elements[e].target || m_elements[e].paused)
             continue;
-        // Actions started during this pass begin stepping next frame.
-        const size_t count = it->second.actions.size();
+        const size_t count = m_elements[e].actions.size();
         for (size_t i = 0; i < count; ++i) {
-            if (it->second.paused || i >= it->second.actions.size())
+            Element& element = m_elements[e];
+            // Paused or emptied by an earlier action of this target.
+            if (element.paused || i >= element.actions.size())
                 break;
-            IntrusivePtr<Action> action = it->second.actions[i];
+            Action* action = element.actions[i].get();
             if (!action)
                 continue;
-            const uint64_t version = m_layoutVersion;
             action->step(dt);
-            // Only a step that added or dropped a target can have moved the
-            // entry; look it up again just then.
-            if (version != m_layoutVersion) {
-                it = m_targets.find(target);
-                if (it == m_targets.end())
-                    break;
-            }
-            if (i >= it->second.actions.size())
-                break;
-            if (it->second.actions[i] == action && action->isDone()) {
-                it->second.actions[i] = nullptr;
-                const uint64_t beforeStop = m_layoutVersion;
+            Element& after = m_elements[e];
+            if (i < after.actions.size() && after.actions[i].get() == action && action->isDone()) {
+                vacate(after, after.actions[i]);
                 action->stop();
-                if (beforeStop != m_layoutVersion) {
-                    it = m_targets.find(target);
-                    if (it == m_targets.end())
-                        break;
-                }
             }
-        }
-    }
-    m_updating = false;
-    for (auto it = m_targets.begin(); it != m_targets.end();) {
-        std::erase_if(it->second.actions, [](const auto& a) { return a == nullptr; });
-        if (it->second.actions.empty()) {
-            ++m_layoutVersion;
-            std::erase(m_order, it->first);
-            it = m_targets.erase(it);
-        } else {
-            ++it;
         }
     }
 }

@@ -12,6 +12,10 @@ namespace engine {
 
 class ActionManager {
 public:
+    ActionManager() = default;
+    ActionManager(const ActionManager&) = delete;
+    ActionManager& operator=(const ActionManager&) = delete;
+
     void addAction(Action* action, Node* target, bool paused);
     void removeAction(Action* action);
     void removeActionByTag(int tag, Node* target);
@@ -26,20 +30,29 @@ public:
     void update(float dt);
 
 private:
+    // A removed or finished action leaves an empty slot, and a target without
+    // actions a dead entry, until the sweep after the pass; the slot's
+    // reference is released at the end of the frame. So the pass walks by
+    // index over storage that nothing it calls can pull away.
     struct Element {
+        const Node* target = nullptr; // none: dead, waiting for the sweep
         std::vector<IntrusivePtr<Action>> actions;
         bool paused = false;
+        bool holes = false;
     };
+    class Pass;
+    Element* find(const Node* target);
+    [[nodiscard]] const Element* find(const Node* target) const;
+    void vacate(Element& element, IntrusivePtr<Action>& slot);
     void removeByTag(int tag, Node* target, bool all);
-    void compact(Element& element);
+    void sweep();
+    void prefetchAhead(size_t e, size_t targets) const;
 
-    std::unordered_map<const Node*, Element> m_targets;
-    // Targets in the order they first got an action, so stepping is deterministic.
-    std::vector<const Node*> m_order;
-    bool m_updating = false;
-    // Changes whenever a target entry is added or erased, so update() knows
-    // when its map iterator may be stale.
-    uint64_t m_layoutVersion = 0;
+    // In the order targets first got an action, so stepping is deterministic.
+    std::vector<Element> m_elements;
+    std::unordered_map<const Node*, size_t> m_index;
+    int m_updating = 0;
+    bool m_needsSweep = false;
 };
 
 } // namespace engine

@@ -78,6 +78,12 @@ TrueTypeFont::~TrueTypeFont()
 
 IntrusivePtr<TrueTypeFont> TrueTypeFont::get(std::string_view path, int size)
 {
+    // Labels ask for resolved paths again and again: those need no lookup.
+    if (!path.empty() && path.front() == '/') {
+        auto& cache = fontCache();
+        if (auto it = cache.find(std::string(path) + "#" + std::to_string(size)); it != cache.end())
+            return it->second;
+    }
     std::string full = FileUtils::shared().fullPathForFilename(path);
     if (full.empty()) {
         log("TrueTypeFont: cannot find font file [%.*s]", static_cast<int>(path.size()), path.data());

@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/ShaderCache.h"
+#include "engine/resources/FileUtils.h"
 #include "engine/resources/Texture2D.h"
 #include "engine/scene/Director.h"
 
@@ -171,6 +172,7 @@ struct GLRenderer::Impl {
     bool warnedScissor = false;
     GLint maxTextureSize = 0;
     GLint textureSizeLimit = 0; // set by limitTextureSize, 0 for none
+    bool contextCanBeLost = false;
 
     Pass& current() { return *passes.back(); }
 
@@ -207,6 +209,14 @@ GLuint GLRenderer::Impl::ensureTexture(Texture2D* texture)
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const Image* image = texture->getImage();
     int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+    // Pixels dropped after an earlier upload: a file texture reads its file again.
+    Image reloaded;
+    if (!image && !texture->getPath().empty() && FileUtils::shared().isFileExist(texture->getPath()) &&
+        reloaded.initWithImageFile(texture->getPath())) {
+        if (texture->hasPremultipliedAlpha())
+            reloaded.premultiplyAlpha();
+        image = &reloaded;
+    }
     const void* pixels = nullptr;
     if (image && image->getWidth() == w && image->getHeight() == h &&
         image->getData().size() >= static_cast<size_t>(w) * h * 4)
@@ -228,7 +238,10 @@ GLuint GLRenderer::Impl::ensureTexture(Texture2D* texture)
         }
     }
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(1, w), std::max(1, h), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    // Pixels are kept on purpose: a rebuilt context uploads them again.
+    // Where the context can be lost, a rebuilt one uploads the pixels again;
+    // elsewhere the GPU's copy is the only one needed.
+    if (!contextCanBeLost)
+        texture->discardPixels();
     texture->setGLName(name);
     textures[name] = texture;
     return name;
@@ -391,6 +404,7 @@ bool GLRenderer::Impl::createObjects()
         white = make_intrusive<Texture2D>();
         white->initWithImage(std::move(pixel));
         white->setPath("<white>");
+        white->setKeepPixels(true);
     }
     ensureTexture(white.get());
     // The built-in programs must work, or nothing would be drawn at all.
@@ -608,6 +622,8 @@ bool GLRenderer::contextRecreated(ProcLoader loader)
     return true;
 }
 
+void GLRenderer::setContextCanBeLost(bool canBeLost) { m_impl->contextCanBeLost = canBeLost; }
+
 void GLRenderer::limitTextureSize(int pixels)
 {
     m_impl->textureSizeLimit = std::max(0, pixels);
@@ -644,7 +660,7 @@ void GLRenderer::endFrame()
 
 void GLRenderer::drawQuads(const DrawState& state, const Quad* quads, size_t count)
 {
-    Renderer::drawQuads(state, quads, count);
+    m_submitted += count;
     if (count == 0)
         return;
     Pass& pass = m_impl->current();
@@ -667,7 +683,7 @@ void GLRenderer::drawQuads(const DrawState& state, const Quad* quads, size_t cou
 void GLRenderer::drawTriangles(const DrawState& state, const Vertex* vertices, size_t vertexCount,
                                const uint16_t* indices, size_t indexCount)
 {
-    Renderer::drawTriangles(state, vertices, vertexCount, indices, indexCount);
+    m_submitted += indexCount / 3;
     indexCount -= indexCount % 3;
     if (vertexCount == 0 || indexCount == 0)
         return;

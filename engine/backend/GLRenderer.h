@@ -1,8 +1,8 @@
 // The OpenGL 3.3 core renderer. It collects what nodes submit during the scene
 // walk, sorts it stably by global z-order and draws runs that share texture,
 // blend, program and scissor as one call from a dynamic vertex buffer.
-// Textures are uploaded on first use from their pixels (kept, so a new context
-// can upload them again); shader programs are compiled on first use. The frame
+// Textures are uploaded on first use from their pixels, which are then dropped
+// unless the context can be lost; shader programs are compiled on first use. The frame
 // is cleared black and the design area drawn into the view's viewport, so a
 // frame with another aspect ratio is letter-boxed.
 #pragma once
@@ -48,6 +48,13 @@ public:
 
     [[nodiscard]] static ShaderProgram* defaultProgram();
     [[nodiscard]] static ShaderProgram* grayscaleProgram();
+
+    // Where the platform can take the context away (phones going to the
+    // background), textures keep their pixels after upload so that a rebuilt
+    // context can upload them again. Off on desktop: the pixels are dropped
+    // (a texture asked to keep them still does), and a file texture that is
+    // needed again reads its file.
+    void setContextCanBeLost(bool canBeLost);
 
     // Textures larger than this on a side are scaled down on upload (render
     // textures refused); the GPU's own limit when lower. For trying out small GPUs.

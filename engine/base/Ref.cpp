@@ -19,8 +19,10 @@ Ref* Ref::autorelease()
 
 AutoreleasePool& AutoreleasePool::shared()
 {
-    static AutoreleasePool pool;
-    return pool;
+    // Never destroyed, like the director: what is still waiting for the end
+    // of a frame when the program ends stays reachable rather than leaked.
+    static AutoreleasePool* pool = new AutoreleasePool();
+    return *pool;
 }
 
 void AutoreleasePool::drain()

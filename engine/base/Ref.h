@@ -1,6 +1,12 @@
 // Intrusive reference counting for engine objects. An object starts with one
 // reference owned by its creator; IntrusivePtr adopts or shares it, and
 // autorelease() hands a reference to the pool that is drained once per frame.
+//
+// The rule for changes made during a walk: removing an object from the tree or
+// from a list (children, actions, listeners) takes effect at once, but the
+// list's reference goes to this pool rather than being dropped. Code still
+// running for the removed object (its own callback, a walk over a snapshot)
+// therefore finds it alive until the end of the frame.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -36,5 +42,13 @@ public:
 private:
     std::vector<Ref*> m_objects;
 };
+
+// Gives up the reference a list held when the object leaves it (see above).
+template <class Ptr>
+void releaseAtFrameEnd(Ptr& owner)
+{
+    if (auto* object = owner.detach())
+        AutoreleasePool::shared().add(object);
+}
 
 } // namespace engine

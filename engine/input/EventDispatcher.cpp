@@ -83,39 +83,26 @@ void EventDispatcher::removeEventListener(EventListener* listener)
     if (!listener)
         return;
     listener->m_registered = false;
-    std::erase_if(m_listeners, [&](const auto& l) { return l.get() == listener; });
+    drop([&](const EventListener* l) { return l == listener; });
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive)
 {
     if (!node)
         return;
-    auto drop = [&](Node* n) {
-        std::erase_if(m_listeners, [&](const auto& l) {
-            if (l->m_node != n)
-                return false;
-            l->m_registered = false;
-            return true;
-        });
-    };
-    forSubtree(node, recursive, drop);
+    forSubtree(node, recursive, [&](Node* n) { drop([&](const EventListener* l) { return l->m_node == n; }); });
 }
 
 void EventDispatcher::removeCustomEventListeners(std::string_view name)
 {
-    std::erase_if(m_listeners, [&](const auto& l) {
-        if (l->getKind() != EventListener::Kind::Custom || static_cast<EventListenerCustom*>(l.get())->m_name != name)
-            return false;
-        l->m_registered = false;
-        return true;
+    drop([&](const EventListener* l) {
+        return l->getKind() == EventListener::Kind::Custom && static_cast<const EventListenerCustom*>(l)->m_name == name;
     });
 }
 
 void EventDispatcher::removeAllEventListeners()
 {
-    for (auto& l : m_listeners)
-        l->m_registered = false;
-    m_listeners.clear();
+    drop([](const EventListener*) { return true; });
 }
 
 void EventDispatcher::pauseEventListenersForTarget(Node* node, bool recursive)
@@ -136,6 +123,18 @@ void EventDispatcher::resumeEventListenersForTarget(Node* node, bool recursive)
     });
 }
 
+template <class Match>
+void EventDispatcher::drop(Match match)
+{
+    std::erase_if(m_listeners, [&](IntrusivePtr<EventListener>& l) {
+        if (!match(l.get()))
+            return false;
+        l->m_registered = false;
+        releaseAtFrameEnd(l);
+        return true;
+    });
+}
+
 bool EventDispatcher::isDeliverable(const EventListener* listener) const
 {
     if (!listener->m_registered || !listener->m_enabled || listener->m_paused)
@@ -143,18 +142,18 @@ bool EventDispatcher::isDeliverable(const EventListener* listener) const
     return !listener->m_node || listener->m_node->isRunning();
 }
 
-std::vector<IntrusivePtr<EventListener>> EventDispatcher::orderedListeners(EventListener::Kind kind) const
+std::vector<EventListener*> EventDispatcher::orderedListeners(EventListener::Kind kind) const
 {
-    std::vector<IntrusivePtr<EventListener>> before, graph, after;
+    std::vector<EventListener*> before, graph, after;
     for (const auto& l : m_listeners) {
         if (l->getKind() != kind)
             continue;
         if (l->m_node)
-            graph.push_back(l);
+            graph.push_back(l.get());
         else if (l->m_fixedPriority < 0)
-            before.push_back(l);
+            before.push_back(l.get());
         else
-            after.push_back(l);
+            after.push_back(l.get());
     }
     auto byPriority = [](const auto& a, const auto& b) {
         return a->m_fixedPriority != b->m_fixedPriority ? a->m_fixedPriority < b->m_fixedPriority
@@ -197,13 +196,13 @@ void EventDispatcher::dispatchTouchEvent(EventTouch::Code code, const std::vecto
     if (code == EventTouch::Code::Began) {
         // A touch object can be freed and allocated again at the same address: a new
         // gesture owes nothing to claims that missed the end of an earlier one.
-        for (const auto& base : single)
+        for (EventListener* base : single)
             for (Touch* touch : touches)
-                unclaim(static_cast<EventListenerTouchOneByOne*>(base.get()), touch);
+                unclaim(static_cast<EventListenerTouchOneByOne*>(base), touch);
     }
     for (Touch* touch : touches) {
-        for (const auto& base : single) {
-            auto* l = static_cast<EventListenerTouchOneByOne*>(base.get());
+        for (EventListener* base : single) {
+            auto* l = static_cast<EventListenerTouchOneByOne*>(base);
             if (!isDeliverable(l)) {
                 if (code == EventTouch::Code::Ended || code == EventTouch::Code::Cancelled)
                     unclaim(l, touch);
@@ -244,8 +243,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch::Code code, const std::vecto
 
     if (unswallowed.empty())
         return;
-    for (const auto& base : orderedListeners(EventListener::Kind::TouchAllAtOnce)) {
-        auto* l = static_cast<EventListenerTouchAllAtOnce*>(base.get());
+    for (EventListener* base : orderedListeners(EventListener::Kind::TouchAllAtOnce)) {
+        auto* l = static_cast<EventListenerTouchAllAtOnce*>(base);
         if (!isDeliverable(l))
             continue;
         event.setCurrentTarget(l->m_node);
@@ -265,8 +264,8 @@ void EventDispatcher::dispatchKeyboardEvent(KeyCode key, bool pressed)
     if (!m_enabled)
         return;
     EventKeyboard event(key, pressed);
-    for (const auto& base : orderedListeners(EventListener::Kind::Keyboard)) {
-        auto* l = static_cast<EventListenerKeyboard*>(base.get());
+    for (EventListener* base : orderedListeners(EventListener::Kind::Keyboard)) {
+        auto* l = static_cast<EventListenerKeyboard*>(base);
         if (!isDeliverable(l))
             continue;
         event.setCurrentTarget(l->m_node);
@@ -282,8 +281,8 @@ void EventDispatcher::dispatchMouseEvent(EventMouse& event)
 {
     if (!m_enabled)
         return;
-    for (const auto& base : orderedListeners(EventListener::Kind::Mouse)) {
-        auto* l = static_cast<EventListenerMouse*>(base.get());
+    for (EventListener* base : orderedListeners(EventListener::Kind::Mouse)) {
+        auto* l = static_cast<EventListenerMouse*>(base);
         if (!isDeliverable(l))
             continue;
         event.setCurrentTarget(l->m_node);
@@ -302,8 +301,8 @@ void EventDispatcher::dispatchCustomEvent(std::string_view name, void* userData)
 {
     EventCustom event{std::string(name)};
     event.setUserData(userData);
-    for (const auto& base : orderedListeners(EventListener::Kind::Custom)) {
-        auto* l = static_cast<EventListenerCustom*>(base.get());
+    for (EventListener* base : orderedListeners(EventListener::Kind::Custom)) {
+        auto* l = static_cast<EventListenerCustom*>(base);
         if (l->m_name != name || !isDeliverable(l))
             continue;
         event.setCurrentTarget(l->m_node);

@@ -39,7 +39,11 @@ public:
     [[nodiscard]] size_t listenerCount() const { return m_listeners.size(); }
 
 private:
-    std::vector<IntrusivePtr<EventListener>> orderedListeners(EventListener::Kind kind) const;
+    // Plain pointers: a listener removed during delivery lives to the end of the frame.
+    std::vector<EventListener*> orderedListeners(EventListener::Kind kind) const;
+    // Unregisters the matching listeners; their release waits for the end of the frame.
+    template <class Match>
+    void drop(Match match);
     bool isDeliverable(const EventListener* listener) const;
 
     std::vector<IntrusivePtr<EventListener>> m_listeners;

@@ -159,11 +159,7 @@ void DrawNode::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
                           static_cast<uint8_t>(v.color.b * tint.b / 255),
                           static_cast<uint8_t>(v.color.a * opacity / 255));
     }
-    DrawState state;
-    state.blend = m_blend;
-    state.program = getShaderProgram();
-    state.globalZ = getGlobalZOrder();
-    renderer.drawTriangles(state, world.data(), world.size(), m_indices.data(), m_indices.size());
+    renderer.drawTriangles(drawState(nullptr, m_blend), world.data(), world.size(), m_indices.data(), m_indices.size());
 }
 
 } // namespace engine

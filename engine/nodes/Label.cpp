@@ -450,10 +450,7 @@ void Label::drawBitmap(Renderer& renderer, const AffineTransform& nodeToWorld)
 {
     Color3B c = getDisplayedColor();
     uint8_t opacity = getDisplayedOpacity();
-    DrawState state;
-    state.blend = m_blend;
-    state.program = getShaderProgram();
-    state.globalZ = getGlobalZOrder();
+    DrawState state = drawState(nullptr, m_blend);
     auto submit = [&](std::vector<GlyphQuads> pages) {
         for (GlyphQuads& page : pages) {
             for (Quad& q : page.quads)
@@ -557,12 +554,7 @@ void Label::drawRendered(Renderer& renderer, const AffineTransform& nodeToWorld)
     q.br = {nodeToWorld.apply(Vec2(r.getMaxX(), r.getMinY())), color, 1, 1};
     q.tl = {nodeToWorld.apply(Vec2(r.getMinX(), r.getMaxY())), color, 0, 0};
     q.tr = {nodeToWorld.apply(Vec2(r.getMaxX(), r.getMaxY())), color, 1, 0};
-    DrawState state;
-    state.texture = m_rendered.get();
-    state.blend = m_blend;
-    state.program = getShaderProgram();
-    state.globalZ = getGlobalZOrder();
-    renderer.drawQuads(state, &q, 1);
+    renderer.drawQuads(drawState(m_rendered.get(), m_blend), &q, 1);
 }
 
 } // namespace engine

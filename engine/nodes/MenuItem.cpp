@@ -25,8 +25,6 @@ void MenuItem::activate()
 {
     if (!m_enabled || !m_callback)
         return;
-    // The callback may remove this item from its menu; keep it alive meanwhile.
-    IntrusivePtr<MenuItem> keep(this);
     Callback callback = m_callback;
     callback(this);
 }

@@ -481,7 +481,6 @@ void ParticleSystem::update(float dt)
 
     if (m_count == 0 && !m_active && m_autoRemoveOnFinish) {
         unscheduleUpdate();
-        IntrusivePtr<Node> keep(this);
         removeFromParent();
     }
 }
@@ -547,12 +546,7 @@ void ParticleSystemQuad::draw(Renderer& renderer, const AffineTransform& nodeToW
         q.tl = {corner(-h, h), color, 0, 0};
         q.tr = {corner(h, h), color, 1, 0};
     }
-    DrawState state;
-    state.texture = m_texture.get();
-    state.blend = m_blend;
-    state.program = getShaderProgram();
-    state.globalZ = getGlobalZOrder();
-    renderer.drawQuads(state, m_quads.data(), m_quads.size());
+    renderer.drawQuads(drawState(m_texture.get(), m_blend), m_quads.data(), m_quads.size());
 }
 
 } // namespace engine

@@ -249,11 +249,8 @@ void ProgressTimer::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
         return;
     for (Vertex& v : g.vertices)
         v.pos = nodeToWorld.apply(v.pos);
-    DrawState state;
-    state.texture = m_sprite->getTexture();
-    state.blend = m_sprite->getBlendFunc();
-    state.program = getShaderProgram() ? getShaderProgram() : m_sprite->getShaderProgram();
-    state.globalZ = getGlobalZOrder();
+    const DrawState state(m_sprite->getTexture(), m_sprite->getBlendFunc(),
+                          getShaderProgram() ? getShaderProgram() : m_sprite->getShaderProgram(), getGlobalZOrder());
     if (m_type == Type::Bar && g.vertices.size() == 4) {
         Quad q{g.vertices[0], g.vertices[1], g.vertices[2], g.vertices[3]};
         renderer.drawQuads(state, &q, 1);

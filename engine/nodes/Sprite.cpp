@@ -5,6 +5,7 @@
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 
+#include <array>
 #include <utility>
 
 namespace engine {
@@ -117,6 +118,7 @@ void Sprite::setTexture(std::string_view file)
 void Sprite::setTexture(Texture2D* texture)
 {
     m_texture = texture;
+    m_quadValid = false;
     m_frame = nullptr;
     updateDefaultBlend();
     if (texture)
@@ -126,22 +128,24 @@ void Sprite::setTexture(Texture2D* texture)
 void Sprite::setTextureRect(const Rect& rect, bool rotated, Size untrimmedSize)
 {
     m_frame = nullptr;
+    m_quadValid = false;
     m_rect = rect;
     m_rotated = rotated;
     m_frameOffset = Vec2();
     m_originalSize = untrimmedSize.isZero() ? rect.size : untrimmedSize;
-    Node::setContentSize(m_originalSize);
+    Sprite::setContentSize(m_originalSize);
 }
 
 void Sprite::applyFrame(SpriteFrame* frame)
 {
     m_texture = frame->getTexture();
+    m_quadValid = false;
     updateDefaultBlend();
     m_rect = frame->getRect();
     m_rotated = frame->isRotated();
     m_frameOffset = frame->getOffset();
     m_originalSize = frame->getOriginalSize();
-    Node::setContentSize(m_originalSize);
+    Sprite::setContentSize(m_originalSize);
 }
 
 void Sprite::setSpriteFrame(SpriteFrame* frame)
@@ -154,7 +158,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame)
     applyFrame(frame);
     // A nine-slice sprite keeps the size it was given.
     if (nineSlice && !before.isZero())
-        Node::setContentSize(before);
+        Sprite::setContentSize(before);
     m_frame = std::move(keep);
 }
 
@@ -200,8 +204,22 @@ void Sprite::updateDefaultBlend()
                                                               : BlendFunc::alphaNonPremultiplied();
 }
 
-void Sprite::setFlippedX(bool flipped) { m_flipX = flipped; }
-void Sprite::setFlippedY(bool flipped) { m_flipY = flipped; }
+void Sprite::setFlippedX(bool flipped)
+{
+    m_flipX = flipped;
+    m_quadValid = false;
+}
+void Sprite::setFlippedY(bool flipped)
+{
+    m_flipY = flipped;
+    m_quadValid = false;
+}
+
+void Sprite::setContentSize(const Size& size)
+{
+    Node::setContentSize(size);
+    m_quadValid = false;
+}
 
 void Sprite::setCenterRectNormalized(const Rect& rect)
 {
@@ -209,6 +227,7 @@ void Sprite::setCenterRectNormalized(const Rect& rect)
     float x = clampf(rect.origin.x, 0, 1), y = clampf(rect.origin.y, 0, 1);
     float w = clampf(rect.size.width, 0, 1 - x), h = clampf(rect.size.height, 0, 1 - y);
     m_centerRect = Rect(x, y, w, h);
+    m_quadValid = false;
 }
 
 void Sprite::setCenterRect(const Rect& pixels)
@@ -247,11 +266,10 @@ Color4B Sprite::vertexColor() const
 
 // node: where the piece goes, in node space (y up); pixels: the part of the
 // picture it shows (origin top-left, y down).
-void Sprite::appendQuad(std::vector<Quad>& out, Rect node, Rect pixels) const
+void Sprite::appendQuad(Quad* out, size_t& count, Rect node, Rect pixels, Color4B color) const
 {
     if (node.size.width <= 0 || node.size.height <= 0)
         return;
-    Color4B color = vertexColor();
     auto vertex = [&](float x, float y, float px, float py) {
         Vec2 uv = texCoordAt(px, py);
         return Vertex{Vec2(x, y), color, uv.x, uv.y};
@@ -263,23 +281,31 @@ void Sprite::appendQuad(std::vector<Quad>& out, Rect node, Rect pixels) const
     q.br = vertex(node.getMaxX(), node.getMinY(), px1, py1);
     q.tl = vertex(node.getMinX(), node.getMaxY(), px0, py0);
     q.tr = vertex(node.getMaxX(), node.getMaxY(), px1, py0);
-    out.push_back(q);
+    out[count++] = q;
 }
 
 std::vector<Quad> Sprite::buildQuads(bool plain) const
 {
-    std::vector<Quad> quads;
+    std::array<Quad, kMaxQuads> quads;
+    size_t count = fillQuads(quads.data(), plain);
+    return std::vector<Quad>(quads.begin(), quads.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+size_t Sprite::fillQuads(Quad* quads, bool plain) const
+{
+    size_t count = 0;
     Size size = getContentSize();
     float w = m_rect.size.width, h = m_rect.size.height;
     if (w <= 0 || h <= 0 || size.width <= 0 || size.height <= 0)
-        return quads;
+        return count;
+    const Color4B color = vertexColor();
 
     if (plain || !isNineSlice()) {
         float sx = m_originalSize.width > 0 ? size.width / m_originalSize.width : 1;
         float sy = m_originalSize.height > 0 ? size.height / m_originalSize.height : 1;
         float x0 = (m_originalSize.width - w) / 2 + m_frameOffset.x;
         float y0 = (m_originalSize.height - h) / 2 + m_frameOffset.y;
-        appendQuad(quads, Rect(x0 * sx, y0 * sy, w * sx, h * sy), Rect(0, 0, w, h));
+        appendQuad(quads, count, Rect(x0 * sx, y0 * sy, w * sx, h * sy), Rect(0, 0, w, h), color);
     } else {
         const Rect& c = m_centerRect;
         float px[4] = {0, c.origin.x * w, (c.origin.x + c.size.width) * w, w};
@@ -304,13 +330,14 @@ std::vector<Quad> Sprite::buildQuads(bool plain) const
             for (int col = 0; col < 3; ++col) {
                 Rect node(nx[col], ny[row], nx[col + 1] - nx[col], ny[row + 1] - ny[row]);
                 Rect pixels(px[col], py[pr], px[col + 1] - px[col], py[pr + 1] - py[pr]);
-                appendQuad(quads, node, pixels);
+                appendQuad(quads, count, node, pixels, color);
             }
         }
     }
 
     if (m_flipX || m_flipY) {
-        for (Quad& q : quads) {
+        for (size_t i = 0; i < count; ++i) {
+            Quad& q = quads[i];
             for (Vertex* v : {&q.bl, &q.br, &q.tl, &q.tr}) {
                 if (m_flipX)
                     v->pos.x = size.width - v->pos.x;
@@ -328,25 +355,46 @@ std::vector<Quad> Sprite::buildQuads(bool plain) const
             }
         }
     }
-    return quads;
+    return count;
 }
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
 {
-    if (!m_texture || getDisplayedOpacity() == 0)
+    if (!m_texture)
         return;
-    std::vector<Quad> quads = buildQuads();
-    if (quads.empty())
+    const Color4B color = vertexColor();
+    if (color.a == 0)
         return;
-    for (Quad& q : quads)
-        for (Vertex* v : {&q.bl, &q.br, &q.tl, &q.tr})
-            v->pos = nodeToWorld.apply(v->pos);
-    DrawState state;
-    state.texture = m_texture.get();
-    state.blend = m_blend;
-    state.program = getShaderProgram();
-    state.globalZ = getGlobalZOrder();
-    renderer.drawQuads(state, quads.data(), quads.size());
+    // On the stack: drawing thousands of sprites a frame allocates nothing.
+    auto submit = [&](Quad* quads, size_t count) {
+        if (count == 0)
+            return;
+        for (size_t i = 0; i < count; ++i)
+            for (Vertex* v : {&quads[i].bl, &quads[i].br, &quads[i].tl, &quads[i].tr})
+                v->pos = nodeToWorld.apply(v->pos);
+        renderer.drawQuads(drawState(m_texture.get(), m_blend), quads, count);
+    };
+    if (!isNineSlice()) {
+        // The one quad in node space is kept between frames; only its colour
+        // (which follows the parents) and its place are worked out each time.
+        const int tw = m_texture->getPixelsWide(), th = m_texture->getPixelsHigh();
+        if (!m_quadValid || tw != m_quadTexW || th != m_quadTexH) {
+            m_quadCount = static_cast<uint8_t>(fillQuads(&m_quad, true));
+            m_quadTexW = tw;
+            m_quadTexH = th;
+            m_quadValid = true;
+        }
+        if (m_quadCount == 0)
+            return;
+        // Built straight from the kept quad: copying it first and reading the
+        // copy back stalls on store forwarding.
+        auto place = [&](const Vertex& v) { return Vertex{nodeToWorld.apply(v.pos), color, v.u, v.v}; };
+        const Quad quad{place(m_quad.bl), place(m_quad.br), place(m_quad.tl), place(m_quad.tr)};
+        renderer.drawQuads(drawState(m_texture.get(), m_blend), &quad, 1);
+        return;
+    }
+    std::array<Quad, kMaxQuads> quads;
+    submit(quads.data(), fillQuads(quads.data(), false));
 }
 
 } // namespace engine

@@ -82,6 +82,7 @@ public:
     [[nodiscard]] bool isNineSlice() const;
 
     void draw(Renderer& renderer, const AffineTransform& nodeToWorld) override;
+    void setContentSize(const Size& size) override;
 
     // The geometry draw() would submit, in node space (for subclasses and
     // tests); plain gives the one stretched quad even for a nine-slice sprite.
@@ -97,7 +98,10 @@ public:
 private:
     void applyFrame(SpriteFrame* frame);
     void updateDefaultBlend();
-    void appendQuad(std::vector<Quad>& out, Rect node, Rect pixels) const;
+    static constexpr size_t kMaxQuads = 9;
+    // buildQuads into out (room for kMaxQuads); how many it wrote.
+    size_t fillQuads(Quad* out, bool plain) const;
+    void appendQuad(Quad* out, size_t& count, Rect node, Rect pixels, Color4B color) const;
 
     IntrusivePtr<Texture2D> m_texture;
     // What was set, or made on request from a bare texture (dropped when the texture changes).
@@ -111,6 +115,11 @@ private:
     bool m_blendSet = false;
     bool m_flipX = false;
     bool m_flipY = false;
+    // draw()'s node-space quad, valid until the geometry changes.
+    Quad m_quad;
+    bool m_quadValid = false;
+    uint8_t m_quadCount = 0;
+    int m_quadTexW = 0, m_quadTexH = 0;
 };
 
 } // namespace engine

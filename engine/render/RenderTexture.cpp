@@ -91,12 +91,7 @@ void RenderTexture::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
                         static_cast<uint8_t>(c.b * opacity / 255), opacity);
     }
     Quad q = makeRectQuad(nodeToWorld, getContentSize(), color, TextureRows::BottomFirst);
-    DrawState state;
-    state.texture = m_texture.get();
-    state.blend = m_blend;
-    state.program = getShaderProgram();
-    state.globalZ = getGlobalZOrder();
-    renderer.drawQuads(state, &q, 1);
+    renderer.drawQuads(drawState(m_texture.get(), m_blend), &q, 1);
 }
 
 } // namespace engine

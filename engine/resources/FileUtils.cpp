@@ -2,6 +2,8 @@
 
 #include "engine/base/Log.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,10 +37,21 @@ FileUtils::FileUtils() : m_searchPaths{""}
     m_writable = withSlash((fs::temp_directory_path(ec) / "stonewatch").string());
 }
 
-void FileUtils::setResourceRoot(std::string root) { m_root = withSlash(std::move(root)); }
+void FileUtils::forgetFound() const
+{
+    std::lock_guard lock(m_foundMutex);
+    m_found.clear();
+}
+
+void FileUtils::setResourceRoot(std::string root)
+{
+    m_root = withSlash(std::move(root));
+    forgetFound();
+}
 
 void FileUtils::setSearchPaths(std::vector<std::string> paths)
 {
+    forgetFound();
     m_searchPaths = std::move(paths);
     if (m_searchPaths.empty())
         m_searchPaths.push_back("");
@@ -46,6 +59,7 @@ void FileUtils::setSearchPaths(std::vector<std::string> paths)
 
 void FileUtils::addSearchPath(std::string path, bool front)
 {
+    forgetFound();
     if (front)
         m_searchPaths.insert(m_searchPaths.begin(), std::move(path));
     else
@@ -66,11 +80,25 @@ std::string FileUtils::fullPathForFilename(std::string_view filename) const
     std::error_code ec;
     if (isAbsolute(filename))
         return fs::is_regular_file(std::string(filename), ec) ? std::string(filename) : std::string();
+    {
+        std::lock_guard lock(m_foundMutex);
+        if (auto it = m_found.find(std::string(filename)); it != m_found.end())
+            return it->second;
+    }
+    // A folder outside the root may gain the file later, and would then come
+    // first: what is found after (or in) one is not remembered.
+    bool remember = true;
     for (const std::string& searchPath : m_searchPaths) {
+        remember = remember && !isAbsolute(searchPath);
         std::string candidate = resolveDirectory(searchPath);
         candidate.append(filename);
-        if (fs::is_regular_file(candidate, ec))
+        if (fs::is_regular_file(candidate, ec)) {
+            if (remember) {
+                std::lock_guard lock(m_foundMutex);
+                m_found.emplace(std::string(filename), candidate);
+            }
             return candidate;
+        }
     }
     return {};
 }
@@ -89,27 +117,57 @@ bool FileUtils::isDirectoryExist(std::string_view path) const
     return false;
 }
 
+namespace {
+// A regular file in one read, its size asked of the open file; one that grows
+// meanwhile is read on to its end.
+template <class Bytes>
+Bytes readWhole(const std::string& path)
+{
+    Bytes bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return bytes;
+    }
+    const auto size = static_cast<size_t>(info.st_size);
+    bytes.resize(size);
+    size_t got = size == 0 ? 0 : std::fread(bytes.data(), 1, size, file);
+    bytes.resize(got);
+    if (got == size) {
+        char chunk[4096];
+        while (size_t n = std::fread(chunk, 1, sizeof chunk, file))
+            bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    std::fclose(file);
+    return bytes;
+}
+} // namespace
+
+// An absolute path is opened as it is: the read itself says whether it is there.
 std::string FileUtils::getStringFromFile(std::string_view filename) const
 {
-    std::string full = fullPathForFilename(filename);
+    std::string full = isAbsolute(filename) ? std::string(filename) : fullPathForFilename(filename);
     if (full.empty())
         return {};
-    std::ifstream in(full, std::ios::binary);
-    if (!in)
-        return {};
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return readWhole<std::string>(full);
 }
 
 std::vector<uint8_t> FileUtils::getDataFromFile(std::string_view filename) const
 {
-    std::string text = getStringFromFile(filename);
-    return std::vector<uint8_t>(text.begin(), text.end());
+    std::string full = isAbsolute(filename) ? std::string(filename) : fullPathForFilename(filename);
+    if (full.empty())
+        return {};
+    return readWhole<std::vector<uint8_t>>(full);
 }
 
 void FileUtils::setWritablePath(std::string path) { m_writable = withSlash(std::move(path)); }
 
 bool FileUtils::createDirectory(std::string_view path) const
 {
+    forgetFound();
     std::error_code ec;
     fs::create_directories(std::string(path), ec);
     return fs::is_directory(std::string(path), ec);
@@ -117,12 +175,14 @@ bool FileUtils::createDirectory(std::string_view path) const
 
 bool FileUtils::removeFile(std::string_view path) const
 {
+    forgetFound();
     std::error_code ec;
     return fs::remove(std::string(path), ec);
 }
 
 bool FileUtils::writeStringToFile(std::string_view data, std::string_view fullPath) const
 {
+    forgetFound();
     std::ofstream out(std::string(fullPath), std::ios::binary | std::ios::trunc);
     if (!out) {
         log("cannot open file for writing: %.*s", static_cast<int>(fullPath.size()), fullPath.data());

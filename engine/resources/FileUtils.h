@@ -4,8 +4,10 @@
 // absolute paths are used as they are.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -43,10 +45,16 @@ public:
 private:
     FileUtils();
     [[nodiscard]] std::string resolveDirectory(const std::string& searchPath) const;
+    void forgetFound() const;
 
     std::string m_root;
     std::vector<std::string> m_searchPaths;
     std::string m_writable;
+    // Files found under the resource root (the game's own content, which does
+    // not change while it runs); cleared when the paths change or this class
+    // writes or removes anything. Misses are not kept: a file may appear.
+    mutable std::mutex m_foundMutex;
+    mutable std::unordered_map<std::string, std::string> m_found;
 };
 
 } // namespace engine

@@ -1,7 +1,7 @@
 #include "engine/scene/Director.h"
 
 #include "engine/base/Ref.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -13,7 +13,7 @@ Director& Director::shared()
     return *instance;
 }
 
-Director::Director() : m_renderer(std::make_unique<Renderer>()), m_view(make_intrusive<View>())
+Director::Director() : m_renderer(std::make_unique<NullRenderer>()), m_view(make_intrusive<View>())
 {
     m_scheduler.scheduleUpdate(&m_actions, -0x7fffffff, false, [this](float dt) { m_actions.update(dt); });
 }
@@ -27,7 +27,7 @@ Size Director::getWinSize() const
 
 void Director::setRenderer(std::unique_ptr<Renderer> renderer)
 {
-    m_renderer = renderer ? std::move(renderer) : std::make_unique<Renderer>();
+    m_renderer = renderer ? std::move(renderer) : std::make_unique<NullRenderer>();
 }
 
 Renderer& Director::getRenderer() { return *m_renderer; }

@@ -51,8 +51,16 @@ void Node::addChild(Node* child, int localZOrder, std::string_view name)
 
 void Node::addChild(Node* child, int localZOrder)
 {
-    if (!child || child == this)
+    if (!child)
         return;
+    for (const Node* n = this; n; n = n->m_parent) {
+        if (n == child) {
+            // A node inside its own subtree would make the tree a loop.
+            log("Node: cannot add [%s] to [%s]: it is that node or one of its ancestors", child->m_name.c_str(),
+                m_name.c_str());
+            return;
+        }
+    }
     if (child->m_parent) {
         // A node has one parent; moving it is the caller's job.
         log("Node: cannot add [%s] to [%s]: it already has a parent [%s]", child->m_name.c_str(), m_name.c_str(),
@@ -62,7 +70,6 @@ void Node::addChild(Node* child, int localZOrder)
     insertChild(child, localZOrder);
     if (m_running) {
         // The child's enter callbacks may remove it again.
-        IntrusivePtr<Node> keep(child);
         child->onEnter();
         if (child->m_parent == this)
             child->onEnterTransitionDidFinish();
@@ -83,7 +90,6 @@ void Node::detachChild(Node* child, size_t index, bool cleanup)
     // An exit callback that removes the child again: the removal under way finishes the job.
     if (child->m_detaching)
         return;
-    IntrusivePtr<Node> keep(child);
     child->m_detaching = true;
     if (m_running)
         child->onExit();
@@ -98,6 +104,7 @@ void Node::detachChild(Node* child, size_t index, bool cleanup)
         index = static_cast<size_t>(it - m_children.begin());
     }
     child->setParent(nullptr);
+    releaseAtFrameEnd(m_children[index]);
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -140,6 +147,8 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
             child->cleanup();
         child->setParent(nullptr);
     }
+    for (auto& child : children)
+        releaseAtFrameEnd(child);
 }
 
 void Node::reorderChild(Node* child, int localZOrder)
@@ -204,37 +213,74 @@ Scene* Node::getScene() const
 
 // ---------------------------------------------------------------- transform
 
-void Node::setPosition(const Vec2& pos) { m_position = pos; }
-void Node::setAnchorPoint(const Vec2& anchor) { m_anchor = anchor; }
-void Node::setIgnoreAnchorPointForPosition(bool ignore) { m_ignoreAnchor = ignore; }
-void Node::setContentSize(const Size& size) { m_contentSize = size; }
+// Every setter of what the transform is made of marks it for rebuilding.
+void Node::setPosition(const Vec2& pos)
+{
+    m_position = pos;
+    m_transformDirty = true;
+}
+void Node::setAnchorPoint(const Vec2& anchor)
+{
+    m_anchor = anchor;
+    m_transformDirty = true;
+}
+void Node::setIgnoreAnchorPointForPosition(bool ignore)
+{
+    m_ignoreAnchor = ignore;
+    m_transformDirty = true;
+}
+void Node::setContentSize(const Size& size)
+{
+    m_contentSize = size;
+    m_transformDirty = true;
+}
 void Node::setScale(float sx, float sy)
 {
     m_scaleX = sx;
     m_scaleY = sy;
+    m_transformDirty = true;
 }
-void Node::setRotation(float degrees) { m_rotation = degrees; }
-void Node::setSkewX(float degrees) { m_skewX = degrees; }
-void Node::setSkewY(float degrees) { m_skewY = degrees; }
+void Node::setRotation(float degrees)
+{
+    m_rotation = degrees;
+    m_transformDirty = true;
+}
+void Node::setSkewX(float degrees)
+{
+    m_skewX = degrees;
+    m_transformDirty = true;
+}
+void Node::setSkewY(float degrees)
+{
+    m_skewY = degrees;
+    m_transformDirty = true;
+}
 
 Vec2 Node::getAnchorPointInPoints() const
 {
     return Vec2(m_anchor.x * m_contentSize.width, m_anchor.y * m_contentSize.height);
 }
 
-AffineTransform Node::getNodeToParentTransform() const
+const AffineTransform& Node::getNodeToParentTransform() const
 {
+    if (!m_transformDirty)
+        return m_transform;
+    m_transformDirty = false;
     // parent = T(position) * R(clockwise) * K(skew) * S(scale) * T(-anchor)
-    float rad = degreesToRadians(m_rotation);
-    float cr = std::cos(rad), sr = std::sin(rad);
-    float kx = std::tan(degreesToRadians(m_skewX)), ky = std::tan(degreesToRadians(m_skewY));
-    float m00 = cr * m_scaleX + sr * ky * m_scaleX;
-    float m01 = cr * kx * m_scaleY + sr * m_scaleY;
-    float m10 = -sr * m_scaleX + cr * ky * m_scaleX;
-    float m11 = -sr * kx * m_scaleY + cr * m_scaleY;
+    float m00 = m_scaleX, m01 = 0, m10 = 0, m11 = m_scaleY;
+    // Most nodes are neither turned nor skewed: no trigonometry for them.
+    if (m_rotation != 0 || m_skewX != 0 || m_skewY != 0) {
+        float rad = degreesToRadians(m_rotation);
+        float cr = std::cos(rad), sr = std::sin(rad);
+        float kx = std::tan(degreesToRadians(m_skewX)), ky = std::tan(degreesToRadians(m_skewY));
+        m00 = cr * m_scaleX + sr * ky * m_scaleX;
+        m01 = cr * kx * m_scaleY + sr * m_scaleY;
+        m10 = -sr * m_scaleX + cr * ky * m_scaleX;
+        m11 = -sr * kx * m_scaleY + cr * m_scaleY;
+    }
     Vec2 ap = getAnchorPointInPoints();
     Vec2 origin = m_ignoreAnchor ? m_position + ap : m_position;
-    AffineTransform t;
+    AffineTransform& t = m_transform;
     t.a = m00;
     t.c = m01;
     t.b = m10;
@@ -303,10 +349,19 @@ void Node::setShaderProgram(ShaderProgram* program) { m_program = program; }
 
 // ---------------------------------------------------------------- stage
 
+std::vector<Node*> Node::childrenSnapshot() const
+{
+    sortAllChildren();
+    std::vector<Node*> children;
+    children.reserve(m_children.size());
+    for (const auto& child : m_children)
+        children.push_back(child.get());
+    return children;
+}
+
 void Node::onEnter()
 {
     // Callbacks may remove this node (then it stops entering), replace themselves or add children.
-    IntrusivePtr<Node> keep(this);
     Node* parent = m_parent;
     if (m_onEnterCallback) {
         auto callback = m_onEnterCallback;
@@ -314,8 +369,8 @@ void Node::onEnter()
         if (m_parent != parent)
             return;
     }
-    std::vector<IntrusivePtr<Node>> children = getChildren();
-    for (auto& child : children) {
+    const std::vector<Node*> children = childrenSnapshot();
+    for (Node* child : children) {
         if (child->m_parent == this)
             child->onEnter();
         if (m_parent != parent)
@@ -324,8 +379,7 @@ void Node::onEnter()
     m_running = true;
     resume();
     // Children added while the others entered found this node not yet running.
-    std::vector<IntrusivePtr<Node>> now = getChildren();
-    for (auto& child : now)
+    for (Node* child : childrenSnapshot())
         if (child->m_parent == this && !child->m_running &&
             std::find(children.begin(), children.end(), child) == children.end())
             child->onEnter();
@@ -334,15 +388,13 @@ void Node::onEnter()
 void Node::onExit()
 {
     if (m_onExitCallback) {
-        // The callback may replace itself or remove this node; keep both alive.
-        IntrusivePtr<Node> keep(this);
+        // The callback may replace itself.
         auto callback = m_onExitCallback;
         callback();
     }
     pause();
     m_running = false;
-    std::vector<IntrusivePtr<Node>> children = getChildren();
-    for (auto& child : children)
+    for (Node* child : childrenSnapshot())
         if (child->m_parent == this)
             child->onExit();
 }
@@ -351,8 +403,7 @@ void Node::cleanup()
 {
     stopAllActions();
     unscheduleAllCallbacks();
-    std::vector<IntrusivePtr<Node>> children = m_children;
-    for (auto& child : children)
+    for (Node* child : childrenSnapshot())
         child->cleanup();
 }
 
@@ -378,42 +429,30 @@ size_t Node::getNumberOfRunningActions() const
 
 // ---------------------------------------------------------------- scheduling
 
-namespace {
-// The scheduler holds plain addresses; a callback that removes its own node
-// must not pull the node away while the node's code is still running.
-std::function<void(float)> keepingAlive(Node* node, std::function<void(float)> callback)
-{
-    return [node, callback = std::move(callback)](float dt) {
-        IntrusivePtr<Node> keep(node);
-        callback(dt);
-    };
-}
-} // namespace
-
 void Node::scheduleUpdate(int priority)
 {
     Director::shared().getScheduler().scheduleUpdate(this, priority, !m_running,
-                                                     keepingAlive(this, [this](float dt) { update(dt); }));
+                                                     [this](float dt) { update(dt); });
 }
 
 void Node::unscheduleUpdate() { Director::shared().getScheduler().unscheduleUpdate(this); }
 
 void Node::schedule(std::function<void(float)> callback, float interval, std::string_view key)
 {
-    Director::shared().getScheduler().schedule(keepingAlive(this, std::move(callback)), this, interval, !m_running,
+    Director::shared().getScheduler().schedule(std::move(callback), this, interval, !m_running,
                                                key);
 }
 
 void Node::schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
                     std::string_view key)
 {
-    Director::shared().getScheduler().schedule(keepingAlive(this, std::move(callback)), this, interval, repeat, delay,
+    Director::shared().getScheduler().schedule(std::move(callback), this, interval, repeat, delay,
                                                !m_running, key);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, float delay, std::string_view key)
 {
-    Director::shared().getScheduler().schedule(keepingAlive(this, std::move(callback)), this, 0, 0, delay,
+    Director::shared().getScheduler().schedule(std::move(callback), this, 0, 0, delay,
                                                !m_running, key);
 }
 
@@ -445,17 +484,13 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, bool 
         return;
     AffineTransform world = getNodeToParentTransform().then(parentToWorld);
     sortAllChildren();
-    // Children may be removed while drawing (e.g. by a render texture); keep them alive.
+    // By index: drawing may remove children (a render texture does).
     size_t i = 0;
-    for (; i < m_children.size() && m_children[i]->m_localZ < 0; ++i) {
-        IntrusivePtr<Node> child = m_children[i];
-        child->visit(renderer, world, parentDirty);
-    }
+    for (; i < m_children.size() && m_children[i]->m_localZ < 0; ++i)
+        m_children[i]->visit(renderer, world, parentDirty);
     draw(renderer, world);
-    for (; i < m_children.size(); ++i) {
-        IntrusivePtr<Node> child = m_children[i];
-        child->visit(renderer, world, parentDirty);
-    }
+    for (; i < m_children.size(); ++i)
+        m_children[i]->visit(renderer, world, parentDirty);
 }
 
 } // namespace engine

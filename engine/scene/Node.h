@@ -6,6 +6,7 @@
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/ShaderProgram.h"
 
 #include <functional>
@@ -98,7 +99,7 @@ public:
     [[nodiscard]] float getSkewX() const { return m_skewX; }
     [[nodiscard]] float getSkewY() const { return m_skewY; }
 
-    [[nodiscard]] AffineTransform getNodeToParentTransform() const;
+    [[nodiscard]] const AffineTransform& getNodeToParentTransform() const;
     [[nodiscard]] AffineTransform getParentToNodeTransform() const { return getNodeToParentTransform().inverted(); }
     [[nodiscard]] AffineTransform getNodeToWorldTransform() const;
     [[nodiscard]] AffineTransform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverted(); }
@@ -177,11 +178,19 @@ public:
     virtual void draw(Renderer& renderer, const AffineTransform& nodeToWorld) {}
 
     void sortAllChildren() const;
+    // What this node draws with: its own shader program and global z-order.
+    [[nodiscard]] DrawState drawState(Texture2D* texture, BlendFunc blend) const
+    {
+        return DrawState(texture, blend, m_program.get(), m_globalZ);
+    }
 
 protected:
     void setParent(Node* parent) { m_parent = parent; }
     virtual void insertChild(Node* child, int z);
     void detachChild(Node* child, size_t index, bool cleanup);
+    // The children in draw order as plain pointers: a walk over it survives
+    // the tree changing, as removed children live to the end of the frame.
+    [[nodiscard]] std::vector<Node*> childrenSnapshot() const;
 
     std::vector<IntrusivePtr<Node>> m_children;
 
@@ -201,6 +210,9 @@ private:
     float m_rotation = 0;
     float m_skewX = 0, m_skewY = 0;
     bool m_ignoreAnchor = false;
+    // Built from the above on first use after any of them changed.
+    mutable bool m_transformDirty = true;
+    mutable AffineTransform m_transform;
 
     bool m_visible = true;
     uint8_t m_opacity = 255;

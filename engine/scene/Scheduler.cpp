@@ -32,6 +32,9 @@ void Scheduler::scheduleUpdate(const void* target, int priority, bool paused, Ca
 {
     for (auto& e : m_updates) {
         if (e->target == target && !e->dead) {
+            // The old callback may be the one running now: it goes at the sweep.
+            if (m_updating)
+                m_retired.push_back(std::move(e->callback));
             e->callback = std::move(callback);
             if (e->priority != priority) {
                 e->priority = priority;
@@ -158,10 +161,11 @@ void Scheduler::runMainThreadQueue()
 
 void Scheduler::sweep()
 {
-    if (!m_needsSweep)
+    if (!m_needsSweep && m_retired.empty())
         return;
     std::erase_if(m_updates, [](const auto& e) { return e->dead; });
     std::erase_if(m_timers, [](const auto& t) { return t->dead; });
+    m_retired.clear();
     m_needsSweep = false;
 }
 
@@ -172,7 +176,8 @@ void Scheduler::update(float dt)
     m_updating = true;
 
     // Entries added during this pass wait for the next frame. They may be inserted
-    // anywhere in priority order, so walk a copy; nothing is freed until the sweep.
+    // anywhere in priority order, so walk a copy of the addresses; nothing (not
+    // even a replaced callback) is freed until the sweep.
     std::vector<UpdateEntry*> entries;
     entries.reserve(m_updates.size());
     for (const auto& e : m_updates)
@@ -180,8 +185,7 @@ void Scheduler::update(float dt)
     for (UpdateEntry* e : entries) {
         if (e->dead || isTargetPaused(e->target))
             continue;
-        Callback callback = e->callback; // the entry may be replaced while it runs
-        callback(dt);
+        e->callback(dt);
     }
 
     size_t timerCount = m_timers.size();
@@ -195,24 +199,22 @@ void Scheduler::update(float dt)
                 continue;
             t->elapsed -= t->delay;
             t->delayDone = true;
-            Callback callback = t->callback;
             ++t->timesExecuted;
             if (t->repeat != kRepeatForever && t->timesExecuted > t->repeat) {
                 t->dead = true;
                 m_needsSweep = true;
             }
-            callback(t->delay > 0 ? t->delay : dt);
+            t->callback(t->delay > 0 ? t->delay : dt);
             continue;
         }
         if (t->interval <= 0) {
-            Callback callback = t->callback;
             ++t->timesExecuted;
             if (t->repeat != kRepeatForever && t->timesExecuted > t->repeat) {
                 t->dead = true;
                 m_needsSweep = true;
             }
             t->elapsed = 0;
-            callback(dt);
+            t->callback(dt);
             continue;
         }
         // Catch up when a long frame covers several intervals; a callback may remove its own timer.
@@ -225,8 +227,7 @@ void Scheduler::update(float dt)
                 t->dead = true;
                 m_needsSweep = true;
             }
-            Callback callback = t->callback;
-            callback(t->interval);
+            t->callback(t->interval);
         }
     }
 

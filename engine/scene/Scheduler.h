@@ -68,6 +68,7 @@ private:
     std::vector<std::unique_ptr<UpdateEntry>> m_updates;
     std::vector<std::unique_ptr<Timer>> m_timers;
     std::vector<const void*> m_pausedTargets;
+    std::vector<Callback> m_retired;
     bool m_updating = false;
     bool m_needsSweep = false;
     uint64_t m_sequence = 0;

@@ -148,13 +148,10 @@ void Picture::draw(Renderer& renderer, const Rect& target, const AffineTransform
     appendQuads(quads, target, nodeToWorld, color, crop);
     if (quads.empty())
         return;
-    DrawState state;
-    state.texture = m_frame->getTexture();
-    state.blend = state.texture && state.texture->hasPremultipliedAlpha() ? BlendFunc::alphaPremultiplied()
-                                                                          : BlendFunc::alphaNonPremultiplied();
-    state.globalZ = owner.getGlobalZOrder();
-    state.program = owner.getShaderProgram();
-    renderer.drawQuads(state, quads.data(), quads.size());
+    Texture2D* texture = m_frame->getTexture();
+    const BlendFunc blend = texture && texture->hasPremultipliedAlpha() ? BlendFunc::alphaPremultiplied()
+                                                                        : BlendFunc::alphaNonPremultiplied();
+    renderer.drawQuads(owner.drawState(texture, blend), quads.data(), quads.size());
 }
 
 } // namespace engine::ui

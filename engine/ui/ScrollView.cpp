@@ -205,10 +205,8 @@ void ScrollView::startBounceBack()
 
 // ---------------------------------------------------------------- touches
 
-// Listeners called from here may remove the view; each handler keeps it alive to the end.
 bool ScrollView::onTouchBegan(Touch* touch, Event* event)
 {
-    IntrusivePtr<ScrollView> keep(this);
     if (!Layout::onTouchBegan(touch, event))
         return false;
     handlePress(touch);
@@ -217,28 +215,24 @@ bool ScrollView::onTouchBegan(Touch* touch, Event* event)
 
 void ScrollView::onTouchMoved(Touch* touch, Event* event)
 {
-    IntrusivePtr<ScrollView> keep(this);
     Layout::onTouchMoved(touch, event);
     handleMove(touch);
 }
 
 void ScrollView::onTouchEnded(Touch* touch, Event* event)
 {
-    IntrusivePtr<ScrollView> keep(this);
     Layout::onTouchEnded(touch, event);
     handleRelease(touch);
 }
 
 void ScrollView::onTouchCancelled(Touch* touch, Event* event)
 {
-    IntrusivePtr<ScrollView> keep(this);
     Layout::onTouchCancelled(touch, event);
     handleRelease(touch);
 }
 
 void ScrollView::interceptTouchEvent(TouchEventType type, Widget* sender, Touch* touch)
 {
-    IntrusivePtr<ScrollView> keep(this);
     switch (type) {
     case TouchEventType::Began:
         handlePress(touch);
@@ -357,7 +351,6 @@ Vec2 ScrollView::releaseVelocity() const
 
 void ScrollView::update(float dt)
 {
-    IntrusivePtr<ScrollView> keep(this);
     m_clock += dt;
     if (m_autoScroll) {
         m_autoElapsed += dt;
@@ -407,8 +400,7 @@ void ScrollView::stepInertia(float dt)
 void ScrollView::emit(EventType type)
 {
     if (m_eventCallback) {
-        IntrusivePtr<ScrollView> keep(this);
-        m_eventCallback(this, type);
+            m_eventCallback(this, type);
     }
 }
 
@@ -478,10 +470,8 @@ void ScrollView::drawScrollBars(Renderer& renderer, const AffineTransform& nodeT
     }
     if (count == 0)
         return;
-    DrawState state;
-    state.blend = BlendFunc::alphaNonPremultiplied();
-    state.globalZ = getGlobalZOrder();
-    renderer.drawQuads(state, quads, count);
+    renderer.drawQuads(DrawState(nullptr, BlendFunc::alphaNonPremultiplied(), nullptr, getGlobalZOrder()), quads,
+                       count);
 }
 
 } // namespace engine::ui

@@ -125,8 +125,6 @@ void Slider::emit(EventType type)
 
 bool Slider::onTouchBegan(Touch* touch, Event* event)
 {
-    // The touch listener inside may remove the slider.
-    IntrusivePtr<Slider> keep(this);
     if (!Widget::onTouchBegan(touch, event))
         return false;
     emit(EventType::SlideBallDown);
@@ -138,7 +136,6 @@ void Slider::onTouchMoved(Touch* touch, Event* event)
 {
     if (!isHeldTouch(touch))
         return;
-    IntrusivePtr<Slider> keep(this);
     Widget::onTouchMoved(touch, event);
     // Disabled (or taken off stage) mid-drag: the ball stays where it is.
     if (isEnabled() && isRunning())
@@ -149,7 +146,6 @@ void Slider::onTouchEnded(Touch* touch, Event* event)
 {
     if (!isHeldTouch(touch))
         return;
-    IntrusivePtr<Slider> keep(this);
     Widget::onTouchEnded(touch, event);
     emit(EventType::SlideBallUp);
 }
@@ -158,7 +154,6 @@ void Slider::onTouchCancelled(Touch* touch, Event* event)
 {
     if (!isHeldTouch(touch))
         return;
-    IntrusivePtr<Slider> keep(this);
     Widget::onTouchCancelled(touch, event);
     emit(EventType::SlideBallCancel);
 }

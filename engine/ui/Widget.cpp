@@ -138,8 +138,6 @@ bool Widget::onTouchBegan(Touch* touch, Event*)
         return false;
     m_touchBegan = at;
     m_heldTouch = touch;
-    // Listeners may remove the widget.
-    IntrusivePtr<Widget> keep(this);
     setHighlighted(true);
     propagateTouchEvent(TouchEventType::Began, touch);
     if (m_touchCallback)
@@ -151,7 +149,6 @@ void Widget::onTouchMoved(Touch* touch, Event*)
 {
     if (!isHeldTouch(touch))
         return;
-    IntrusivePtr<Widget> keep(this);
     m_touchMoved = touch->getLocation();
     setHighlighted(hitTest(m_touchMoved));
     propagateTouchEvent(TouchEventType::Moved, touch);
@@ -164,7 +161,6 @@ void Widget::onTouchEnded(Touch* touch, Event*)
     if (!isHeldTouch(touch))
         return;
     m_heldTouch = nullptr;
-    IntrusivePtr<Widget> keep(this);
     m_touchEnded = touch->getLocation();
     propagateTouchEvent(TouchEventType::Ended, touch);
     bool highlighted = m_highlighted;
@@ -182,7 +178,6 @@ void Widget::onTouchCancelled(Touch* touch, Event*)
     if (!isHeldTouch(touch))
         return;
     m_heldTouch = nullptr;
-    IntrusivePtr<Widget> keep(this);
     setHighlighted(false);
     propagateTouchEvent(TouchEventType::Canceled, touch);
     cancelUpEvent();

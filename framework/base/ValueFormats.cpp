@@ -26,6 +26,13 @@ float parseNumber(std::string_view text)
 {
     if (text.empty())
         return 0;
+    // Plain decimals (nearly every value in a file) without a copy; strtof
+    // keeps the last word on the rest (spaces, a sign, hex, inf, overflow).
+    const char* end = text.data() + text.size();
+    float value = 0;
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error == std::errc() && (stop == end || (*stop != 'x' && *stop != 'X')))
+        return value;
     std::string copy(text);
     return std::strtof(copy.c_str(), nullptr);
 }
@@ -97,8 +104,12 @@ int strToInt(std::string_view text)
 {
     if (text.empty())
         return 0;
-    std::string copy(text);
-    long long value = std::strtoll(copy.c_str(), nullptr, 10);
+    long long value = 0;
+    // As for numbers above: strtoll only for what from_chars does not take.
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) {
+        std::string copy(text);
+        value = std::strtoll(copy.c_str(), nullptr, 10);
+    }
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 

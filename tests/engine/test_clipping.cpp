@@ -1,6 +1,6 @@
 #include "engine/nodes/ClippingRectangleNode.h"
 #include "engine/scene/Scene.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/NullRenderer.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ using namespace engine;
 namespace {
 
 // Writes down scissor pushes, pops and draws in order.
-struct EventRecorder : Renderer {
+struct EventRecorder : NullRenderer {
     std::vector<std::string> events;
     std::vector<Rect> scissors;
     void drawQuads(const DrawState&, const Quad*, size_t) override { events.emplace_back("draw"); }

@@ -1,5 +1,5 @@
 #include "engine/nodes/DrawNode.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/NullRenderer.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ using namespace engine;
 
 namespace {
 
-struct TriangleRecorder : Renderer {
+struct TriangleRecorder : NullRenderer {
     int calls = 0;
     DrawState state;
     std::vector<Vertex> vertices;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 using engine::FileUtils;
@@ -37,4 +38,33 @@ TEST_F(Files, SearchPathsAreTriedInOrder)
     EXPECT_EQ(files.getStringFromFile(root + "ru/ini/a.xml"), "localised");
     EXPECT_TRUE(files.removeFile(root + "ru/ini/a.xml"));
     EXPECT_FALSE(files.isFileExist(root + "ru/ini/a.xml"));
+}
+
+TEST_F(Files, RepeatedLookupsStillSeeFilesComeAndGo)
+{
+    namespace fs = std::filesystem;
+    std::string root = writableDir() + "root/", outside = writableDir() + "outside/";
+    fs::create_directories(root + "ini");
+    fs::create_directories(outside + "ini");
+    auto& files = FileUtils::shared();
+    files.writeStringToFile("content", root + "ini/a.xml");
+    files.setResourceRoot(root);
+    files.setSearchPaths({outside, ""});
+    EXPECT_EQ(files.getStringFromFile("ini/a.xml"), "content");
+    EXPECT_EQ(files.getStringFromFile("ini/a.xml"), "content");
+
+    // A folder outside the content gains the file: it comes first from now on.
+    {
+        std::FILE* f = std::fopen((outside + "ini/a.xml").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("outside", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(files.getStringFromFile("ini/a.xml"), "outside");
+
+    files.setSearchPaths({""});
+    EXPECT_TRUE(files.isFileExist("ini/a.xml"));
+    EXPECT_TRUE(files.removeFile(root + "ini/a.xml"));
+    EXPECT_FALSE(files.isFileExist("ini/a.xml"));
+    EXPECT_EQ(files.getStringFromFile("ini/a.xml"), "");
 }

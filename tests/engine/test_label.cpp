@@ -1,5 +1,5 @@
 #include "engine/nodes/Label.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/NullRenderer.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@ using namespace engine;
 
 namespace {
 
-struct QuadRecorder : Renderer {
+struct QuadRecorder : NullRenderer {
     struct Call {
         DrawState state;
         std::vector<Quad> quads;

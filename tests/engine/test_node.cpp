@@ -171,6 +171,8 @@ TEST_F(NodeTree, LookupAndRemovalByNameAndTag)
     root->removeChildByTag(7);
     root->removeChildByName("a");
     EXPECT_EQ(root->getChildrenCount(), 0u);
+    // The tree's reference goes at the end of the frame.
+    stepFrames(1);
     EXPECT_EQ(a->referenceCount(), 1u);
 }
 
@@ -311,4 +313,93 @@ TEST_F(NodeTree, AddingANodeThatHasAParentIsRefusedWithALogLine)
     EXPECT_EQ(child->getParent(), first.get());
     EXPECT_EQ(second->getChildrenCount(), 0u);
     EXPECT_TRUE(logs.contains("cannot add [child] to [second]: it already has a parent [first]"));
+}
+
+TEST_F(NodeTree, AddingANodeIntoItsOwnSubtreeIsRefusedWithALogLine)
+{
+    auto root = Node::create();
+    root->setName("root");
+    auto middle = Node::create();
+    middle->setName("middle");
+    auto leaf = Node::create();
+    leaf->setName("leaf");
+    root->addChild(middle.get());
+    middle->addChild(leaf.get());
+    struct Case {
+        Node* parent;
+        Node* child;
+        const char* line;
+    };
+    const Case cases[] = {
+        {leaf.get(), leaf.get(), "cannot add [leaf] to [leaf]: it is that node or one of its ancestors"},
+        {leaf.get(), root.get(), "cannot add [root] to [leaf]: it is that node or one of its ancestors"},
+        {middle.get(), root.get(), "cannot add [root] to [middle]: it is that node or one of its ancestors"},
+    };
+    for (const Case& c : cases) {
+        logs.clear();
+        c.parent->addChild(c.child);
+        EXPECT_TRUE(logs.contains(c.line)) << c.line;
+    }
+    EXPECT_EQ(root->getParent(), nullptr);
+    EXPECT_EQ(leaf->getChildrenCount(), 0u);
+    EXPECT_EQ(middle->getChildrenCount(), 1u);
+}
+
+namespace {
+class DeathWatch : public Node {
+public:
+    explicit DeathWatch(bool* gone) : m_gone(gone) {}
+    ~DeathWatch() override { *m_gone = true; }
+
+private:
+    bool* m_gone;
+};
+} // namespace
+
+TEST_F(NodeTree, ARemovedNodeLeavesAtOnceAndIsReleasedAtTheEndOfTheFrame)
+{
+    Scene* scene = runEmptyScene();
+    bool gone = false;
+    auto node = make_intrusive<DeathWatch>(&gone);
+    scene->addChild(node.get());
+    Node* raw = node.get();
+    node = nullptr; // the scene holds the only reference
+    raw->removeFromParent();
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(raw->getParent(), nullptr);
+    stepFrames(1);
+    EXPECT_TRUE(gone);
+}
+
+TEST_F(NodeTree, TheTransformFollowsEveryChangeAfterItWasFirstUsed)
+{
+    struct Case {
+        const char* what;
+        void (*change)(Node&);
+    };
+    const Case cases[] = {
+        {"position", [](Node& n) { n.setPosition(30, -4); }},
+        {"anchor", [](Node& n) { n.setAnchorPoint(Vec2(0.25f, 1)); }},
+        {"size", [](Node& n) { n.setContentSize(Size(80, 10)); }},
+        {"scale", [](Node& n) { n.setScale(2, 0.5f); }},
+        {"rotation", [](Node& n) { n.setRotation(30); }},
+        {"skew x", [](Node& n) { n.setSkewX(10); }},
+        {"skew y", [](Node& n) { n.setSkewY(-15); }},
+        {"anchor ignored", [](Node& n) { n.setIgnoreAnchorPointForPosition(true); }},
+    };
+    auto prepare = [](Node& n) {
+        n.setContentSize(Size(40, 20));
+        n.setAnchorPoint(Vec2(0.5f, 0.5f));
+        n.setPosition(100, 50);
+    };
+    for (const Case& c : cases) {
+        auto used = Node::create(), fresh = Node::create();
+        prepare(*used);
+        prepare(*fresh);
+        (void)used->getNodeToParentTransform();
+        c.change(*used);
+        c.change(*fresh);
+        EXPECT_TRUE(used->getNodeToParentTransform().fuzzyEquals(fresh->getNodeToParentTransform())) << c.what;
+    }
 }

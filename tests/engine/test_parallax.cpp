@@ -1,5 +1,5 @@
 #include "engine/nodes/ParallaxNode.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/NullRenderer.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ TEST_F(ParallaxTest, ChildrenMoveByTheirRatio)
         {Vec2(100, 40), Vec2(60, 20), Vec2(200, 40)},
         {Vec2(-50, 0), Vec2(-15, 20), Vec2(-100, 0)},
     };
-    Renderer renderer;
+    NullRenderer renderer;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position.x);
         parallax->setPosition(c.position);

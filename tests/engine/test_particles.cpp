@@ -1,6 +1,6 @@
 #include "engine/base/Random.h"
 #include "engine/nodes/ParticleSystem.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/resources/PropertyList.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -13,14 +13,14 @@ using namespace engine;
 namespace {
 
 // Keeps the quads of the last frame.
-class QuadRecorder : public Renderer {
+class QuadRecorder : public NullRenderer {
 public:
     void beginFrame(Size, Rect, Size) override { quads.clear(); }
     void drawQuads(const DrawState& s, const Quad* q, size_t count) override
     {
         state = s;
         quads.insert(quads.end(), q, q + count);
-        Renderer::drawQuads(s, q, count);
+        NullRenderer::drawQuads(s, q, count);
     }
     std::vector<Quad> quads;
     DrawState state;

@@ -1,5 +1,5 @@
 #include "engine/nodes/ProgressTimer.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "tests/support/Headless.h"
 
@@ -11,7 +11,7 @@ using namespace engine;
 
 namespace {
 
-struct Recorder : Renderer {
+struct Recorder : NullRenderer {
     std::vector<Quad> quads;
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;

@@ -1,5 +1,5 @@
 #include "engine/nodes/Sprite.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace engine;
 
 namespace {
 
 // Keeps every quad submitted, in world space, with the state it came with.
-struct QuadRecorder : Renderer {
+struct QuadRecorder : NullRenderer {
     struct Call {
         DrawState state;
         std::vector<Quad> quads;
@@ -221,4 +223,36 @@ TEST_F(SpriteTest, BlendFollowsTheTextureUntilSet)
     sprite->setTexture(dataPath("nodes/pic.png"));
     EXPECT_EQ(sprite->getBlendFunc(), BlendFunc::additive());
     EXPECT_EQ(sprite->vertexColor(), Color4B(255, 255, 255, 128));
+}
+
+TEST_F(SpriteTest, WhatIsDrawnFollowsEveryChangeMadeAfterTheFirstFrame)
+{
+    auto sprite = Sprite::createWithSpriteFrame(frames.getSpriteFrameByName("rot.png").get());
+    struct Case {
+        const char* what;
+        std::function<void(Sprite&)> change;
+    };
+    const Case cases[] = {
+        {"flipped", [](Sprite& s) { s.setFlippedX(true); }},
+        {"resized", [](Sprite& s) { s.setContentSize(Size(40, 30)); }},
+        {"another rectangle", [](Sprite& s) { s.setTextureRect(Rect(0, 0, 8, 8)); }},
+        {"another frame", [&](Sprite& s) { s.setSpriteFrame(frames.getSpriteFrameByName("rot.png").get()); }},
+        {"dimmed", [](Sprite& s) { s.setOpacity(100); }},
+        {"tinted", [](Sprite& s) { s.setColor(Color3B(10, 20, 30)); }},
+    };
+    for (const Case& c : cases) {
+        QuadRecorder recorder;
+        sprite->draw(recorder, AffineTransform::identity());
+        c.change(*sprite);
+        sprite->draw(recorder, AffineTransform::identity());
+        ASSERT_EQ(recorder.calls.size(), 2u) << c.what;
+        std::vector<Quad> expected = sprite->buildQuads();
+        ASSERT_EQ(recorder.calls[1].quads.size(), expected.size()) << c.what;
+        const Quad& got = recorder.calls[1].quads[0];
+        const Quad& want = expected[0];
+        for (auto [g, w] : {std::pair{&got.bl, &want.bl}, {&got.br, &want.br}, {&got.tl, &want.tl}, {&got.tr, &want.tr}}) {
+            expectVertex(*g, w->pos, w->u, w->v);
+            EXPECT_EQ(g->color, w->color) << c.what;
+        }
+    }
 }

@@ -1,3 +1,4 @@
+#include "engine/render/NullRenderer.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Director.h"
@@ -16,7 +17,7 @@ namespace {
 
 using sw_test::Finger;
 
-struct BarRecorder : Renderer {
+struct BarRecorder : NullRenderer {
     void beginFrame(Size, Rect, Size) override { quads.clear(); }
     void drawQuads(const DrawState& s, const Quad* q, size_t n) override
     {

@@ -1,3 +1,4 @@
+#include "engine/render/NullRenderer.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
 #include "engine/nodes/Label.h"
@@ -23,7 +24,7 @@ namespace {
 using sw_test::Finger;
 using sw_test::tap;
 
-struct Recorder : Renderer {
+struct Recorder : NullRenderer {
     struct Batch {
         DrawState state;
         std::vector<Quad> quads;

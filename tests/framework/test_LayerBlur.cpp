@@ -1,7 +1,7 @@
 // Layer blur: a snapshot of the layer, blurred further for ten frames, and
 // never drawn from a texture into that same texture.
 #include "engine/render/RenderTexture.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "framework/LayerBlur.h"
@@ -26,7 +26,7 @@ public:
 };
 
 // Per frame: the offscreen passes, and what each draw read and wrote.
-class PassRecorder : public Renderer {
+class PassRecorder : public NullRenderer {
 public:
     struct Draw {
         Texture2D* read;
@@ -38,7 +38,7 @@ public:
     };
     void drawQuads(const DrawState& state, const Quad* quads, size_t count) override
     {
-        Renderer::drawQuads(state, quads, count);
+        NullRenderer::drawQuads(state, quads, count);
         draws.push_back({state.texture, targets.empty() ? nullptr : targets.back()});
     }
     void beginRenderTexture(RenderTexture* target, Color4F clear, bool doClear) override

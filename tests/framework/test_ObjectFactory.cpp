@@ -75,7 +75,7 @@ TEST_F(ObjectFactory, BuildsBookedTypes)
     ASSERT_TRUE(object);
     EXPECT_NE(dynamic_cast<Widget*>(object.get()), nullptr);
     EXPECT_NE(factory.build("test_widget"), object); // a new object each time
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
 }
 
 TEST_F(ObjectFactory, NamesAreCaseSensitiveAndUnknownNamesAreLogged)
@@ -106,7 +106,7 @@ TEST_F(ObjectFactory, TypedBuildYieldsNoneForAnotherType)
     EXPECT_FALSE(factory.build<Widget>("test_gadget"));
     EXPECT_TRUE(factory.build<Gadget>("test_gadget"));
     EXPECT_TRUE(factory.build<Widget>("test_fancy")); // a base class is fine
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
     EXPECT_FALSE(factory.build<Widget>("test_missing"));
     EXPECT_EQ(lines.size(), 1u);
 }
@@ -115,7 +115,7 @@ TEST_F(ObjectFactory, FailedInitialisationYieldsNoneSilently)
 {
     factory.book<Broken>("test_broken");
     EXPECT_FALSE(factory.build("test_broken"));
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
 }
 
 TEST_F(ObjectFactory, PointerCreatorPassesNone)
@@ -144,7 +144,7 @@ TEST_F(ObjectFactory, BuiltInEngineKinds)
     EXPECT_EQ(dynamic_cast<engine::Layer*>(node.get()), nullptr);
     EXPECT_TRUE(factory.build<engine::Layer>("layer"));
     EXPECT_FALSE(factory.build<engine::Layer>("node"));
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
     EXPECT_FALSE(factory.build("Node"));
     EXPECT_EQ(lines, (std::vector<std::string>{"kxObjectFactory say: type [Node] not registred"}));
 }
@@ -189,7 +189,7 @@ TEST_F(ObjectFactory, FrameworkNamesBuildTheirExactClasses)
         ASSERT_TRUE(object) << c.name;
         EXPECT_EQ(std::type_index(typeid(*object)), c.type) << c.name;
     }
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
     // The progress timer comes with its (empty) sprite.
     auto timer = factory.build<engine::ProgressTimer>("progresstimer");
     ASSERT_TRUE(timer);

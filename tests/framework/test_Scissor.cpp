@@ -1,6 +1,6 @@
 // The clipping layer: where children go, the order and clipping of drawing
 // (including a clipping layer inside another), and the hit test it uses.
-#include "engine/render/Renderer.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/scene/Scene.h"
 #include "framework/Scissor.h"
 #include "framework/checkPointInNode.h"
@@ -39,7 +39,7 @@ public:
 };
 
 // Records what was drawn and under which scissor box.
-class RecordingRenderer : public Renderer {
+class RecordingRenderer : public NullRenderer {
 public:
     struct Draw {
         std::string who;
@@ -47,7 +47,7 @@ public:
     };
     void drawQuads(const DrawState& state, const Quad* quads, size_t count) override
     {
-        Renderer::drawQuads(state, quads, count);
+        NullRenderer::drawQuads(state, quads, count);
         draws.push_back({Box::drawnBy, boxes.empty() ? std::nullopt : std::optional<Rect>(boxes.back())});
     }
     void pushScissor(const Rect& rect, float) override

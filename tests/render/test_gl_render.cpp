@@ -6,6 +6,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/ShaderCache.h"
 #include "engine/resources/FileUtils.h"
+#include "engine/resources/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "tests/render/OffscreenGL.h"
@@ -224,7 +225,28 @@ TEST_F(GLRender, TexturesShowTheirTopRowAtTheTop)
     EXPECT_EQ(pixelAt(image, 10, 10), kBlue);
     EXPECT_EQ(pixelAt(image, 90, 10), kWhite);
     EXPECT_NE(texture->getGLName(), 0u);
-    EXPECT_NE(texture->getImage(), nullptr) << "pixels are kept for a rebuilt context";
+}
+
+TEST_F(GLRender, PixelsOutliveTheUploadOnlyWhereSomethingNeedsThem)
+{
+    struct Case {
+        const char* what;
+        bool contextCanBeLost, keepPixels, kept;
+    } cases[] = {
+        {"desktop: the GPU's copy is the only one", false, false, false},
+        {"a texture that asks to keep them", false, true, true},
+        {"a context that can be lost", true, false, true},
+    };
+    for (const Case& c : cases) {
+        gl->setContextCanBeLost(c.contextCanBeLost);
+        auto texture = sw_test::makeTexture(1, 1, {kGreen});
+        texture->setKeepPixels(c.keepPixels);
+        QuadNode* quad = add(Rect(0, 0, 200, 100), kWhite);
+        quad->texture = texture;
+        EXPECT_EQ(pixelAt(frame(), 100, 50), kGreen) << c.what;
+        EXPECT_EQ(texture->getImage() != nullptr, c.kept) << c.what;
+        quad->removeFromParent();
+    }
 }
 
 TEST_F(GLRender, SpritesShowTheirPictureUpright)
@@ -396,6 +418,7 @@ TEST_F(GLRender, TrianglesWithBadIndicesAreSkipped)
 
 TEST_F(GLRender, RebuiltContextRestoresTexturesAndAnnouncesIt)
 {
+    gl->setContextCanBeLost(true);
     auto texture = sw_test::makeTexture(1, 1, {kGreen});
     add(Rect(0, 0, 200, 100), kWhite)->texture = texture;
     ASSERT_EQ(pixelAt(frame(), 100, 50), kGreen);
@@ -411,6 +434,26 @@ TEST_F(GLRender, RebuiltContextRestoresTexturesAndAnnouncesIt)
     EXPECT_EQ(texture->getGLName(), 0u) << "old handles are forgotten";
     EXPECT_EQ(pixelAt(frame(), 100, 50), kGreen);
     EXPECT_NE(texture->getGLName(), 0u);
+}
+
+TEST_F(GLRender, ADesktopContextRebuiltAnywayRereadsFileTexturesWhosePixelsWent)
+{
+    // Written as a file first, so that the texture is a file texture.
+    const std::string path = writableDir() + "blue.png";
+    ASSERT_TRUE(sw_test::makeTexture(1, 1, {kBlue})->getImage()->saveToPNG(path));
+    IntrusivePtr<Texture2D> texture = TextureCache::shared().addImage(path);
+    ASSERT_NE(texture, nullptr);
+    add(Rect(0, 0, 200, 100), kWhite)->texture = texture;
+    ASSERT_EQ(pixelAt(frame(), 100, 50), kBlue);
+    ASSERT_EQ(texture->getImage(), nullptr);
+
+    SDL_GL_DeleteContext(s_gl.context);
+    s_gl.context = SDL_GL_CreateContext(s_gl.window);
+    ASSERT_NE(s_gl.context, nullptr) << SDL_GetError();
+    ASSERT_TRUE(gl->contextRecreated(loader()));
+    EXPECT_EQ(pixelAt(frame(), 100, 50), kBlue);
+    EXPECT_EQ(texture->getImage(), nullptr) << "read for the upload only";
+    TextureCache::shared().removeTexture(texture.get());
 }
 
 TEST_F(GLRender, ScreenshotSurvivesThePngRoundTrip)

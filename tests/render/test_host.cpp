@@ -90,6 +90,8 @@ TEST_F(Host, BadUsageExitsWithCodeTwoAndSaysWhy)
         {"--frames -3", "needs a whole number"},
         {"--frames 10x", "needs a whole number"},
         {"--seed", "--seed needs a value"},
+        {"--level", "--level needs a value"},
+        {"--level -1", "needs a whole number"},
         {"--headless=yes", "--headless takes no value"},
         {"--demo no-such-demo", "no demo named 'no-such-demo'"},
         {"--screenshot out.png", "--screenshot needs --frames"},
@@ -117,8 +119,19 @@ TEST_F(Host, HelpListsEveryFlagAndTheDemos)
     RunResult r = runGame("--help");
     EXPECT_EQ(r.code, 0);
     for (const char* flag : {"--headless", "--frames", "--seed", "--content", "--data-dir", "--screenshot",
-                             "--fixed-step", "--demo", "--editor", "--help", "render-test"})
+                             "--fixed-step", "--demo", "--editor", "--level", "--help", "render-test"})
         EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
+}
+
+TEST_F(Host, LevelFlagStartsStraightInTheBattle)
+{
+    engine::Image image = screenshot("level.png", "--level 1 --frames 90");
+    ASSERT_FALSE(image.isEmpty());
+    // The battle's pause button, bottom right, in its gold.
+    const Color4B pause = pixelAt(image, image.getWidth() - 60, 84);
+    EXPECT_GT(pause.r, 200) << pause;
+    EXPECT_GT(pause.g, 150) << pause;
+    EXPECT_LT(pause.b, 120) << pause;
 }
 
 TEST_F(Host, WindowOpensAndClosesCleanlyOffscreen)

@@ -1,5 +1,6 @@
 // What the render layer does without a window: programs are sources by name,
 // render textures keep their bookkeeping, and the null renderer counts.
+#include "engine/render/NullRenderer.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/ShaderCache.h"
 #include "engine/scene/Director.h"
@@ -85,6 +86,46 @@ TEST_F(RenderHeadless, BadRenderTextureSizesAreRefused)
 {
     for (int size : {0, -5, Image::kMaxDimension + 1})
         EXPECT_EQ(RenderTexture::create(size, 16), nullptr) << size;
+}
+
+
+TEST_F(RenderHeadless, NullRendererCountsTheDrawCallsABatchingRendererWouldMake)
+{
+    auto atlas = make_intrusive<Texture2D>(), other = make_intrusive<Texture2D>();
+    const DrawState a(atlas.get(), BlendFunc::alphaNonPremultiplied(), nullptr, 0);
+    const DrawState aHigher(atlas.get(), BlendFunc::alphaNonPremultiplied(), nullptr, 5);
+    const DrawState b(other.get(), BlendFunc::alphaNonPremultiplied(), nullptr, 0);
+    const DrawState aAdditive(atlas.get(), BlendFunc::additive(), nullptr, 0);
+    enum Step { A, AHigher, B, AAdditive, Scissor, Nothing };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        uint32_t calls;
+    };
+    const Case cases[] = {
+        {"one atlas", {A, A, AHigher, A}, 1},
+        {"texture changes", {A, B, A}, 3},
+        {"blend changes", {A, AAdditive}, 2},
+        {"clipping breaks the batch", {A, Scissor, A}, 2},
+        {"empty submissions draw nothing", {Nothing, Nothing}, 0},
+    };
+    Quad q{};
+    for (const Case& c : cases) {
+        NullRenderer renderer;
+        renderer.beginFrame(Size(100, 100), Rect(0, 0, 100, 100), Size(100, 100));
+        for (Step step : c.steps) {
+            switch (step) {
+            case A: renderer.drawQuads(a, &q, 1); break;
+            case AHigher: renderer.drawQuads(aHigher, &q, 1); break;
+            case B: renderer.drawQuads(b, &q, 1); break;
+            case AAdditive: renderer.drawQuads(aAdditive, &q, 1); break;
+            case Scissor: renderer.pushScissor(Rect(0, 0, 10, 10), 0); break;
+            case Nothing: renderer.drawQuads(a, &q, 0); break;
+            }
+        }
+        renderer.endFrame();
+        EXPECT_EQ(renderer.drawCallsLastFrame(), c.calls) << c.what;
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // between two layers on a restart.
 #include "tests/screen/ScreenFixture.h"
 
+#include "engine/input/Event.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/nodes/Label.h"
 
 #include <functional>
@@ -131,11 +133,19 @@ TEST_F(ScreenTest, MoneyPopUpsShowEachNonZeroAmountWhereTheMoneyWent)
 
 TEST_F(ScreenTest, TheFastModeRunsTheBattleFasterWithoutLongerSteps)
 {
+    ASSERT_EQ(layer->getWaveIcons().size(), 1u);
+    auto battleTimeOfOneFrame = [this](float frame) {
+        const float before = layer->getWaveIcons()[0].elapsed;
+        stepFrames(1, frame);
+        return layer->getWaveIcons()[0].elapsed - before;
+    };
     layer->menuFastModeEnabled(true);
     EXPECT_FLOAT_EQ(engine::Director::shared().getTimeScale(), 2.5f);
-    EXPECT_FLOAT_EQ(layer->getGameTimeRate(), 2.5f);
+    EXPECT_NEAR(battleTimeOfOneFrame(1.f / 60), 2.5f / 60, 1e-4f) << "a quick frame runs 2.5 times its length";
+    EXPECT_NEAR(battleTimeOfOneFrame(0.1f), 2.5f / 30, 1e-4f) << "a slow frame is cut to a thirtieth, scaled";
     layer->menuFastModeEnabled(false);
     EXPECT_FLOAT_EQ(engine::Director::shared().getTimeScale(), 1.f);
+    EXPECT_NEAR(battleTimeOfOneFrame(0.1f), 1.f / 30, 1e-4f);
 }
 
 TEST(Scroller, KeepsTheMapOverTheWholeScreen)
@@ -164,6 +174,55 @@ TEST(Scroller, KeepsTheMapOverTheWholeScreen)
     const Vec2 mapPoint = (focus - scroller->getScrollPosition()) / scroller->getZoom();
     scroller->zoom(1.4f, focus);
     EXPECT_LT((scroller->getScrollPosition() + mapPoint * scroller->getZoom()).distance(focus), 0.01f);
+}
+
+} // namespace
+} // namespace screen_test
+
+namespace screen_test {
+namespace {
+
+TEST_F(ScreenTest, AnInteractiveDecorationPaysOnceTappedEnoughAndGoes)
+{
+    ASSERT_EQ(layer->getDecorations("stump").size(), 1u);
+    EXPECT_TRUE(layer->getDecorations("nowhere").empty()) << "a decoration without a file is left out";
+    tapMap({600, 200});
+    EXPECT_EQ(money(kScoreSilver), 100);
+    EXPECT_EQ(layer->getDecorations("stump").size(), 1u);
+    tapMap({600, 200});
+    EXPECT_EQ(money(kScoreSilver), 115);
+    EXPECT_TRUE(layer->getDecorations("stump").empty());
+    EXPECT_EQ(UserData::shared().get<int>("questlumberjackcounter", 0), 1);
+    tapMap({600, 200});
+    EXPECT_EQ(money(kScoreSilver), 115);
+}
+
+} // namespace
+} // namespace screen_test
+
+namespace screen_test {
+namespace {
+
+TEST_F(ScreenTest, TheWheelZoomsTheMapAroundThePointer)
+{
+    Scroller* map = layer->getMapLayer();
+    const float before = map->getZoom();
+    const Vec2 pointer = screenOf(kOpenPlace);
+    auto wheel = [&](float y) {
+        engine::EventMouse event(engine::EventMouse::Code::Scroll, pointer);
+        event.setScroll(0, y);
+        engine::Director::shared().getEventDispatcher().dispatchMouseEvent(event);
+        stepFrames(1);
+    };
+    wheel(1);
+    EXPECT_GT(map->getZoom(), before);
+    EXPECT_LT(screenOf(kOpenPlace).distance(pointer), 1.f) << "the place under the pointer stays there";
+    for (int i = 0; i < 20; ++i)
+        wheel(1);
+    EXPECT_FLOAT_EQ(map->getZoom(), 1.5f) << "no closer than the most the map allows";
+    for (int i = 0; i < 40; ++i)
+        wheel(-1);
+    EXPECT_FLOAT_EQ(map->getZoom(), before) << "never so far that the screen shows past the map";
 }
 
 } // namespace

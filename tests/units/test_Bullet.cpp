@@ -252,3 +252,23 @@ TEST_F(BulletTest, LineBulletWithNoSpeedEndsAtOnce)
         told += line.find("Bullet: [ini/units/bullet_line.xml] has no speed") != std::string::npos;
     EXPECT_EQ(told, 1u);
 }
+
+TEST_F(BulletTest, SkyBulletsDrawAboveTheSkyWhateverTheirHeight)
+{
+    struct Case {
+        const char* layer;
+        int expected; // at launch from y 100 and in flight along y 100
+    };
+    const Case cases[] = {{"earth", -100 + 7}, {"sky", 9000 + 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        auto bullet = engine::make_intrusive<Bullet>();
+        bullet->setProperty("unitlayer", c.layer);
+        bullet->setProperty("additionalZorder", "7");
+        ASSERT_TRUE(bullet->init("ini/units/bullet_line.xml", shooter.get(), target, 0, Vec2(100, 100)));
+        EXPECT_EQ(bullet->getLocalZOrder(), c.expected);
+        bullet->update(kFrame);
+        ASSERT_EQ(bullet->currentStateId(), MachineUnit::state_readyfire);
+        EXPECT_EQ(bullet->getLocalZOrder(), c.expected);
+    }
+}

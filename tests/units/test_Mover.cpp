@@ -268,6 +268,9 @@ TEST(Mover, DynamicPointsFollowWhatTheBoardGives)
     mover.update(0.25f);
     EXPECT_TRUE(mover.getPosition().fuzzyEquals({0, 0.5f}));
     setDynamicRouteHook({});
+    // The board that owned the followed point is gone: nothing may read it any more.
+    ASSERT_EQ(mover.getRoute().size(), 1u);
+    EXPECT_EQ(mover.getRoute().front().getDynamic(), Vec2(10, 0));
 
     // With no board a dynamic point is just its own position.
     RoutePoint alone = at(3, 4);
@@ -287,6 +290,20 @@ TEST(Mover, NotifierMayStartAnotherRoute)
     ASSERT_EQ(mover.getRoute().size(), 2u);
     EXPECT_NEAR(mover.getRoute().back().position.x, 60, 2.001f);
     EXPECT_EQ(finishes, 0);
+}
+
+TEST(Mover, NotifierMayEmptyTheRouteItWalks)
+{
+    Mover mover;
+    mover.setVelocity(400);
+    walk(mover, {at(0, 0), at(1, 0, 1, 5, "end here"), at(2, 0)});
+    int finishes = 0;
+    mover.setOnFinish([&] { ++finishes; });
+    mover.setTrigerNotifier([&](const std::string&) { mover.getRoute().clear(); });
+    mover.update(0.25f);
+    EXPECT_TRUE(mover.getRoute().empty());
+    EXPECT_EQ(finishes, 1);
+    EXPECT_TRUE(finite(mover.getPosition()));
 }
 
 TEST(Mover, RandomAngleIsOneOfTheAllowed)

@@ -349,6 +349,27 @@ TEST_F(UnitTest, KillsAreCreditedByHowTheyHappen)
     EXPECT_EQ(burner->getFrags(), 1);
 }
 
+TEST_F(UnitTest, UnitsThatHitEachOtherLetGoOfEachOtherOnceTheirDeathsEnd)
+{
+    auto a = make("creep.xml"), b = make("creep.xml");
+    for (const auto& unit : {a, b})
+        board.addUnit(unit);
+    a->applyDamage(b.get(), 1);
+    b->applyDamage(a.get(), 1);
+    for (const auto& unit : {a, b}) {
+        unit->move();
+        unit->capture_targets({});
+        unit->stop();
+        unit->die();
+    }
+    frames({a.get(), b.get()}, 60);
+    ASSERT_EQ(board.deaths.size(), 2u);
+    EXPECT_FALSE(a->getLastAttacker());
+    // Only this test holds them now: nothing keeps them once it lets go.
+    EXPECT_EQ(a->referenceCount(), 1u);
+    EXPECT_EQ(b->referenceCount(), 1u);
+}
+
 TEST_F(UnitTest, RemovingATargetDropsEveryEntryAndKeepsTheOrder)
 {
     auto tower = make("tower.xml");

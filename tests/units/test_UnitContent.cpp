@@ -87,7 +87,15 @@ TEST_F(UnitContent, CreepsBuildOnTheirLayers)
         EXPECT_EQ(logs.lines(), std::vector<std::string>{});
     }
     EXPECT_EQ(Unit::create("ini/units", "wisp.xml")->getUnitLayer(), UnitLayer::sky);
-    EXPECT_EQ(Unit::create("ini/units", "ghoul.xml")->getUnitLayer(), UnitLayer::earth);
+    auto ghoul = Unit::create("ini/units", "ghoul.xml");
+    EXPECT_EQ(ghoul->getUnitLayer(), UnitLayer::earth);
+    // The armoured walker takes 70 of every 100 a hit brings; its fire resistance is the data's.
+    auto hitter = Unit::create("ini/units/towers", "scorp1.xml");
+    hitter->getEffect().damage = 100;
+    hitter->getEffect().crit = 0;
+    ghoul->applyDamage(hitter.get(), 1);
+    EXPECT_FLOAT_EQ(ghoul->getCurrentHealth(), ghoul->getHealth() - 70);
+    EXPECT_FLOAT_EQ(ghoul->getEffect().fireResist, 1.5f);
 }
 
 TEST_F(UnitContent, EveryPictureTheFilesNameIsInTheirAtlas)
