@@ -2,7 +2,7 @@
 
 #include "battle/GameBoard.h"
 #include "battle/WaveGenerator.h"
-#include "battle/screen/BattleScene.h"
+#include "battle/screen/GameScene.h"
 #include "battle/screen/GameLayer.h"
 #include "battle/screen/TowerPlace.h"
 #include "battle/score/ScoreCounter.h"
@@ -171,8 +171,9 @@ bool Autoplay::start()
         if (started > 1 && m_layer)
             m_result.waves.push_back({started - 1, m_frame, boardHash(board())});
     });
-    m_scene = createBattleScene(m_options.level, m_options.mode);
-    m_layer = battleLayerOf(m_scene.get());
+    engine::IntrusivePtr<GameScene> scene = GameScene::create(m_options.level, m_options.mode);
+    m_layer = scene ? scene->getGameLayer() : nullptr;
+    m_scene = scene;
     if (!m_layer) {
         engine::log("autoplay: the battle screen of level %d could not be built", m_options.level);
         return false;

@@ -118,7 +118,7 @@ TEST_F(BattleScreenRender, BuildMenuOpensAroundTheTappedPlaceThenTheTowerMenuAro
     ASSERT_NE(scorp, nullptr);
     Image buildFrame = frame("battle_build_menu.png");
     // Each tower button is drawn, within a button's reach of the finger.
-    for (const char* tower : {"scorp", "mortar"}) {
+    for (const char* tower : {"scorp", "cannon"}) {
         kxMenuItem* item = build->getTowerItem(tower);
         ASSERT_NE(item, nullptr) << tower;
         const Vec2 at = centreOf(item);
@@ -135,7 +135,10 @@ TEST_F(BattleScreenRender, BuildMenuOpensAroundTheTappedPlaceThenTheTowerMenuAro
     ASSERT_NE(menu->getUnit(), nullptr);
     Image towerFrame = frame("battle_tower_menu.png");
     const Vec2 tower = layer->convertToWorldSpace(layer->mapToScreen(menu->getUnit()->getPosition()));
-    for (const char* button : {"upgrade", "sell"}) {
+    // The first level keeps its towers: no sell button.
+    ASSERT_NE(menu->getItem("sell"), nullptr);
+    EXPECT_FALSE(menu->getItem("sell")->isVisible());
+    for (const char* button : {"upgrade"}) {
         kxMenuItem* item = menu->getItem(button);
         ASSERT_NE(item, nullptr) << button;
         ASSERT_TRUE(item->isVisible()) << button;

@@ -41,9 +41,17 @@ std::string contentFile(const std::string& path)
 struct Line {
     const char* name;
     const char* bullet;
+    bool reachesSky;
 };
-const Line kTowers[] = {{"scorp", "ini/units/towers/scorp_bolt.xml"}, {"mortar", "ini/units/towers/mortar_shell.xml"}};
-const char* const kCreeps[] = {"ghoul", "wisp"};
+// The coil strikes directly: no bullet.
+// Flyers are out of reach of the guns that lob their shots.
+const Line kTowers[] = {{"scorp", "ini/units/towers/scorp_bolt.xml", true},
+                        {"cannon", "ini/units/towers/cannon_ball.xml", false},
+                        {"mortar", "ini/units/towers/mortar_shell.xml", false},
+                        {"freeze", "ini/units/towers/freeze_shard.xml", true},
+                        {"tesla", "", true}};
+const char* const kCreeps[] = {"imp", "ghoul", "crawler", "hexer", "brute", "golem", "wisp", "bat"};
+const char* const kFlyers[] = {"wisp", "bat"};
 
 } // namespace
 
@@ -64,10 +72,15 @@ TEST_F(UnitContent, EveryTowerLevelBuildsWithItsFiguresAndPictures)
             EXPECT_GT(tower->getMaxTargets(), 0);
             EXPECT_GT(tower->getChargeVolume(), 0);
             EXPECT_EQ(tower->getBullet(), line.bullet);
-            EXPECT_EQ(tower->getBulletParams().size(), 8u);
             EXPECT_EQ(tower->getMover().getAllowAngles().size(), 8u);
-            auto bullet = Bullet::create(tower->getBullet(), tower.get(), tower, 0, Vec2());
-            EXPECT_TRUE(bullet);
+            const auto& layers = tower->getAllowTargets();
+            EXPECT_EQ(std::count(layers.begin(), layers.end(), UnitLayer::sky), line.reachesSky ? 1 : 0);
+            if (*line.bullet) {
+                EXPECT_EQ(tower->getBulletParams().size(), 8u);
+                EXPECT_TRUE(Bullet::create(tower->getBullet(), tower.get(), tower, 0, Vec2()));
+            } else {
+                EXPECT_FALSE(tower->getEffectOnShoot().empty());
+            }
             EXPECT_EQ(logs.lines(), std::vector<std::string>{});
         }
     }
@@ -100,14 +113,21 @@ TEST_F(UnitContent, CreepsBuildOnTheirLayers)
 
 TEST_F(UnitContent, EveryPictureTheFilesNameIsInTheirAtlas)
 {
-    std::vector<std::string> files = {"ini/units/ghoul.xml", "ini/units/wisp.xml", "ini/units/towers/scorp.xml",
-                                      "ini/units/towers/mortar.xml", "ini/units/towers/scorp_bolt.xml",
-                                      "ini/units/towers/mortar_shell.xml"};
-    for (int level = 1; level <= 4; ++level)
-        for (const Line& line : kTowers)
-            files.push_back("ini/units/towers/" + std::string(line.name) + std::to_string(level) + ".xml");
-    for (const char* name : {"scorp", "mortar", "ghoul", "wisp"})
+    std::vector<std::string> files;
+    for (const char* name : kCreeps) {
+        files.push_back("ini/units/" + std::string(name) + ".xml");
         ImageManager::shared().load_plist(std::string("atlases/") + name + ".plist", name);
+    }
+    for (const char* item : {"bomb", "icebomb", "firebomb"})
+        files.push_back("ini/units/" + std::string(item) + ".xml");
+    for (const Line& line : kTowers) {
+        files.push_back("ini/units/towers/" + std::string(line.name) + ".xml");
+        if (*line.bullet)
+            files.push_back(line.bullet);
+        for (int level = 1; level <= 4; ++level)
+            files.push_back("ini/units/towers/" + std::string(line.name) + std::to_string(level) + ".xml");
+        ImageManager::shared().load_plist(std::string("atlases/") + line.name + ".plist", line.name);
+    }
 
     const std::regex picture(R"(([a-z]+)::([a-z_0-9]+\.png))");
     const std::regex folderFrames(R"(folder:([a-z]+)::,frames:([a-z_0-9.,]+))");

@@ -58,13 +58,12 @@ TEST_F(GarageTest, OpensOnTheFirstUnitWithItsSlotsAndLevelOneFigures)
     EXPECT_EQ(item("towers/scorp")->getImageNormal(), UpgradeLayer::kSelectedButton);
     EXPECT_TRUE(item("towers/mortar")->isEnabled());
     EXPECT_EQ(item("towers/mortar")->getImageNormal(), UpgradeLayer::kOtherButton);
-    // Lines without upgrade data yet stay out of sight.
-    EXPECT_FALSE(shown("towers/cannon"));
+    EXPECT_TRUE(shown("towers/cannon"));
 
     EXPECT_EQ(text("info/name"), "Scorpion");
     EXPECT_EQ(text("info/damage"), "10");
     EXPECT_EQ(text("info/rate"), "5");
-    EXPECT_EQ(text("info/radius"), "150");
+    EXPECT_EQ(text("info/radius"), "170");
     EXPECT_EQ(text("info/cost"), "70");
     EXPECT_EQ(text("info/critvalue"), "5%");
     EXPECT_TRUE(shown("info/upgrade_not_selected"));
@@ -83,7 +82,7 @@ TEST_F(GarageTest, ASelectedUpgradeShowsWhatItAdds)
     const Case cases[] = {
         {0, "damage", "10(+4)", "+4", true},
         // Learned: its effect is in the figure already, no bracket and no price.
-        {1, "radius", "165", "+15", false},
+        {1, "radius", "185", "+15", false},
         {2, "rate", "5(+15%)", "+15%", false},
         // Fraction and percent brought together: one percentage.
         {3, "critvalue", "5(+5)%", "+5%", false},

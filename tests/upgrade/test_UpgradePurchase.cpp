@@ -181,13 +181,14 @@ TEST_F(UpgradeTest, TheBadgeCountsWhatCanBeBoughtNow)
     ASSERT_TRUE(badge && count);
     EXPECT_FALSE(badge->isVisible());
 
-    // 3 crystals: scorp damage and range, mortar cost; the rest cost more or wait for a condition.
+    // 3 crystals: scorp damage and range and the four cheaper-building upgrades; the rest cost
+    // more or wait for a condition.
     setCrystals(3);
     EXPECT_TRUE(badge->isVisible());
-    EXPECT_EQ(count->getString(), "3");
+    EXPECT_EQ(count->getString(), "6");
     setCrystals(4);
-    EXPECT_EQ(count->getString(), "5");
-    EXPECT_EQ(UpgradePurchase::countBuyable(), 5);
+    EXPECT_EQ(count->getString(), "13");
+    EXPECT_EQ(UpgradePurchase::countBuyable(), 13);
 
     // With 1 crystal left nothing is affordable.
     ASSERT_EQ(UpgradePurchase::buy("scorp", "scorp_damage"), Verdict::Bought);
