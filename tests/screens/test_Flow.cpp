@@ -214,6 +214,11 @@ TEST_F(FlowTest, LoadingCountsTheLevelsUnitsAndTakesFiveSeconds)
     EXPECT_EQ(loading->getUnitCounts().at("ghoul"), 36);
     EXPECT_EQ(loading->getUnitCounts().at("wisp"), 2);
     EXPECT_EQ(loading->getUnitsTotal(), 38);
+    // The bar is made before the node file adds its frame: it must still draw over it.
+    engine::Node* progress = loading->getChildByName("progress");
+    engine::Node* frame = loading->getChildByName("bar_back");
+    ASSERT_TRUE(progress && frame);
+    EXPECT_GT(progress->getLocalZOrder(), frame->getLocalZOrder());
 }
 
 TEST_F(FlowTest, BattlePausesResumesRestartsFreshAndStoresTheResultFirst)
