@@ -48,6 +48,7 @@ public:
     static constexpr std::string_view kFile = "ini/gamescene/top_panel.xml";
 
     static engine::IntrusivePtr<ScoresNode> create();
+    ~ScoresNode() override;
     bool init() override;
 
     // The wave generator's notification: wave index of waves count.
