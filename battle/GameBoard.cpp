@@ -14,6 +14,7 @@
 #include "units/kxUnitInfo.h"
 
 #include <algorithm>
+#include <cmath>
 
 GameBoard::GameBoard(BoardView& view) : m_view(view) {}
 
@@ -21,6 +22,11 @@ GameBoard::~GameBoard() { clear(); }
 
 void GameBoard::installHooks()
 {
+    // A restart may load the new board before the old one is gone: the old
+    // level's waves must not be played on, nor appended to, the new one.
+    WaveGenerator& waves = WaveGenerator::shared();
+    if (waves.getHandler() && waves.getHandler() != this)
+        waves.clear();
     m_hooksInstalled = true;
     UnitBoard::install(this);
     WaveGenerator::shared().setHandler(this);
@@ -273,7 +279,9 @@ void GameBoard::onFinishGame()
     Analytics::get().levelFinished(stars, m_levelIndex, mode, true);
     m_view.onFinishGame(m_finishParams);
     LevelsManager::shared().onLevelFinished(static_cast<unsigned>(std::max(m_levelIndex, 0)), stars);
-    user.records_setByLevel(m_levelIndex, static_cast<int>(m_levelScores));
+    // Out of an int's range the conversion is undefined.
+    const float record = std::isfinite(m_levelScores) ? std::clamp(m_levelScores, 0.f, 2.0e9f) : 0.f;
+    user.records_setByLevel(m_levelIndex, static_cast<int>(record));
     user.save();
     GameServices::get().leaderboardRecord(GameServices::totalRecordLeaderboard, user.records_total());
 }

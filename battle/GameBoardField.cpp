@@ -16,6 +16,7 @@
 #include "units/kxUnitInfo.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -96,7 +97,8 @@ void GameBoard::addUnit(const UnitPtr& unit)
         return;
     if (unit->getType() == UnitType::base) {
         m_baseUnit = unit;
-        onPlayerDamaged(-strToInt(unit->getParamCollection().get("levelhealth")));
+        // The smallest int has no negation.
+        onPlayerDamaged(-std::max(strToInt(unit->getParamCollection().get("levelhealth")), -INT_MAX));
     } else {
         m_units.push_back(unit);
         m_present.insert(unit.get());
@@ -333,7 +335,8 @@ void GameBoard::incrementScores(const Unit* killer, const Unit* victim)
 {
     if (!killer || !victim)
         return;
-    m_levelScores += (victim->getHealth() + victim->getEffect().armor) / static_cast<float>(killer->getLevel() + 1);
+    // In float: a level of -1 in a file reads as the largest unsigned, and + 1 would wrap to 0.
+    m_levelScores += (victim->getHealth() + victim->getEffect().armor) / (static_cast<float>(killer->getLevel()) + 1.f);
 }
 
 std::optional<Route> GameBoard::getRandomRoute(UnitLayer layer, int index, RouteSubType subType) const

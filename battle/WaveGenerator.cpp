@@ -7,12 +7,23 @@
 
 namespace {
 
+// Far above any real wave; a count beyond it would only exhaust memory.
+constexpr size_t kMaxWaveCreeps = 10000;
+
+// Out of range the conversion to unsigned is undefined; a bounty must also fit the int counters.
+unsigned toScore(float value)
+{
+    if (!(value > 0))
+        return 0;
+    return value >= 2147483647.f ? 2147483647u : static_cast<unsigned>(value);
+}
+
 WaveCreep readEntry(const pugi::xml_node& element)
 {
     WaveCreep creep;
     creep.name = element.attribute("name").as_string();
     creep.healthRate = element.attribute("healthrate").as_float(0);
-    creep.score = element.attribute("score").as_uint(0);
+    creep.score = std::min(element.attribute("score").as_uint(0), 2147483647u);
     creep.delay = element.attribute("delay").as_float(0);
     creep.subType = strToRouteSubType(element.attribute("routesubtype").as_string("random"));
     creep.routeIndex = element.attribute("routeindex").as_uint(0);
@@ -51,7 +62,7 @@ void WaveGenerator::loadWave(WaveInfo& info, const pugi::xml_node& node)
     WaveCreep wave;
     wave.name = node.attribute("name").as_string();
     wave.healthRate = node.attribute("healthrate").as_float(0);
-    wave.score = static_cast<unsigned>(std::max(0.f, node.attribute("score").as_float(0)));
+    wave.score = toScore(node.attribute("score").as_float(0));
     wave.delay = node.attribute("delay").as_float(0);
     wave.subType = strToRouteSubType(node.attribute("routesubtype").as_string("random"));
     wave.routeIndex = static_cast<unsigned>(node.attribute("routeindex").as_int(0));
@@ -68,7 +79,7 @@ void WaveGenerator::loadWave(WaveInfo& info, const pugi::xml_node& node)
         overlay.name = wave.name;
         loadWaveFromTemplate(info, overlay, templatePath);
     } else if (count > 0) {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && info.creeps.size() < kMaxWaveCreeps; ++i) {
             WaveCreep creep = wave;
             creep.delay = i == 0 ? 0 : wave.delay;
             info.creeps.push_back(creep);
@@ -93,6 +104,9 @@ void WaveGenerator::loadWave(WaveInfo& info, const pugi::xml_node& node)
             info.creeps.push_back(std::move(creep));
         }
     }
+    if (info.creeps.size() >= kMaxWaveCreeps)
+        engine::log("level [%s]: wave %d is cut to its first %zu creeps", m_source.c_str(), info.index,
+                    kMaxWaveCreeps);
     resolveHealthRates(info);
     engine::log("wave duration [%f]", waveDuration(info));
 }
@@ -108,9 +122,9 @@ void WaveGenerator::loadWaveFromTemplate(WaveInfo& info, const WaveOverlay& over
     }
     if (entries.empty())
         engine::log("wave template [%s] has no creeps", std::string(path).c_str());
-    const unsigned score = static_cast<unsigned>(std::max(0.f, overlay.score));
-    for (int repeat = 0; repeat < overlay.count; ++repeat) {
-        for (size_t i = 0; i < entries.size(); ++i) {
+    const unsigned score = toScore(overlay.score);
+    for (int repeat = 0; repeat < overlay.count && !entries.empty() && info.creeps.size() < kMaxWaveCreeps; ++repeat) {
+        for (size_t i = 0; i < entries.size() && info.creeps.size() < kMaxWaveCreeps; ++i) {
             WaveCreep creep = entries[i];
             if (!overlay.name.empty())
                 creep.name = overlay.name;

@@ -33,6 +33,8 @@ constexpr float kPi = 3.14159265f;
 constexpr int kWaveIconZ = 99;
 constexpr float kIconMarginX = 150;
 constexpr float kIconMarginY = 200;
+// A map point no place is near: marking it deselects the place.
+const engine::Vec2 kNowhere{-10000, -10000};
 
 std::string pointText(const engine::Vec2& p)
 {
@@ -508,7 +510,7 @@ void GameLayer::eraseTowerPlace(TowerPlace* place)
     removeObject(place);
     // A tap nowhere: deselects and closes the build menu over the place that went, locked or not.
     m_menuCreateTower->unlock();
-    markTowerPlaceOnLocation({-10000, -10000});
+    markTowerPlaceOnLocation(kNowhere);
     m_selectedPlace = nullptr;
 }
 
@@ -657,6 +659,10 @@ void GameLayer::setTouchDisabled()
 
 void GameLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches)
 {
+    // The panel asks while the touch begins, before the map sees it: a request from an earlier frame
+    // came with a touch a menu took, and must not be dropped where this one ends.
+    if (m_pendingBonus.panel && m_pendingBonus.frame != engine::Director::shared().getTotalFrames())
+        m_pendingBonus = {};
     if (!m_enabled)
         return;
     ++m_touchesInProgress;
@@ -703,13 +709,16 @@ void GameLayer::onTouchesEnded(const std::vector<engine::Touch*>& all)
             touchDecorations(end);
             Unit* unit = getObjectInLocation(end);
             auto it = m_touches.find(touch->getId());
+            bool towerTapped = false;
             if (unit && it != m_touches.end() && it->second.unit.get() == unit) {
+                towerTapped = unit->getType() == UnitType::tower || unit->getType() == UnitType::base;
                 onClickByObject(unit);
             } else {
                 m_menuTower->disappearance();
                 onEmptyTouch(screen);
             }
-            markTowerPlaceOnLocation(end);
+            // A place reaches further than a tower: one beside the tapped tower must not take its tap.
+            markTowerPlaceOnLocation(towerTapped ? kNowhere : end);
         }
     }
     for (engine::Touch* touch : touches) {
@@ -737,7 +746,8 @@ Unit* GameLayer::getObjectInLocation(const engine::Vec2& point) const
         return nullptr;
     for (const auto& child : m_objects->getChildren()) {
         auto* unit = dynamic_cast<Unit*>(child.get());
-        if (!unit)
+        // Shots leave from the tower's centre: one in flight must not hide the tower from the finger.
+        if (!unit || unit->getType() == UnitType::bullet)
             continue;
         const ParamCollection& params = unit->getParamCollection();
         if (params.has("showmenu") && !strToBool(params.get("showmenu")))
@@ -889,7 +899,7 @@ void GameLayer::removeIconsForWave()
 
 void GameLayer::createBonusItem(BoxMenu* panel, const std::string& name, const engine::Vec2& point)
 {
-    m_pendingBonus = {engine::IntrusivePtr<BoxMenu>(panel), name, point};
+    m_pendingBonus = {engine::IntrusivePtr<BoxMenu>(panel), name, point, engine::Director::shared().getTotalFrames()};
 }
 
 void GameLayer::dispacthBonusItemsQueue()

@@ -213,6 +213,8 @@ private:
         engine::IntrusivePtr<BoxMenu> panel;
         std::string name;
         engine::Vec2 point;
+        // The frame of the touch that asked.
+        uint64_t frame = 0;
     } m_pendingBonus;
     std::vector<std::string> m_excludedTowers;
     FinishLevelParams m_finishParams;

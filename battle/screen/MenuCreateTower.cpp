@@ -2,7 +2,6 @@
 
 #include "battle/screen/GameLayer.h"
 #include "battle/score/ScoreCounter.h"
-#include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/Label.h"
@@ -129,8 +128,15 @@ kxMenuItem* MenuCreateTower::getUnavailableItem(const std::string& name) const
 void MenuCreateTower::lock()
 {
     m_locked = true;
-    runAction(engine::Sequence::create(
-        {engine::DelayTime::create(m_lockTime), engine::CallFunc::create([this] { unlock(); })}));
+    // A timer, not an action: the menu file's events may stop every action on the menu.
+    unschedule("unlock");
+    scheduleOnce([this](float) { m_locked = false; }, m_lockTime, "unlock");
+}
+
+void MenuCreateTower::unlock()
+{
+    m_locked = false;
+    unschedule("unlock");
 }
 
 void MenuCreateTower::hideConfirms()
@@ -281,7 +287,7 @@ void MenuCreateTower::confirmSelect(kxMenuItem* item, bool confirmed)
     if (GameLayer* layer = GameLayer::getInstance())
         layer->getGameBoard().createTower(tower);
     // Built or not, the menu closes: it must open again on a fresh tap.
-    m_locked = false;
+    unlock();
     disappearance();
 }
 

@@ -30,7 +30,7 @@ public:
     [[nodiscard]] bool isHidden() const { return m_hidden; }
     [[nodiscard]] bool isLocked() const { return m_locked; }
     void lock();
-    void unlock() { m_locked = false; }
+    void unlock();
 
     void setClickPoint(const engine::Vec2& point) { m_clickPoint = point; }
     [[nodiscard]] const engine::Vec2& getClickPoint() const { return m_clickPoint; }

@@ -151,7 +151,7 @@ void MenuTower::appearance()
         layer->showRadius(m_unit->getPosition(), m_unit->getRadius());
     m_hidden = false;
     const ParamCollection& params = m_unit->getParamCollection();
-    const bool showUpgrade = params.get("showmenu_upgrade").empty() || strToBool(params.get("showmenu_upgrade"));
+    m_showUpgrade = params.get("showmenu_upgrade").empty() || strToBool(params.get("showmenu_upgrade"));
     const bool firstLevel = layer && layer->getGameBoard().getCurrentLevelIndex() == 0;
     const std::string sell = params.get("showmenu_sell");
     const bool showSell = m_unit->getType() != UnitType::base && (sell.empty() ? !firstLevel : strToBool(sell));
@@ -160,7 +160,7 @@ void MenuTower::appearance()
         m_menu->setEnabled(true);
     setVisible(true);
     runEvent("appearance");
-    runEvent(showUpgrade ? "show_upgradebutton" : "hide_upgradebutton");
+    runEvent(m_showUpgrade ? "show_upgradebutton" : "hide_upgradebutton");
     checkUpgradeButtonPosition();
     listenMoney(true);
     onChangeMoney();
@@ -190,8 +190,9 @@ void MenuTower::checkLockedUpgrade()
     show(m_lock, false);
     if (!m_unit)
         return;
-    // A level without a price is the last one, whatever the unit file claims.
-    if (m_unit->getLevel() >= m_unit->getMaxLevel() || upgradePrice() < 0) {
+    // A level without a price is the last one, whatever the unit file claims. The money
+    // listener would show again what the file's "hide_upgradebutton" hid.
+    if (!m_showUpgrade || m_unit->getLevel() >= m_unit->getMaxLevel() || upgradePrice() < 0) {
         show(m_upgrade, false);
         show(m_upgradeUn, false);
         if (m_upgradeArmed) {

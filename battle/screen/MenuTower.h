@@ -61,6 +61,8 @@ private:
     kxMenuItem* m_lock = nullptr;
     bool m_sellArmed = false;
     bool m_upgradeArmed = false;
+    // The tower's "showmenu_upgrade".
+    bool m_showUpgrade = true;
     engine::Node* m_desc = nullptr;
     std::map<std::string, engine::Label*> m_descLabels;
     bool m_hidden = true;

@@ -455,7 +455,10 @@ int DataUnit::get_sell_cost(const Model& model, int level) const
     const int price = get_cost(model, level);
     if (price < 0)
         return -1;
-    const double back = static_cast<double>(price) * static_cast<double>(sell_rate);
+    // The nudge keeps a rate like 0.7, which a float holds a hair low, from
+    // paying 69 for 100; a price times a rate of three decimals is never that
+    // close below a whole number.
+    const double back = static_cast<double>(price) * static_cast<double>(sell_rate) + 1e-4;
     if (!(back > 0))
         return 0;
     return back >= INT_MAX ? INT_MAX : static_cast<int>(back);

@@ -293,30 +293,36 @@ void LevelsManager::onLevelFinished(unsigned index, int stars)
     }
     stars = std::clamp(stars, 0, 3);
     UserData& data = UserData::shared();
-    if (stars > 0) {
-        const int paid = getRewardedStars(index);
-        if (stars > paid) {
-            const bool doubled = data.get<bool>("double_level_reward", false);
-            const float factor = (rewardFactor(stars) - rewardFactor(paid)) * (doubled ? 2.f : 1.f);
-            for (const IntrusivePtr<Reward>& reward : getLevelRewards(index)) {
-                RepeatPayment payment(paid == 0);
-                reward->accept(&payment);
-                if (!payment.pays)
-                    continue;
-                reward->generate(factor);
-                reward->apply();
+    {
+        // Each reward saves as it pays: the payments, their record and the
+        // completion must reach the file in one write, or a stop in between
+        // pays the level again on the replay.
+        UserData::SaveBatch batch(data);
+        if (stars > 0) {
+            const int paid = getRewardedStars(index);
+            if (stars > paid) {
+                const bool doubled = data.get<bool>("double_level_reward", false);
+                const float factor = (rewardFactor(stars) - rewardFactor(paid)) * (doubled ? 2.f : 1.f);
+                for (const IntrusivePtr<Reward>& reward : getLevelRewards(index)) {
+                    RepeatPayment payment(paid == 0);
+                    reward->accept(&payment);
+                    if (!payment.pays)
+                        continue;
+                    reward->generate(factor);
+                    reward->apply();
+                }
+                data.write(rewardedKey(index), stars);
+                // The doubling is used up only by a win that paid something.
+                data.write("double_level_reward", false);
             }
-            data.write(rewardedKey(index), stars);
-            // The doubling is used up only by a win that paid something.
-            data.write("double_level_reward", false);
+            data.write(capturedAgainKey(index), false);
+            data.level_complite(static_cast<int>(index));
         }
-        data.write(capturedAgainKey(index), false);
-        data.level_complite(static_cast<int>(index));
+        data.level_setScoresByIndex(static_cast<int>(index), 0, stars);
+        Collection::shared().levelResult(static_cast<int>(index), stars);
+        if (stars > 0)
+            data.save();
     }
-    data.level_setScoresByIndex(static_cast<int>(index), 0, stars);
-    Collection::shared().levelResult(static_cast<int>(index), stars);
-    if (stars > 0)
-        data.save();
     refreshStates();
 }
 

@@ -61,8 +61,13 @@ const std::string& iconOf(const tz::DataUpgrade& upgrade, bool active)
     return active ? upgrade.visual->icon_active : upgrade.visual->icon_non_active;
 }
 
-// "+15%" for a share of 0.15.
-std::string percent(float share) { return "+" + std::to_string(static_cast<long long>(std::trunc(share * 100))) + "%"; }
+// "+15%" for a share of 0.15. The nudge keeps a share like 0.53, which a
+// float holds a hair below, from showing as 52.
+std::string percent(float share)
+{
+    const double scaled = static_cast<double>(share) * 100;
+    return "+" + std::to_string(static_cast<long long>(std::trunc(scaled + (scaled < 0 ? -1e-3 : 1e-3)))) + "%";
+}
 
 } // namespace
 

@@ -76,6 +76,17 @@ UpgradePurchase::Verdict UpgradePurchase::buy(const std::string& unitName, const
     UserData& data = UserData::shared();
     ScoreCounter& counters = ScoreCounter::shared();
 
+    // One record at a time: an earlier purchase the model file did not take
+    // (learned in memory) is written first, or its record would be lost.
+    if (!data.get_str(kPendingUnit).empty() || !data.get_str(kPendingUpgrade).empty()) {
+        if (!model.save()) {
+            engine::log("UpgradePurchase: [%s] of [%s] is not bought: the model file still lacks the last purchase",
+                        upgradeName.c_str(), unitName.c_str());
+            return Verdict::NotStored;
+        }
+        clearPending(data);
+    }
+
     // Learned in memory first, so the crystal listeners count with it.
     model.learn(unitName, upgradeName);
     data.write(kPendingUnit, unitName);

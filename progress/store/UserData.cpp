@@ -18,8 +18,20 @@ void UserData::clear()
     onClear.pushevent();
 }
 
+UserData::SaveBatch::~SaveBatch()
+{
+    if (--m_data.m_batches == 0 && m_data.m_saveWanted) {
+        m_data.m_saveWanted = false;
+        m_data.save();
+    }
+}
+
 bool UserData::save()
 {
+    if (m_batches > 0) {
+        m_saveWanted = true;
+        return true;
+    }
     // With auto-save on, marking the version would save, and so mark it again, without end.
     const bool autoSave = isAutoSave();
     setAutoSave(false);

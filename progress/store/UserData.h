@@ -26,10 +26,24 @@ public:
 
     // Empties the document, then tells the onClear subscribers.
     void clear() override;
-    // Marks the document as the current version, then writes it.
+    // Marks the document as the current version, then writes it (when the
+    // last open SaveBatch ends, if one is open).
     bool save() override;
 
     [[nodiscard]] int version();
+
+    // While a batch lives, saves wait for its end, so changes that belong
+    // together (a payment and its record) reach the file in one write.
+    class SaveBatch {
+    public:
+        explicit SaveBatch(UserData& data) : m_data(data) { ++m_data.m_batches; }
+        ~SaveBatch();
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+
+    private:
+        UserData& m_data;
+    };
 
     // Keeps the larger score for the level and recomputes "totalscores" over
     // the levels passed so far; returns the kept score.
@@ -43,4 +57,8 @@ public:
     // Adds n (which may be negative); the count never drops below 0. Returns the new count.
     int bonusitem_add(std::string_view name, int n);
     int bonusitem_sub(std::string_view name, int n);
+
+private:
+    int m_batches = 0;
+    bool m_saveWanted = false;
 };

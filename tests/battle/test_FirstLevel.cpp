@@ -53,4 +53,45 @@ TEST_F(FirstLevelTest, PlaysInBothModes)
     EXPECT_FALSE(logs.contains("cannot be built"));
 }
 
+// Each bonus item dropped on a ghoul's road goes off there: the keg hurts at once, the flask
+// nearly stops it, the pot burns it down over time.
+TEST_F(FirstLevelTest, BonusItemsGoOffOnTheRoadWhereTheyAreDropped)
+{
+    struct Case {
+        const char* item;
+        bool hurtsAtOnce, slows, burns;
+    };
+    const Case cases[] = {
+        {"bomb", true, false, false},
+        {"icebomb", false, true, true},
+        {"firebomb", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        IntrusivePtr<RecordingLayer> fresh = engine::make_intrusive<RecordingLayer>();
+        scene->addChild(fresh.get());
+        GameBoard& b = fresh->getGameBoard();
+        b.loadLevel(0, GameMode::normal);
+        stepFrames(2);
+        ASSERT_FALSE(fresh->getWaveCalls().empty());
+        fresh->startWave(0);
+        IntrusivePtr<Unit> ghoul = b.createCreep("ghoul", RouteSubType::main, 0, 10, 1.f);
+        ASSERT_TRUE(ghoul);
+        stepSeconds(2);
+        const float full = ghoul->getCurrentHealth();
+        ASSERT_TRUE(b.createBonusItem(ghoul->getPosition(), c.item));
+        stepFrames(2);
+        const float afterDrop = ghoul->getCurrentHealth();
+        EXPECT_EQ(afterDrop < full - 50, c.hurtsAtOnce) << afterDrop;
+        EXPECT_EQ(ghoul->getMover().getVelocity() < ghoul->getMover().getDefaultVelocity() * 0.5f, c.slows);
+        stepSeconds(2);
+        EXPECT_EQ(ghoul->getCurrentHealth() < afterDrop - 5, c.burns) << ghoul->getCurrentHealth();
+        // The item itself leaves the field once it has gone off.
+        for (const auto& unit : b.getUnits())
+            EXPECT_NE(unit->getName(), c.item);
+        fresh->removeFromParent();
+    }
+    EXPECT_FALSE(logs.contains("cannot be built"));
+}
+
 } // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 using namespace board_test;
 using sw_test::kFrame;
 
@@ -166,6 +169,32 @@ TEST_F(BoardTest, ASecondFinishChangesNothing)
     ScoreCounter::shared().setMoney(kScoreHealth, 0, false);
     board().onFinishGame();
     EXPECT_EQ(layer->getFinishParams()->livesLeft, 3);
+}
+
+TEST_F(BoardTest, ARestartLoadingBeforeTheOldBoardIsGoneKeepsItsOwnLevel)
+{
+    const std::string wave = R"(<wave name="b_creep" count="1" healthrate="1"/>)";
+    load(level(R"(healths="5")", std::string(kOneRoute) + "<waves>" + wave + wave + "</waves>"));
+    stepFrames(2);
+
+    IntrusivePtr<RecordingLayer> next = engine::make_intrusive<RecordingLayer>();
+    scene->addChild(next.get());
+    pugi::xml_document nextDoc;
+    ASSERT_TRUE(nextDoc.load_string(level(R"(healths="5")", std::string(kOneRoute) + "<waves>" + wave + "</waves>").c_str()));
+    next->getGameBoard().loadLevel(101, GameMode::normal, nextDoc.document_element(), "next");
+    EXPECT_EQ(WaveGenerator::shared().getWavesCount(), 1);
+
+    IntrusivePtr<RecordingLayer> old = std::exchange(layer, next);
+    old->removeFromParent();
+    old.reset();
+    EXPECT_EQ(GameBoard::current(), &board());
+    EXPECT_EQ(WaveGenerator::shared().getHandler(), &board());
+    EXPECT_EQ(creepRoutes(), &board().getCreepsRoutes());
+    ASSERT_EQ(WaveGenerator::shared().getWaves().size(), 1u);
+    stepFrames(2);
+    callWave();
+    stepFrames(3);
+    EXPECT_EQ(countOnField("b_creep"), 1);
 }
 
 TEST_F(BoardTest, BaseUnitBringsLivesAndShowsDamage)
@@ -456,6 +485,19 @@ TEST_F(BoardTest, AreaDamageScoresAVictimOnceOnTheKillingHit)
     EXPECT_EQ(bomb->getType(), UnitType::tower);
 }
 
+TEST_F(BoardTest, AreaDamageScoreStaysFiniteForAnAttackerOfLevelMinusOne)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(<units><unit name="b_bomb" x="300" y="300" level="-1"/></units>)"));
+    GameBoard& b = board();
+    const auto near = b.createCreep("b_creep", Route{RoutePoint(Vec2{320, 300})}, {320, 300}, 4, 1);
+    const IntrusivePtr<Unit> bomb = b.getUnitByName("b_bomb");
+    ASSERT_TRUE(near && bomb);
+    bomb->runEvent("blast");
+    ASSERT_LE(near->getCurrentHealth(), 0);
+    EXPECT_TRUE(std::isfinite(b.getLevelScores()));
+    EXPECT_LT(b.getLevelScores(), 1.f);
+}
+
 TEST_F(BoardTest, SectorTest)
 {
     load(level("", ""));
@@ -545,6 +587,13 @@ TEST_F(BoardTest, BaseLivesCountNoSkippedEnemies)
     load(level(R"(healths="2")", R"(<units><unit name="b_base"/></units>)"));
     EXPECT_EQ(money(kScoreHealth), 5);
     EXPECT_EQ(progress("skips"), 0);
+
+    // A base that takes every life away takes them, not gives them.
+    IntrusivePtr<Unit> base = Unit::create("ini/units", "b_base.xml");
+    ASSERT_TRUE(base);
+    base->getParamCollection().set("levelhealth", "-2147483648");
+    board().addUnit(base);
+    EXPECT_EQ(money(kScoreHealth), 0);
 }
 
 TEST_F(BoardTest, BonusItemsComeNearARouteHalfASecondApart)

@@ -150,6 +150,33 @@ TEST_F(WaveGeneratorTest, TemplateEntriesGiveWayToTheWave)
     EXPECT_EQ(wave.creeps[1].subType, RouteSubType::random);
 }
 
+TEST_F(WaveGeneratorTest, OutOfRangeFiguresAreKeptWithinBounds)
+{
+    struct Case {
+        const char* xml;
+        size_t creeps;
+        unsigned score;
+    };
+    const Case cases[] = {
+        {R"(<waves><wave name="ghoul" count="2000000" score="1e30"/></waves>)", 10000, 2147483647u},
+        {R"(<waves><wave template="ini/waves/pair.xml" count="2000000" score="-4"/></waves>)", 10000, 3},
+        {R"(<waves><wave template="ini/waves/none.xml" count="2147483647"/></waves>)", 0, 0},
+        {R"(<waves><wave name="ghoul"><c score="4294967295"/></wave></waves>)", 1, 2147483647u},
+    };
+    for (const Case& c : cases) {
+        generator().clear();
+        logs.clear();
+        load(c.xml);
+        ASSERT_EQ(generator().getWaves().size(), 1u) << c.xml;
+        const WaveInfo& wave = generator().getWaves().front();
+        ASSERT_EQ(wave.creeps.size(), c.creeps) << c.xml;
+        if (c.creeps != 0) {
+            EXPECT_EQ(wave.creeps.front().score, c.score) << c.xml;
+        }
+        EXPECT_EQ(logs.contains("is cut to its first 10000 creeps"), c.creeps == 10000) << c.xml;
+    }
+}
+
 TEST_F(WaveGeneratorTest, ChildrenKeepTheirOwnValues)
 {
     load(R"(<waves><wave name="ghoul" score="5" healthrate="1.5" routeindex="1" routesubtype="right">

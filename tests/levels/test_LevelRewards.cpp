@@ -4,10 +4,13 @@
 #include "engine/nodes/Sprite.h"
 #include "framework/Text.h"
 #include "framework/xmlLoader.h"
+#include "progress/store/AtomicFile.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -105,6 +108,33 @@ TEST_F(LevelRewards, FinishedLevelIsCreditedOnce)
     EXPECT_EQ(money(kScoreCrystals), 100);
     EXPECT_EQ(data().level_getScoresByIndex(0, 0), 3);
     EXPECT_EQ(Collection::shared().stars(0), 3);
+}
+
+std::vector<std::string>* g_savedFiles = nullptr;
+
+TEST_F(LevelRewards, WinStoppedAfterAnySaveIsPaidOnceAfterTheRelaunch)
+{
+    // Every state of the save file a win writes, one per completed write.
+    std::vector<std::string> saved;
+    g_savedFiles = &saved;
+    atomic_file::setStepHook([](atomic_file::Step step) {
+        if (step == atomic_file::Step::Renamed && g_savedFiles)
+            g_savedFiles->push_back(atomic_file::read(__userdata::paths().current).bytes);
+    });
+    levels().onLevelFinished(0, 2);
+    atomic_file::setStepHook(nullptr);
+    g_savedFiles = nullptr;
+    ASSERT_FALSE(saved.empty());
+
+    for (size_t i = 0; i < saved.size(); ++i) {
+        // The game stops right after write i; the player wins the level again.
+        ASSERT_TRUE(atomic_file::write(__userdata::paths().current, saved[i], ""));
+        relaunch();
+        levels().onLevelFinished(0, 2);
+        EXPECT_EQ(money(kScoreCrystals), 60) << "stopped after write " << i;
+        EXPECT_EQ(money(kScoreGold), 30) << "stopped after write " << i;
+        EXPECT_EQ(data().bonusitem_count("bomb"), 2) << "stopped after write " << i;
+    }
 }
 
 TEST_F(LevelRewards, LevelWonBeforeRewardsWereRecordedCountsAsPaidForItsStars)

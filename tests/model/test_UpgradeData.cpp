@@ -79,6 +79,9 @@ TEST(UpgradeData, EffectiveFiguresWithLearnedUpgrades)
         {"sell price truncates", R"(<u name="tower" sell_rate="0.5"><levels><l/><l/></levels>
             <cost><int value="100"/><int value="135"/></cost></u>)",
             {}, {}, [](auto& u, auto& m) { return u.get_sell_cost(m, 2); }, 67},
+        {"a rate a float holds a hair low still pays its whole share", R"(<u name="tower" sell_rate="0.7"><levels><l/></levels>
+            <cost><int value="100"/></cost></u>)",
+            {}, {}, [](auto& u, auto& m) { return u.get_sell_cost(m, 1); }, 70},
         {"sell price of no level", kCosts, {}, {}, [](auto& u, auto& m) { return u.get_sell_cost(m, 4); }, -1},
         {"a free tower sells for nothing", kCosts, {R"(<u name="big" cost="500"/>)"}, {"big"},
             [](auto& u, auto& m) { return u.get_sell_cost(m, 1); }, 0},

@@ -83,6 +83,18 @@ TEST_F(BoxMenuTest, AnItemTheMapRefusesOrADragDropsCostsNothing)
     EXPECT_FALSE(layer->hasPendingBonusItem());
 }
 
+TEST_F(BoxMenuTest, AnItemAskedForByATouchAMenuTookIsNotDroppedByTheNextTap)
+{
+    tapMap(kOpenPlace);
+    settle();
+    panel->choose("bomb");
+    // The panel asks for the item, but the build menu takes the touch: the map never sees it.
+    tapItem(layer->getMenuCreateTower()->getTowerItem("s_arrow"));
+    tapMap({600, 500});
+    EXPECT_TRUE(asked.empty()) << "asked at " << (asked.empty() ? Vec2() : asked[0].point).x;
+    EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1);
+}
+
 TEST_F(BoxMenuTest, ChoosingTheChosenItemAgainPutsItBack)
 {
     panel->choose("bomb");

@@ -162,5 +162,56 @@ TEST_F(ScreenTest, TheTowerMenuFollowsTheTappedTower)
     EXPECT_TRUE(layer->radiusTowerIsHiden());
 }
 
+TEST_F(ScreenTest, ATowerThatOffersNoUpgradeNeverShowsTheUpgradeButtons)
+{
+    Unit* tower = buildArrow();
+    ASSERT_NE(tower, nullptr);
+    tower->getParamCollection()["showmenu_upgrade"] = "no";
+    MenuTower* menu = layer->getMenuTower();
+    for (int silver : {500, 10}) {
+        SCOPED_TRACE(silver);
+        setSilver(silver);
+        if (menu->isHidden())
+            tapMap(kOpenPlace);
+        ASSERT_FALSE(menu->isHidden());
+        EXPECT_FALSE(menu->getItem("upgrade")->isVisible());
+        EXPECT_FALSE(menu->getItem("upgrade_un")->isVisible());
+        EXPECT_TRUE(menu->getItem("sell")->isVisible());
+    }
+}
+
+TEST_F(ScreenTest, AShotLeavingTheTowerDoesNotHideItFromTheFinger)
+{
+    Unit* tower = buildArrow();
+    ASSERT_NE(tower, nullptr);
+    // Any unit file will do: the type is what makes it a shot.
+    IntrusivePtr<Unit> shot = Unit::create("ini/units/towers", "s_arrow1.xml");
+    ASSERT_TRUE(shot);
+    shot->setType(UnitType::bullet);
+    shot->setPosition(kOpenPlace + Vec2(10, 10));
+    layer->addObject(shot.get(), 0);
+
+    tapMap(kOpenPlace + Vec2(12, 0));
+    EXPECT_FALSE(layer->getMenuTower()->isHidden());
+    EXPECT_EQ(layer->getSelectedUnit(), tower);
+}
+
+TEST_F(ScreenTest, ATapOnATowerBesideAPlaceOpensTheTowerMenuOnly)
+{
+    Unit* tower = buildArrow();
+    ASSERT_NE(tower, nullptr);
+    TowerPlaseDef near;
+    near.position = kOpenPlace + Vec2(140, 0);
+    layer->addTowerPlace(near);
+    ASSERT_NE(layer->getTowerPlaceInLocation(near.position), nullptr);
+
+    // Within the tower's reach and within the neighbouring place's.
+    tapMap(kOpenPlace + Vec2(45, 0));
+    EXPECT_FALSE(layer->getMenuTower()->isHidden());
+    EXPECT_EQ(layer->getMenuTower()->getUnit(), tower);
+    EXPECT_TRUE(layer->getMenuCreateTower()->isHidden());
+    EXPECT_EQ(layer->getSelectedTowerPlaces(), nullptr);
+}
+
 } // namespace
 } // namespace screen_test

@@ -106,6 +106,21 @@ TEST_F(GarageTest, ASelectedUpgradeShowsWhatItAdds)
     EXPECT_EQ(item("upgrades/0")->getImageNormal(), "images/upgrade/scorp_damage_off.png");
 }
 
+TEST_F(GarageTest, AShareReadsAsItsWholePercent)
+{
+    struct Case {
+        float share;
+        const char* value;
+    };
+    // Floats hold 0.53 and 0.59 a hair below the decimal.
+    const Case cases[] = {{0.53f, "+53%"}, {0.59f, "+59%"}, {0.15f, "+15%"}, {0.005f, "+0%"}};
+    for (const Case& c : cases) {
+        DataStorage::shared().findUpgrade("scorp_rate")->fireDelay = c.share;
+        pick(2);
+        EXPECT_EQ(text("info/upgrade_selected/value"), c.value) << c.share;
+    }
+}
+
 TEST_F(GarageTest, TheLearnButtonBuysAndShowsTheNewFigures)
 {
     struct Recorder : Analytics {

@@ -171,6 +171,26 @@ TEST_F(UpgradeTest, AModelThatCannotBeWrittenIsWrittenAtTheNextStart)
     EXPECT_NE(fileBytes("model.xml").find("is_learn"), std::string::npos);
 }
 
+// The record of a purchase the model file has not taken is the only proof of
+// it: a second purchase must not write its own record over it.
+TEST_F(UpgradeTest, APurchaseTheModelFileDidNotTakeIsNotOverwrittenByTheNext)
+{
+    setCrystals(10);
+    std::filesystem::create_directory(writableDir() + "model.xml.tmp");
+    ASSERT_EQ(UpgradePurchase::buy("scorp", "scorp_damage"), Verdict::Bought);
+    EXPECT_EQ(UpgradePurchase::buy("scorp", "scorp_range"), Verdict::NotStored);
+    EXPECT_EQ(crystals(), 7);
+    EXPECT_FALSE(learned("scorp", "scorp_range"));
+
+    // Once the file can be written, the next purchase writes both.
+    std::filesystem::remove(writableDir() + "model.xml.tmp");
+    EXPECT_EQ(UpgradePurchase::buy("scorp", "scorp_range"), Verdict::Bought);
+    relaunch();
+    EXPECT_EQ(crystals(), 4);
+    EXPECT_TRUE(learned("scorp", "scorp_damage"));
+    EXPECT_TRUE(learned("scorp", "scorp_range"));
+}
+
 TEST_F(UpgradeTest, TheBadgeCountsWhatCanBeBoughtNow)
 {
     auto button = xmlLoader::load_node<GarageButton>("ini/upgrade/garage_button.xml");
