@@ -215,7 +215,8 @@ void GameApp::initWindow()
     }
     // The host made the window before launching; it still takes our title.
     view->setTitle(title);
-    view->setFullscreen(UserData::shared().get<bool>(kUseFullscreen, true));
+    if (!keepWindowed)
+        view->setFullscreen(UserData::shared().get<bool>(kUseFullscreen, true));
 }
 
 engine::Size GameApp::designSizeFor(engine::Size frame)

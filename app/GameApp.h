@@ -29,6 +29,8 @@ public:
     static inline bool editorMode = false;
     // A level index to start in, past the title and the map; -1 for the title.
     static inline int startLevel = -1;
+    // The host was asked for a window of a given size: the stored full-screen choice is not applied.
+    static inline bool keepWindowed = false;
 
     static constexpr float kDesignHeight = 768;
     static constexpr float kMaxDesignWidth = 1366;

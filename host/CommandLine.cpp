@@ -52,6 +52,7 @@ std::string usageText(const char* program)
                        "  --fixed-step        advance exactly 1/60 s per frame\n"
                        "  --demo NAME         run a demo scene instead of the game\n"
                        "  --editor            start the level editor\n"
+                       "  --window WxH        open a window of W by H pixels and keep it out of full screen\n"
                        "  --input-script FILE play timed input from FILE (see below); the run ends after its\n"
                        "                      last event unless --frames says otherwise; frames are fixed 1/60 s\n"
                        "  --record-input FILE write the player's input to FILE in the same form, with the seed,\n"
@@ -169,6 +170,19 @@ ParseResult parseCommandLine(int argc, char** argv)
             ok = noValue() && (o.validate = true);
         else if (arg == "--mode")
             ok = takeValue(o.mode);
+        else if (arg == "--window") {
+            std::string text;
+            ok = takeValue(text);
+            const auto x = text.find('x');
+            long w = 0, h = 0;
+            if (ok && (x == std::string::npos || !parseInteger(text.substr(0, x), 1, w) ||
+                       !parseInteger(text.substr(x + 1), 1, h) || w > 16384 || h > 16384)) {
+                result.error = "--window needs WIDTHxHEIGHT between 1 and 16384, not '" + text + "'";
+                ok = false;
+            }
+            o.windowWidth = static_cast<int>(w);
+            o.windowHeight = static_cast<int>(h);
+        }
         else if (arg == "--autoplay") {
             // The bot's name is optional: "--autoplay --level 1" and "--autoplay idle" both work.
             if (hasInlineValue)
@@ -205,6 +219,8 @@ ParseResult parseCommandLine(int argc, char** argv)
     }
     if (!o.screenshot.empty() && (!o.frames || *o.frames < 1))
         result.error = "--screenshot needs --frames N (the frame to capture), N at least 1";
+    else if (o.windowWidth > 0 && o.headless)
+        result.error = "--window needs a window; not with --headless";
     else if (!o.screenshot.empty() && o.headless)
         result.error = "--screenshot needs a window; headless frames have no pixels";
     else if (!o.demo.empty() && !findDemo(o.demo))

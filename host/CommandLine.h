@@ -23,6 +23,9 @@ struct HostOptions {
     std::string autoplay; // "", "reference" or "idle"
     std::string mode = "normal";
     bool validate = false;
+    // --window WxH: a window of this size that stays out of full screen.
+    int windowWidth = 0;
+    int windowHeight = 0;
 };
 
 struct ParseResult {

@@ -277,7 +277,7 @@ class Window {
 public:
     ~Window() { close(); }
 
-    bool open()
+    bool open(int width = 1366, int height = 768)
     {
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -293,7 +293,7 @@ public:
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         std::string title = engine::Director::shared().getView()->getTitle();
         m_window = SDL_CreateWindow(title.empty() ? "Stonewatch" : title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                    SDL_WINDOWPOS_CENTERED, 1366, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+                                    SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
         if (!m_window) {
             engine::log("host: cannot open a window: %s (try --headless, or SDL_VIDEODRIVER=offscreen)",
                         SDL_GetError());
@@ -553,7 +553,7 @@ int runHost(const HostOptions& given, const AppFactory& makeApp)
     }
 
     Window window;
-    if (!window.open())
+    if (!(options.windowWidth > 0 ? window.open(options.windowWidth, options.windowHeight) : window.open()))
         return 1;
     int code = 1;
     if (content.start(options, settings, makeApp))

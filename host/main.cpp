@@ -17,6 +17,8 @@ int main(int argc, char** argv)
         std::fputs(host::usageText(argv[0]).c_str(), stdout);
         return 0;
     }
+    if (parsed.options.windowWidth > 0)
+        GameApp::keepWindowed = true;
     if (parsed.options.level)
         GameApp::startLevel = static_cast<int>(*parsed.options.level);
     return host::runHost(parsed.options, [](const host::HostSettings& settings) -> engine::Application* {

@@ -1,5 +1,6 @@
 #include "battle/screen/ScoreLayer.h"
 
+#include "battle/WaveGenerator.h"
 #include "battle/score/ScoreCounter.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/Label.h"
@@ -26,6 +27,15 @@ constexpr int kListenedIds[] = {kScoreSilver, kScoreCrystals, kScoreHealth, kSco
 engine::IntrusivePtr<ScoreLayer> ScoreLayer::create() { return engine::create<ScoreLayer>(); }
 
 ScoreLayer::~ScoreLayer() { unbind(); }
+
+bool ScoreLayer::init()
+{
+    if (!LayerExt::init())
+        return false;
+    // A panel lives as long as its screen: Back is the screen's to answer, never a reason to close the panel.
+    setDispatchKeyBack(false);
+    return true;
+}
 
 void ScoreLayer::unbind()
 {
@@ -107,11 +117,18 @@ kxCallback ScoreLayer::get_callback_by_description(std::string_view description)
 
 engine::IntrusivePtr<ScoresNode> ScoresNode::create() { return engine::create<ScoresNode>(); }
 
+ScoresNode::~ScoresNode() { WaveGenerator::shared().remove(observerTag(this)); }
+
 bool ScoresNode::init()
 {
     if (!ScoreLayer::init())
         return false;
     load(kFile);
+    auto& waves = WaveGenerator::shared();
+    waves.add(observerTag(this), [this](int index, int count) { onWave(index, count); });
+    // A panel made after the level started (a restart) shows the wave at once.
+    if (waves.getWavesCount() > 0)
+        onWave(waves.getWaveIndex(), waves.getWavesCount());
     return true;
 }
 

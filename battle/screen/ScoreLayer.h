@@ -21,6 +21,8 @@ public:
     static engine::IntrusivePtr<ScoreLayer> create();
     ~ScoreLayer() override;
 
+    bool init() override;
+
     void onLoaded() override;
     // "resources" lists the atlases the panel's pictures come from.
     bool loadXmlEntity(std::string_view tag, const pugi::xml_node& element) override;
@@ -46,6 +48,7 @@ public:
     static constexpr std::string_view kFile = "ini/gamescene/top_panel.xml";
 
     static engine::IntrusivePtr<ScoresNode> create();
+    ~ScoresNode() override;
     bool init() override;
 
     // The wave generator's notification: wave index of waves count.

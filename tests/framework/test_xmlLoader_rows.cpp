@@ -427,8 +427,8 @@ TEST_F(XmlLoaderRows, NineSliceEntryNamingAFrame)
     EXPECT_FLOAT_EQ(sprite->getCenterRectNormalized().size.height, 50.f / 60.f);
 }
 
-// The shipped table names frames of the title atlas as node files do, and
-// every entry leaves a centre to stretch.
+// The shipped table names frames of the title atlas or loose pictures as node
+// files do, and every entry leaves a centre to stretch.
 TEST_F(XmlLoaderRows, ShippedTableMatchesTheTitleAtlas)
 {
     ImageManager::shared().load_plist("atlases/title.plist", "title");
@@ -446,9 +446,16 @@ TEST_F(XmlLoaderRows, ShippedTableMatchesTheTitleAtlas)
         if (entry.type() != pugi::node_element)
             continue;
         std::string path = entry.attribute("path").as_string();
-        IntrusivePtr<engine::SpriteFrame> frame = managerFrame(path.c_str());
-        ASSERT_TRUE(frame) << path;
-        engine::Size size = frame->getRect().size;
+        engine::Size size;
+        if (path.find("::") != std::string::npos) {
+            IntrusivePtr<engine::SpriteFrame> frame = managerFrame(path.c_str());
+            ASSERT_TRUE(frame) << path;
+            size = frame->getRect().size;
+        } else {
+            engine::Image picture;
+            ASSERT_TRUE(picture.initWithImageFile(std::string(SW_CONTENT_DIR) + "/" + path)) << path;
+            size = engine::Size(static_cast<float>(picture.getWidth()), static_cast<float>(picture.getHeight()));
+        }
         EXPECT_GT(size.width - entry.attribute("left").as_float() - entry.attribute("right").as_float(), 0) << path;
         EXPECT_GT(size.height - entry.attribute("top").as_float() - entry.attribute("bottom").as_float(), 0) << path;
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 using engine::Color4B;
@@ -97,6 +98,11 @@ TEST_F(Host, BadUsageExitsWithCodeTwoAndSaysWhy)
         {"--screenshot out.png", "--screenshot needs --frames"},
         {"--frames 0 --screenshot out.png", "--screenshot needs --frames"},
         {"--headless --frames 2 --screenshot out.png", "needs a window"},
+        {"--window 1024", "--window needs WIDTHxHEIGHT"},
+        {"--window 0x768", "--window needs WIDTHxHEIGHT"},
+        {"--window 1024x-1", "--window needs WIDTHxHEIGHT"},
+        {"--window 99999x768", "--window needs WIDTHxHEIGHT"},
+        {"--headless --window 1024x768", "not with --headless"},
     };
     for (const Case& c : cases) {
         RunResult r = runGame(c.args);
@@ -119,7 +125,7 @@ TEST_F(Host, HelpListsEveryFlagAndTheDemos)
     RunResult r = runGame("--help");
     EXPECT_EQ(r.code, 0);
     for (const char* flag : {"--headless", "--frames", "--seed", "--content", "--data-dir", "--screenshot",
-                             "--fixed-step", "--demo", "--editor", "--level", "--help", "render-test"})
+                             "--fixed-step", "--demo", "--editor", "--level", "--window", "--help", "render-test"})
         EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
 }
 
@@ -178,6 +184,17 @@ TEST_F(Host, NodeDemoScreenshotShowsEachKindInPlace)
     };
     for (const Case& c : cases)
         EXPECT_TRUE(sw_test::near(pixelAt(image, c.x, c.y), c.colour, 6)) << c.what << ": " << pixelAt(image, c.x, c.y);
+}
+
+// The stored full-screen choice would take the display's size; the asked size wins.
+TEST_F(Host, WindowFlagGivesAWindowOfThatSize)
+{
+    for (auto [width, height] : {std::pair{1366, 768}, std::pair{1024, 768}}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        engine::Image shot = screenshot("window-" + size + ".png", "--frames 3 --window " + size);
+        EXPECT_EQ(shot.getWidth(), width) << size;
+        EXPECT_EQ(shot.getHeight(), height) << size;
+    }
 }
 
 TEST_F(Host, TitleScreenShowsTheLogoWhereItsFilePutsIt)

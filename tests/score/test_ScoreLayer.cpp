@@ -1,5 +1,6 @@
 #include "ScoreFixture.h"
 
+#include "battle/WaveGenerator.h"
 #include "battle/screen/ScoreLayer.h"
 #include "engine/scene/Scene.h"
 
@@ -26,7 +27,8 @@ TEST_F(ScoreTest, BattlePanelShowsEveryCounterOfItsFileAtOnceOffScreen)
     ScoreCounter::shared().subMoney(kScoreHealth, 25, false);
     EXPECT_EQ(panel->labelOf(kScoreHealth)->getString(), "0");
 
-    panel->onWave(3, 12);
+    // The generator tells its listeners when a wave starts.
+    WaveGenerator::shared().pushevent(3, 12);
     EXPECT_EQ(panel->labelOf(kScoreWaves)->getString(), "3/12");
     EXPECT_FALSE(logs.contains("ScoreLayer"));
 }
@@ -56,7 +58,9 @@ TEST_F(ScoreTest, PanelLeavesTheCountersWhenItGoes)
     {
         auto panel = ScoresNode::create();
         ASSERT_TRUE(counters.observer(kScoreSilver).contains(observerTag(panel.get())));
+        ASSERT_TRUE(WaveGenerator::shared().contains(observerTag(panel.get())));
     }
+    EXPECT_TRUE(WaveGenerator::shared().empty());
     for (int id : {kScoreSilver, kScoreCrystals, kScoreHealth, kScoreGold, kScoreWaves})
         EXPECT_TRUE(counters.observer(id).empty()) << id;
     counters.addMoney(kScoreSilver, 5, false);

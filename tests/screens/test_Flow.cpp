@@ -4,6 +4,7 @@
 #include "battle/screen/GamePauseLayer.h"
 #include "battle/screen/GameScene.h"
 #include "battle/screen/LevelLoadingScene.h"
+#include "battle/screen/ScoreLayer.h"
 #include "battle/screen/VictoryMenu.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/Image.h"
@@ -133,6 +134,7 @@ TEST_F(FlowTest, TitleLoadsThenOpensTheMapAndBackAsksToQuit)
     stepFrames(2);
     EXPECT_FALSE(map->getChildByName("gameexit")) << "Back on the dialog closes it";
     EXPECT_EQ(running(), map);
+    EXPECT_TRUE(map->getChildByName("top_panel")) << "Back never takes the panel away";
 }
 
 TEST_F(FlowTest, LocationsFollowTheLevelsAndSurviveARestartOfTheGame)
@@ -212,6 +214,11 @@ TEST_F(FlowTest, LoadingCountsTheLevelsUnitsAndTakesFiveSeconds)
     EXPECT_EQ(loading->getUnitCounts().at("ghoul"), 36);
     EXPECT_EQ(loading->getUnitCounts().at("wisp"), 2);
     EXPECT_EQ(loading->getUnitsTotal(), 38);
+    // The bar is made before the node file adds its frame: it must still draw over it.
+    engine::Node* progress = loading->getChildByName("progress");
+    engine::Node* frame = loading->getChildByName("bar_back");
+    ASSERT_TRUE(progress && frame);
+    EXPECT_GT(progress->getLocalZOrder(), frame->getLocalZOrder());
 }
 
 TEST_F(FlowTest, BattlePausesResumesRestartsFreshAndStoresTheResultFirst)
@@ -232,6 +239,8 @@ TEST_F(FlowTest, BattlePausesResumesRestartsFreshAndStoresTheResultFirst)
     back();
     stepFrames(3);
     EXPECT_FALSE(battle->getChildByName("pause")) << "Back resumes";
+    ASSERT_TRUE(battle->getScorePanel());
+    EXPECT_EQ(battle->getScorePanel()->getParent(), battle) << "Back never takes the panel away";
 
     auto& counters = ScoreCounter::shared();
     const int startMoney = counters.getMoney(kScoreSilver);
