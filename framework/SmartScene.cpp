@@ -4,6 +4,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
+#include "framework/ImageManager.h"
 #include "framework/LayerExt.h"
 
 #include <algorithm>
@@ -191,7 +192,10 @@ void SmartScene::pushShadow()
     if (!m_shadowAllowed)
         return;
     const engine::Size design = engine::Director::shared().getWinSize();
-    IntrusivePtr<Sprite> shadow = Sprite::create(getShadowResource());
+    // The resource may name an atlas frame ("game::square.png") as well as a file.
+    IntrusivePtr<Sprite> shadow = ImageManager::shared().sprite(getShadowResource());
+    if (!shadow)
+        shadow = Sprite::create(getShadowResource());
     shadow->setName("shadow");
     shadow->setScale(design.width, design.height);
     shadow->setColor(getColorShadow());
