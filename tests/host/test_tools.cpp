@@ -325,9 +325,13 @@ TEST(Autoplay, SameSeedSameHashesHeadlessOrNotAnotherSeedOthers)
     const GameRun again = runGame(base + "7");
     const GameRun other = runGame(base + "8");
     // An offscreen window draws every frame, and must not change what happens.
-    const GameRun windowed = runGame("--autoplay --level 1 --seed 7");
+    // Drawing is slow on the software rasteriser: the first wave is enough.
+    const GameRun windowed = runGame("--autoplay --level 1 --seed 7 --frames 1600");
+    const GameRun headlessCut = runGame(base + "7 --frames 1600");
     ASSERT_EQ(first.code, 0) << first.out;
-    EXPECT_EQ(field(windowed.out, "waves"), field(first.out, "waves"));
+    EXPECT_NE(field(headlessCut.out, "waves").find("\"wave\":1"), std::string::npos) << headlessCut.out;
+    EXPECT_EQ(field(windowed.out, "waves"), field(headlessCut.out, "waves"));
+    EXPECT_EQ(field(windowed.out, "hash"), field(headlessCut.out, "hash"));
     const std::string waves = field(first.out, "waves");
     EXPECT_NE(waves.find("\"wave\":5"), std::string::npos) << first.out;
     EXPECT_EQ(waves, field(again.out, "waves"));
