@@ -1,6 +1,10 @@
 // A hidden window with an OpenGL 3.3 core context on SDL's offscreen driver
 // (Mesa's software rasteriser, no display), opened once per test suite.
 #pragma once
+#include "engine/backend/GLRenderer.h"
+#include "engine/platform/View.h"
+#include "engine/scene/Director.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
@@ -46,5 +50,20 @@ private:
         return false;
     }
 };
+
+// Gives the director a GL renderer on the current context and sizes its view:
+// the frame in pixels, the design as given. Null when no renderer can be made.
+inline engine::GLRenderer* installGLRenderer(engine::Size frame, engine::Size design)
+{
+    auto renderer = engine::GLRenderer::create(reinterpret_cast<engine::GLRenderer::ProcLoader>(SDL_GL_GetProcAddress));
+    if (!renderer)
+        return nullptr;
+    engine::GLRenderer* raw = renderer.get();
+    engine::Director::shared().setRenderer(std::move(renderer));
+    engine::View* view = engine::Director::shared().getView();
+    view->setFrameSize(frame);
+    view->setDesignResolutionSize(design.width, design.height);
+    return raw;
+}
 
 } // namespace sw_test

@@ -38,13 +38,8 @@ protected:
         HeadlessTest::SetUp();
         __userdata::reset();
         ASSERT_NE(s_gl.context, nullptr);
-        auto renderer = GLRenderer::create(reinterpret_cast<GLRenderer::ProcLoader>(SDL_GL_GetProcAddress));
-        ASSERT_NE(renderer, nullptr);
-        gl = renderer.get();
-        Director::shared().setRenderer(std::move(renderer));
-        View* view = Director::shared().getView();
-        view->setFrameSize(Size(kWidth, kHeight));
-        view->setDesignResolutionSize(1366, 768);
+        gl = sw_test::installGLRenderer(Size(kWidth, kHeight), Size(1366, 768));
+        ASSERT_NE(gl, nullptr);
         DataStorage::shared().load();
         ScoreCounter::shared().clear();
         WaveGenerator::shared().clear();

@@ -41,13 +41,8 @@ protected:
     {
         HeadlessTest::SetUp();
         ASSERT_NE(s_gl.context, nullptr);
-        auto renderer = GLRenderer::create(reinterpret_cast<GLRenderer::ProcLoader>(SDL_GL_GetProcAddress));
-        ASSERT_NE(renderer, nullptr);
-        gl = renderer.get();
-        Director::shared().setRenderer(std::move(renderer));
-        View* view = Director::shared().getView();
-        view->setFrameSize(Size(kWidth, kHeight));
-        view->setDesignResolutionSize(kWidth, kHeight);
+        gl = sw_test::installGLRenderer(Size(kWidth, kHeight), Size(kWidth, kHeight));
+        ASSERT_NE(gl, nullptr);
         Scene* scene = runEmptyScene();
 
         const std::string data = dataPath("scrollmenu/");
