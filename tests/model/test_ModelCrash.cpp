@@ -5,6 +5,7 @@
 #include "progress/store/AtomicFile.h"
 
 #include "tests/support/Headless.h"
+#include "tests/support/KillDuringSave.h"
 
 #include <gtest/gtest.h>
 
@@ -48,23 +49,19 @@ protected:
 
     [[nodiscard]] bool exists(const std::string& name) const { return fs::exists(writableDir() + name); }
 
-    // In a child: learns one more upgrade and saves, over and over, telling
-    // the parent through the pipe when each save begins (+n) and ends (-n).
-    [[noreturn]] static void learnAndSaveForever(int out)
+    // In a child: learns one more upgrade and saves, over and over.
+    static void learnAndSaveForever(const sw_test::SaveReporter& report)
     {
-        ::alarm(20); // never outlive a parent that stopped waiting
         ModelStorage& model = ModelStorage::shared();
         model.load();
         int learned = countLearned(model);
         for (int i = 0; i < 100000; ++i) {
             ++learned;
             model.learn("scorp", "learned" + std::to_string(learned));
-            (void)!::write(out, &learned, sizeof learned);
+            report.begun(learned);
             model.save();
-            int done = -learned;
-            (void)!::write(out, &done, sizeof done);
+            report.done(learned);
         }
-        ::_exit(0);
     }
 };
 
@@ -80,35 +77,13 @@ TEST_F(ModelCrash, AKillAtAnyMomentLosesNoCompletedSave)
     int lastDone = 0;
     int killedMidSave = 0;
     for (int round = 0; round < kRounds; ++round) {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            learnAndSaveForever(fds[1]);
-        }
-        ::close(fds[1]);
-        int lastBegun = lastDone;
-        auto receive = [&](int message) {
-            if (message > 0)
-                lastBegun = message;
-            else
-                lastDone = -message;
-        };
-        int message = 0;
         // Every other round the kill lands in the save loop rather than in the start-up.
-        if (round % 2 == 1 && ::read(fds[0], &message, sizeof message) == sizeof message)
-            receive(message);
-        ::usleep(static_cast<useconds_t>(delayMicros(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        while (::read(fds[0], &message, sizeof message) == sizeof message)
-            receive(message);
-        ::close(fds[0]);
-        if (lastBegun != lastDone)
-            ++killedMidSave;
+        const sw_test::KillAt at = round % 2 == 1 ? sw_test::KillAt::SaveLoop : sw_test::KillAt::Startup;
+        const sw_test::KillResult kill = sw_test::killDuringSaves(
+            learnAndSaveForever, lastDone, at, static_cast<unsigned>(delayMicros(random)));
+        killedMidSave += kill.killedMidSave();
+        const int lastBegun = kill.lastBegun;
+        lastDone = kill.lastDone;
 
         const int learned = learnedAfterRelaunch();
         ASSERT_GE(learned, lastDone) << "round " << round;

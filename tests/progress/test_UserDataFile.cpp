@@ -2,6 +2,7 @@
 
 #include "progress/store/AtomicFile.h"
 #include "progress/store/kxUserData.h"
+#include "tests/support/KillDuringSave.h"
 
 #include "engine/resources/FileUtils.h"
 
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -399,22 +398,6 @@ void writeFileAt(const std::string& path, std::string_view bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The child of the crash test stops for its kill at one of the points
-// inside a save; 0 on the pipe says it is there.
-int g_pausePipe = -1;
-int g_pauseAtCall = 0;
-int g_hookCalls = 0;
-
-void pauseForTheKill(atomic_file::Step)
-{
-    if (++g_hookCalls != g_pauseAtCall)
-        return;
-    int here = 0;
-    (void)!::write(g_pausePipe, &here, sizeof here);
-    for (;;)
-        ::pause();
-}
-
 // A child saves in a loop and is killed inside a save (half the rounds at a
 // chosen step of it, the others at a random moment); the next launch must
 // find the last finished save or the one that was being written, and the
@@ -471,63 +454,35 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
         const int callsPerSave = hardLinks ? 4 : 6;
         const int saves = savesBefore(random);
         const int pauseAt = saves * callsPerSave + (round / 4) % callsPerSave + 1;
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            ::alarm(20); // never outlive a parent that stopped waiting
+        auto saveForever = [&](const sw_test::SaveReporter& report) {
             __userdata::reset();
             kxUserData store;
             int gen = store.get<int>(keyName(0), 0);
             if (paused) {
-                g_pausePipe = fds[1];
-                g_pauseAtCall = pauseAt;
                 atomic_file::setHardLinksForTesting(hardLinks);
-                atomic_file::setStepHook(pauseForTheKill);
+                report.pauseAtStepCall(pauseAt);
             }
             for (int i = 0; i < 100000; ++i) {
                 ++gen;
                 for (int j = 0; j < kKeys; ++j)
                     store.write(keyName(j), gen);
-                int begun = gen;
-                (void)!::write(fds[1], &begun, sizeof begun);
+                report.begun(gen);
                 store.save();
-                int done = -gen;
-                (void)!::write(fds[1], &done, sizeof done);
+                report.done(gen);
             }
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        int lastBegun = lastDone;
-        bool reachedPause = false;
-        auto receive = [&](int message) {
-            if (message == 0)
-                reachedPause = true;
-            else if (message > 0)
-                lastBegun = message;
-            else
-                lastDone = -message;
         };
-        int message = 0;
+        // Every other random round the kill lands in the save loop rather
+        // than in the start-up, which also rewrites the file.
+        const sw_test::KillAt at = paused             ? sw_test::KillAt::Pause
+                                   : round % 4 == 3 ? sw_test::KillAt::SaveLoop
+                                                    : sw_test::KillAt::Startup;
+        const sw_test::KillResult kill =
+            sw_test::killDuringSaves(saveForever, lastDone, at, static_cast<unsigned>(delayMicros(random)));
         if (paused) {
-            while (!reachedPause && ::read(fds[0], &message, sizeof message) == sizeof message)
-                receive(message);
-            ASSERT_TRUE(reachedPause) << "round " << round << ": the child never reached hook call " << pauseAt;
-        } else {
-            // Every other random round the kill lands in the save loop rather
-            // than in the start-up, which also rewrites the file.
-            if (round % 4 == 3 && ::read(fds[0], &message, sizeof message) == sizeof message)
-                receive(message);
-            ::usleep(static_cast<useconds_t>(delayMicros(random)));
+            ASSERT_TRUE(kill.reachedPause) << "round " << round << ": the child never reached hook call " << pauseAt;
         }
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        while (::read(fds[0], &message, sizeof message) == sizeof message)
-            receive(message);
-        ::close(fds[0]);
+        const int lastBegun = kill.lastBegun;
+        lastDone = kill.lastDone;
         if (lastBegun != lastDone)
             ++killedMidSave;
         if (paused) {
