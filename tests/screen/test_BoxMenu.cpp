@@ -6,6 +6,8 @@
 #include "engine/nodes/Label.h"
 #include "framework/MenuItemCooldown.h"
 
+#include <map>
+
 namespace screen_test {
 namespace {
 
@@ -43,13 +45,17 @@ public:
         auto* label = dynamic_cast<engine::Label*>(panel->getChildByPath(item + "/count"));
         return label ? label->getString() : "<no label>";
     }
-    [[nodiscard]] int bombsOnField() const
+    // An item goes off as it lands: count the dying ones too.
+    [[nodiscard]] int onField(const std::string& item) const
     {
+        const GameBoard& board = layer->getGameBoard();
         int count = 0;
-        for (const auto& unit : layer->getGameBoard().getUnits())
-            count += unit->getName() == "bomb";
+        for (const auto* units : {&board.getUnits(), &board.getDyingUnits()})
+            for (const auto& unit : *units)
+                count += unit->getName() == item;
         return count;
     }
+    [[nodiscard]] int bombsOnField() const { return onField("bomb"); }
     [[nodiscard]] Unit* creep() const
     {
         for (const auto& unit : layer->getGameBoard().getUnits())
@@ -97,6 +103,31 @@ TEST_F(BoxMenuTest, AKegDroppedOnACreepGoesOffAndSpendsOneOfTheStock)
     stepSeconds(0.6f);
     tapItem(panel->itemNode("bomb"));
     EXPECT_EQ(panel->getState(), BoxMenu::open) << "an item out of stock cannot be chosen";
+}
+
+// Each item, dropped on the road, goes there and spends one of its own stock, none of the others'.
+TEST_F(BoxMenuTest, EachItemDroppedOnTheRoadSpendsOneOfItsOwnStock)
+{
+    UserData::shared().bonusitem_add("icebomb", 2);
+    UserData::shared().bonusitem_add("firebomb", 2);
+    startBattle(2);
+    // Keeps the battle on whatever the drops hit.
+    ASSERT_TRUE(layer->getGameBoard().createCreep("b_creep", RouteSubType::main, 0, 0, 100.f));
+    std::map<std::string, int> stock{{"bomb", 2}, {"icebomb", 2}, {"firebomb", 2}};
+    for (const char* item : kItems) {
+        SCOPED_TRACE(item);
+        tapItem(panel->itemNode(item));
+        ASSERT_EQ(panel->getChosen(), item);
+        tapMap(kOnRoad);
+        --stock[item];
+        EXPECT_EQ(onField(item), 1);
+        for (const auto& [name, count] : stock) {
+            EXPECT_EQ(UserData::shared().bonusitem_count(name), count) << name;
+            EXPECT_EQ(countShown(name), std::to_string(count)) << name;
+        }
+        EXPECT_EQ(panel->itemNode(item)->getStateId(), MenuItemCooldown::state_filling);
+        settle();
+    }
 }
 
 // A tap the board refuses, or a drag, leaves the stock and the field as they were.
