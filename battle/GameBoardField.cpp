@@ -143,7 +143,9 @@ void GameBoard::preDeath(Unit* unit)
     const unsigned bounty = unit->getCost();
     ScoreCounter::shared().addMoney(kScoreSilver, static_cast<int>(bounty), false);
     Achievements::shared().process("collect_gold", static_cast<int>(bounty));
-    Achievements::shared().process("kill_enemies", 1);
+    // A bonus item ends its own life as it goes off, a soldier may fall: neither is an enemy killed.
+    if (unit->getType() == UnitType::creep)
+        Achievements::shared().process("kill_enemies", 1);
     m_view.onDeathUnit(unit);
     m_finishParams.scoresEarnedByKills += static_cast<int>(bounty);
     for (const UnitPtr& other : m_units)
@@ -156,6 +158,10 @@ void GameBoard::preDeath(Unit* unit)
     if (!isDying(unit))
         m_dying.emplace_back(unit);
     m_present.insert(unit);
+    // A unit whose own machine took it into its death (a bonus item going off) is left to play it
+    // out: a stop now would end the death at once, and its burst with it.
+    if (unit->currentStateId() == MachineUnit::state_death)
+        return;
     unit->stop();
     unit->die();
 }
@@ -444,14 +450,19 @@ bool GameBoard::createBonusItem(const engine::Vec2& position, const std::string&
 {
     constexpr float kReach = 70;
     constexpr float kSpread = 100;
+    // Said wherever it is dropped: a name no data knows is a content fault, not a bad place.
+    const IntrusivePtr<tz::DataUnit> data = DataStorage::shared().findUnit(name);
+    if (!data) {
+        engine::log("bonus item [%s] is not in the upgrade data; nothing created", name.c_str());
+        return false;
+    }
     const UnitLayer layer = kxUnitInfo::shared().info(name).layer;
     const bool nearRoute = std::any_of(m_creepsRoutes.begin(), m_creepsRoutes.end(), [&](const TripleRoute& route) {
         return (layer == UnitLayer::any || route.layer == layer) && checkPointOnRoute(position, route, kReach);
     });
     if (!nearRoute)
         return false;
-    const IntrusivePtr<tz::DataUnit> data = DataStorage::shared().findUnit(name);
-    const int count = data ? data->get_count(ModelStorage::shared(), 1) : 0;
+    const int count = data->get_count(ModelStorage::shared(), 1);
     if (count < 1) {
         engine::log("bonus item [%s] has no count in the upgrade data; nothing created", name.c_str());
         return false;

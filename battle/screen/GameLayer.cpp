@@ -909,11 +909,7 @@ void GameLayer::dispacthBonusItemsQueue()
     m_pendingBonus = {};
     if (!pending.panel)
         return;
-    if (!CreateBonusItemHook) {
-        engine::log("GameLayer: no bonus items on this board yet; [%s] not used", pending.name.c_str());
-        return;
-    }
-    if (CreateBonusItemHook(m_board, pending.point, pending.name))
+    if (m_board.createBonusItem(pending.point, pending.name))
         pending.panel->itemWasCreated(pending.name);
 }
 

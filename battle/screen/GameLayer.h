@@ -162,10 +162,6 @@ public:
     void dispacthBonusItemsQueue();
     [[nodiscard]] bool hasPendingBonusItem() const { return m_pendingBonus.panel != nullptr; }
 
-    // Puts a bonus item on the map; false when the place refuses it. Installed by the board's items.
-    static inline std::function<bool(GameBoard& board, const engine::Vec2& point, const std::string& name)>
-        CreateBonusItemHook;
-
     // Opens the pause window; installed by the level flow.
     static inline std::function<void(GameLayer& layer)> PauseHook;
     // Opens the end-of-level window; installed by the level flow.

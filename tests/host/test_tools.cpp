@@ -8,6 +8,8 @@
 #include "host/InputMapper.h"
 #include "host/InputScript.h"
 #include "host/Validator.h"
+#include "progress/store/UserData.h"
+#include "progress/store/UserDataFile.h"
 #include "tests/support/Headless.h"
 
 #include <SDL2/SDL.h>
@@ -296,9 +298,10 @@ struct GameRun {
     std::string out;
 };
 
-GameRun runGame(const std::string& args)
+// The program's log (its standard error) goes with the output when asked for.
+GameRun runGame(const std::string& args, bool withLog = false)
 {
-    const std::string command = std::string(SW_BINARY_DIR) + "/stonewatch " + args + " 2>/dev/null";
+    const std::string command = std::string(SW_BINARY_DIR) + "/stonewatch " + args + (withLog ? " 2>&1" : " 2>/dev/null");
     GameRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -407,6 +410,35 @@ TEST(Replay, ARecordedBattleReplaysToTheSamePicture)
     EXPECT_FALSE(played == readAll(base / "idle.png"));
     std::error_code ec;
     fs::remove_all(base, ec);
+}
+
+// A battle played through the program from a script, on a save that holds two powder kegs: the
+// wave called, the keg chosen in the panel and dropped on the grass (refused, kept), chosen again
+// and dropped on the walkers' road (taken: the save holds one keg fewer).
+class BonusItemFlow : public sw_test::HeadlessTest {};
+
+TEST_F(BonusItemFlow, AKegDroppedFromThePanelOnTheRoadIsSpentOnce)
+{
+    UserData::shared().bonusitem_add("bomb", 2);
+    ASSERT_TRUE(UserData::shared().save());
+    __userdata::reset();
+    const fs::path script = fs::path(writableDir()) / "keg.txt";
+    std::ofstream(script) << "seed 5\n"
+                             "300 tap 300 568\n"   // the wave's icon
+                             "1560 tap 160 60\n"   // the keg, refilled by now
+                             "1570 tap 950 318\n"  // grass, far from the road
+                             "1580 tap 160 60\n"
+                             "1590 tap 500 372\n"  // the road, among the walkers
+                             "1700 end\n";
+    // The places above are those of this window (the map drawn at 1:1 over it).
+    const GameRun run = runGame("--window 1024x768 --level 1 --data-dir " + writableDir() + " --input-script " +
+                                    script.string(),
+                                true);
+    ASSERT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out.find("bonus item"), std::string::npos) << run.out;
+
+    __userdata::reset();
+    EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1) << "one keg spent: the refused drop cost nothing";
 }
 
 TEST(Validate, ExitCodeSaysWhetherAnythingIsWrongAndFilesAreBuiltToo)

@@ -1,109 +1,206 @@
-// The bonus-item panel on the battle screen: choosing an item, dropping it
-// on the map with a tap, and the stock it spends only when the map takes it.
+// The bonus-item panel on the battle screen, on the fixture level's board:
+// choosing an item, dropping it on the road with a tap, and the stock it
+// spends only when the board takes it.
 #include "tests/screen/ScreenFixture.h"
 
 #include "engine/nodes/Label.h"
 #include "framework/MenuItemCooldown.h"
 
+#include <map>
+
 namespace screen_test {
 namespace {
+
+const char* const kItems[] = {"bomb", "icebomb", "firebomb"};
+// On the fixture level's only road, and well off it.
+const Vec2 kOnRoad{600, 700};
+const Vec2 kOffRoad{600, 500};
 
 class BoxMenuTest : public ScreenTest {
 public:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        UserData::shared().bonusitem_add("bomb", 1);
         panel = layer->getBoxMenu();
         ASSERT_NE(panel, nullptr);
-        GameLayer::CreateBonusItemHook = [this](GameBoard&, const Vec2& point, const std::string& name) {
-            asked.push_back({name, point});
-            return accept;
-        };
-        // The first wave's start readies the items.
+        for (const char* item : kItems)
+            ASSERT_NE(panel->itemNode(item), nullptr) << item;
+    }
+
+    // The first wave's start readies the items; their refill is cut short so the wave is still on.
+    void startBattle(int bombs)
+    {
+        UserData::shared().bonusitem_add("bomb", bombs);
+        // As the item shop does when it sells one.
+        panel->displayCountItems();
+        for (const char* item : kItems)
+            panel->itemNode(item)->setDuration(0.5f);
         layer->startWave(0);
         stepFrames(1);
         stepSeconds(0.6f);
-        panel->displayCountItems();
-    }
-    void TearDown() override
-    {
-        GameLayer::CreateBonusItemHook = nullptr;
-        ScreenTest::TearDown();
     }
 
-    [[nodiscard]] std::string countShown() const
+    [[nodiscard]] std::string countShown(const std::string& item) const
     {
-        auto* label = dynamic_cast<engine::Label*>(panel->getChildByPath("bomb/count"));
+        auto* label = dynamic_cast<engine::Label*>(panel->getChildByPath(item + "/count"));
         return label ? label->getString() : "<no label>";
     }
+    // An item goes off as it lands: count the dying ones too.
+    [[nodiscard]] int onField(const std::string& item) const
+    {
+        const GameBoard& board = layer->getGameBoard();
+        int count = 0;
+        for (const auto* units : {&board.getUnits(), &board.getDyingUnits()})
+            for (const auto& unit : *units)
+                count += unit->getName() == item;
+        return count;
+    }
+    [[nodiscard]] int bombsOnField() const { return onField("bomb"); }
+    [[nodiscard]] Unit* creep() const
+    {
+        for (const auto& unit : layer->getGameBoard().getUnits())
+            if (unit->getType() == UnitType::creep)
+                return unit.get();
+        return nullptr;
+    }
 
-    struct Ask {
-        std::string name;
-        Vec2 point;
-    };
     BoxMenu* panel = nullptr;
-    std::vector<Ask> asked;
-    bool accept = true;
 };
 
-TEST_F(BoxMenuTest, AnItemTheMapTakesSpendsItsStock)
+TEST_F(BoxMenuTest, AKegDroppedOnACreepGoesOffAndSpendsOneOfTheStock)
 {
+    startBattle(2);
     ASSERT_EQ(panel->getState(), BoxMenu::open) << "a level past the first opens the panel with the first wave";
-    EXPECT_EQ(countShown(), "1");
-    panel->choose("bomb");
+    EXPECT_EQ(countShown("bomb"), "2");
+    tapItem(panel->itemNode("bomb"));
     ASSERT_EQ(panel->getState(), BoxMenu::wait);
-    tapMap({600, 500});
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].name, "bomb");
-    EXPECT_LT(asked[0].point.distance({600, 500}), 1.f) << "asked at the map point of the tap";
-    EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 0);
-    EXPECT_EQ(countShown(), "0");
-    EXPECT_FALSE(panel->itemNode("bomb")->isEnabled()) << "no stock left";
+    EXPECT_EQ(panel->getChosen(), "bomb");
+
+    IntrusivePtr<Unit> target(creep());
+    ASSERT_TRUE(target);
+    tapMap(target->getPosition());
+    EXPECT_LE(target->getCurrentHealth(), 0.f) << "the keg outweighs the fixture creep";
+    EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1);
+    EXPECT_EQ(countShown("bomb"), "1");
     EXPECT_EQ(panel->getState(), BoxMenu::open);
+    EXPECT_FALSE(layer->hasPendingBonusItem());
+    // That was the level's only creep: a tough one keeps the battle on for the second drop.
+    ASSERT_TRUE(layer->getGameBoard().createCreep("b_creep", RouteSubType::main, 0, 0, 100.f));
+
+    // Refilling: a tap on it chooses nothing yet.
+    EXPECT_EQ(panel->itemNode("bomb")->getStateId(), MenuItemCooldown::state_filling);
+    tapItem(panel->itemNode("bomb"));
+    EXPECT_EQ(panel->getState(), BoxMenu::open);
+
+    stepSeconds(0.6f);
+    tapItem(panel->itemNode("bomb"));
+    ASSERT_EQ(panel->getState(), BoxMenu::wait);
+    tapMap(kOnRoad);
+    EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 0);
+    EXPECT_EQ(countShown("bomb"), "0");
+    stepFrames(1);
+    EXPECT_FALSE(panel->itemNode("bomb")->isEnabled()) << "no stock left";
+    stepSeconds(0.6f);
+    tapItem(panel->itemNode("bomb"));
+    EXPECT_EQ(panel->getState(), BoxMenu::open) << "an item out of stock cannot be chosen";
 }
 
-TEST_F(BoxMenuTest, AnItemTheMapRefusesOrADragDropsCostsNothing)
+// Each item, dropped on the road, goes there and spends one of its own stock, none of the others'.
+TEST_F(BoxMenuTest, EachItemDroppedOnTheRoadSpendsOneOfItsOwnStock)
 {
-    accept = false;
-    panel->choose("bomb");
-    tapMap({600, 500});
-    EXPECT_EQ(asked.size(), 1u);
-    EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1);
+    UserData::shared().bonusitem_add("icebomb", 2);
+    UserData::shared().bonusitem_add("firebomb", 2);
+    startBattle(2);
+    // Keeps the battle on whatever the drops hit.
+    ASSERT_TRUE(layer->getGameBoard().createCreep("b_creep", RouteSubType::main, 0, 0, 100.f));
+    std::map<std::string, int> stock{{"bomb", 2}, {"icebomb", 2}, {"firebomb", 2}};
+    for (const char* item : kItems) {
+        SCOPED_TRACE(item);
+        tapItem(panel->itemNode(item));
+        ASSERT_EQ(panel->getChosen(), item);
+        tapMap(kOnRoad);
+        --stock[item];
+        EXPECT_EQ(onField(item), 1);
+        for (const auto& [name, count] : stock) {
+            EXPECT_EQ(UserData::shared().bonusitem_count(name), count) << name;
+            EXPECT_EQ(countShown(name), std::to_string(count)) << name;
+        }
+        EXPECT_EQ(panel->itemNode(item)->getStateId(), MenuItemCooldown::state_filling);
+        settle();
+    }
+}
 
-    accept = true;
-    panel->choose("bomb");
-    sw_test::Finger finger(screenOf({600, 500}));
-    finger.moveBy({0, 40});
-    finger.moveBy({0, 40});
-    finger.up();
-    stepFrames(1);
-    EXPECT_EQ(asked.size(), 1u) << "a scroll asks for nothing";
-    EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1);
-    EXPECT_FALSE(layer->hasPendingBonusItem());
+// A tap the board refuses, or a drag, leaves the stock and the field as they were.
+TEST_F(BoxMenuTest, ARefusedPlaceOrADragCostsNothing)
+{
+    startBattle(1);
+    struct Case {
+        const char* what;
+        Vec2 from, by;
+    };
+    const Case cases[] = {
+        {"a tap off every road", kOffRoad, {0, 0}},
+        {"a drag ending on the road", kOnRoad - Vec2(0, 80), {0, 80}},
+        {"a drag along the road", kOnRoad, {-80, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tapItem(panel->itemNode("bomb"));
+        ASSERT_EQ(panel->getState(), BoxMenu::wait);
+        sw_test::Finger finger(screenOf(c.from));
+        finger.moveBy(c.by / 2);
+        finger.moveBy(c.by / 2);
+        finger.up();
+        stepFrames(1);
+        EXPECT_EQ(bombsOnField(), 0);
+        EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1);
+        EXPECT_FALSE(layer->hasPendingBonusItem());
+        EXPECT_EQ(panel->getState(), BoxMenu::open);
+        settle();
+    }
+    EXPECT_FALSE(logs.contains("has no count")) << "the board knows the item: it refused the place";
 }
 
 TEST_F(BoxMenuTest, AnItemAskedForByATouchAMenuTookIsNotDroppedByTheNextTap)
 {
+    startBattle(1);
     tapMap(kOpenPlace);
     settle();
     panel->choose("bomb");
     // The panel asks for the item, but the build menu takes the touch: the map never sees it.
     tapItem(layer->getMenuCreateTower()->getTowerItem("s_arrow"));
-    tapMap({600, 500});
-    EXPECT_TRUE(asked.empty()) << "asked at " << (asked.empty() ? Vec2() : asked[0].point).x;
+    tapMap(kOnRoad);
+    EXPECT_EQ(bombsOnField(), 0);
     EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1);
 }
 
 TEST_F(BoxMenuTest, ChoosingTheChosenItemAgainPutsItBack)
 {
-    panel->choose("bomb");
+    startBattle(1);
+    tapItem(panel->itemNode("bomb"));
     EXPECT_EQ(panel->getChosen(), "bomb");
-    panel->choose("bomb");
+    tapItem(panel->itemNode("bomb"));
     EXPECT_EQ(panel->getState(), BoxMenu::open);
     EXPECT_TRUE(panel->getChosen().empty());
+    tapMap(kOnRoad);
+    EXPECT_EQ(bombsOnField(), 0);
     panel->closePanel();
     EXPECT_EQ(panel->getState(), BoxMenu::close);
+}
+
+// A player who has never won a level owns nothing: every item shows 0 and stays off.
+TEST_F(BoxMenuTest, ANewPlayersPanelShowsEveryItemAtZeroAndOff)
+{
+    startBattle(0);
+    ASSERT_EQ(panel->getState(), BoxMenu::open);
+    for (const char* item : kItems) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(countShown(item), "0");
+        EXPECT_TRUE(panel->itemNode(item)->isVisible());
+        EXPECT_FALSE(panel->itemNode(item)->isEnabled());
+        tapItem(panel->itemNode(item));
+        EXPECT_EQ(panel->getState(), BoxMenu::open);
+    }
 }
 
 } // namespace
