@@ -160,7 +160,10 @@ bool ShootsEffectsBullet::init(const Unit* target)
     setSpriteFrame(frames.front().get());
     auto animation = engine::make_intrusive<engine::Animation>();
     animation->init(frames, kSplashDuration / static_cast<float>(frames.size()), 1);
-    setPosition(target->getPosition() + Vec2(25 * rand_minus1_1(), 12 * rand_minus1_1() / kGroundSlant));
+    // Drawn in this order: arguments would leave it to the compiler, and a seeded game must replay alike.
+    const float dx = 25 * rand_minus1_1();
+    const float dy = 12 * rand_minus1_1() / kGroundSlant;
+    setPosition(target->getPosition() + Vec2(dx, dy));
     runAction(engine::Sequence::create({engine::Animate::create(animation), engine::RemoveSelf::create()}));
     return true;
 }
@@ -257,6 +260,15 @@ void ShootsEffectsLighting::finish()
     removeFromParent();
     m_shooter.reset();
     m_target.reset();
+}
+
+void ShootsEffectsLighting::onExit()
+{
+    // Taken off the field before its time (the layer going): the flash must not stay on the target.
+    if (m_flash)
+        m_flash->removeFromParent();
+    m_flash.reset();
+    engine::Sprite::onExit();
 }
 
 void ShootsEffectsLighting::update(float dt)
