@@ -262,7 +262,7 @@ TEST_F(EffectsTest, LightningArcStretchesToItsTargetWithAFlashOnIt)
         EXPECT_EQ(arc->getAnchorPoint(), Vec2(0, 0.5f));
         EXPECT_EQ(arc->getPosition(), shooter->getPosition() + Vec2(0, 78));
         EXPECT_NEAR(arc->getTimeLeft(), 0.24f, 1e-4f);
-        engine::Sprite* flash = arc->getFlash();
+        const IntrusivePtr<engine::Sprite> flash(arc->getFlash());
         ASSERT_TRUE(flash);
         EXPECT_EQ(flash->getParent(), victim.get());
         EXPECT_EQ(flash->getLocalZOrder(), -1);
