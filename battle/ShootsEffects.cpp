@@ -38,15 +38,11 @@ std::set<const Unit*>& electroMarks()
     return marks;
 }
 
-struct IcePatches {
-    // Kept so that no other unit takes its address while its ice lies.
-    IntrusivePtr<Unit> shooter;
-    std::vector<ShootsEffectsIce*> patches;
-};
-
-std::map<const Unit*, IcePatches>& iceRegistry()
+// The patches themselves keep their shooter, so that no other unit takes its
+// address while its ice lies; the registry owns nothing and may outlive all.
+std::map<const Unit*, std::vector<ShootsEffectsIce*>>& iceRegistry()
 {
-    static std::map<const Unit*, IcePatches> registry;
+    static std::map<const Unit*, std::vector<ShootsEffectsIce*>> registry;
     return registry;
 }
 
@@ -121,7 +117,7 @@ std::vector<IntrusivePtr<engine::Node>> createIce(Unit* shooter)
         return nodes;
     const float duration = 2 * shooter->getEffect().velocityTime;
     if (auto it = iceRegistry().find(shooter); it != iceRegistry().end()) {
-        for (ShootsEffectsIce* patch : it->second.patches)
+        for (ShootsEffectsIce* patch : it->second)
             patch->refresh(duration);
         return nodes;
     }
@@ -353,9 +349,7 @@ bool ShootsEffectsIce::init(Unit* shooter, float duration)
     setOpacity(0);
     m_shooter = shooter;
     m_duration = duration;
-    IcePatches& entry = iceRegistry()[shooter];
-    entry.shooter = shooter;
-    entry.patches.push_back(this);
+    iceRegistry()[shooter].push_back(this);
     scheduleUpdate();
     return true;
 }
@@ -367,12 +361,12 @@ void ShootsEffectsIce::leaveRegistry()
     if (!m_shooter)
         return;
     auto& registry = iceRegistry();
-    if (auto it = registry.find(m_shooter); it != registry.end()) {
-        std::erase(it->second.patches, this);
-        if (it->second.patches.empty())
+    if (auto it = registry.find(m_shooter.get()); it != registry.end()) {
+        std::erase(it->second, this);
+        if (it->second.empty())
             registry.erase(it);
     }
-    m_shooter = nullptr;
+    m_shooter.reset();
 }
 
 void ShootsEffectsIce::refresh(float duration)
@@ -401,7 +395,7 @@ void ShootsEffectsIce::update(float dt)
 std::vector<ShootsEffectsIce*> ShootsEffectsIce::patchesOf(const Unit* shooter)
 {
     auto it = iceRegistry().find(shooter);
-    return it == iceRegistry().end() ? std::vector<ShootsEffectsIce*>() : it->second.patches;
+    return it == iceRegistry().end() ? std::vector<ShootsEffectsIce*>() : it->second;
 }
 
 // --- the whole ---
@@ -416,12 +410,12 @@ void computePointsByRadius(std::vector<Vec2>& out, float radius, unsigned count,
 
 void ShootsEffectsClear()
 {
-    auto& registry = iceRegistry();
     // Patches still on some field run out on their own, answering to no shooter.
-    for (auto& [shooter, entry] : registry)
-        for (ShootsEffectsIce* patch : entry.patches)
-            patch->m_shooter = nullptr;
-    registry.clear();
+    auto registry = std::move(iceRegistry());
+    iceRegistry().clear();
+    for (auto& [shooter, patches] : registry)
+        for (ShootsEffectsIce* patch : patches)
+            patch->m_shooter.reset();
 }
 
 std::vector<IntrusivePtr<engine::Node>> ShootsEffectsCreate(Unit* shooter, Unit* target,

@@ -115,7 +115,7 @@ private:
     friend void ShootsEffectsClear();
     void leaveRegistry();
 
-    const Unit* m_shooter = nullptr;
+    engine::IntrusivePtr<Unit> m_shooter;
     float m_duration = 0;
     float m_elapsed = 0;
     // Since the patch was made: it fades in once, however often it is refreshed.
