@@ -453,8 +453,7 @@ TEST_F(EffectsTest, IceLiesInRingsAroundTheShooterOnlyOnEarthAndSeaRoads)
             if (ringPhase < 0)
                 ringPhase = phase;
             EXPECT_NEAR(std::remainder(phase - ringPhase, 40.f), 0, 0.05f) << r;
-            // A ring needs two points or more: none is closer than 40 / (2 pi) ~ 12.7 in ground terms... and
-            // with n = floor(2 pi r / 40) >= 2 the ring is at least 80 / (2 pi) out.
+            // A ring of one point is skipped: a ring of two is 80 / (2 pi) out at least.
             EXPECT_GE(r, 80 / (2 * 3.14159265f) - 1e-3f);
             EXPECT_EQ(patch->getLocalZOrder(), -9999);
             EXPECT_EQ(patch->getOpacity(), 0);
