@@ -331,6 +331,16 @@ TEST_F(EffectsTest, LightningEndsAtOnceWhenItsTargetIsGone)
         field->addChild(target.get());
         stepFrames(2);
     }
+    // The arc taken off before its time (its layer going) takes the flash off the target.
+    {
+        Nodes nodes = shoot("type:lighting,offset:0x78");
+        ASSERT_FALSE(nodes.empty());
+        const IntrusivePtr<engine::Sprite> flash(static_cast<ShootsEffectsLighting*>(nodes[0].get())->getFlash());
+        ASSERT_TRUE(flash && flash->getParent() == target.get());
+        nodes[0]->removeFromParent();
+        EXPECT_EQ(flash->getParent(), nullptr);
+        stepFrames(1);
+    }
     // A target dead before the hit shows gets no arc.
     target->setCurrentHealth(0);
     charge(target.get());
