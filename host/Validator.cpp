@@ -4,6 +4,8 @@
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/PropertyList.h"
 #include "progress/model/DataStorage.h"
+#include "framework/ImageManager.h"
+#include "framework/base/ParamCollection.h"
 #include "framework/xmlLoader.h"
 #include "progress/model/ModelStorage.h"
 #include "units/Unit.h"
@@ -52,6 +54,35 @@ std::vector<std::string> splitList(const std::string& text, char sep = ',')
 
 bool hasMacro(const std::string& value) { return value.find("##") != std::string::npos; }
 
+// What a hit effect's kind needs from the content: action files and frames.
+struct EffectNeeds {
+    const char* type;
+    std::vector<std::string> files;
+    std::vector<std::string> frames;
+};
+
+const std::vector<EffectNeeds>& effectNeeds()
+{
+    static const std::vector<EffectNeeds> needs = [] {
+        std::vector<EffectNeeds> list;
+        EffectNeeds bullet{"bullet", {}, {}};
+        for (int i = 1; i <= 11; ++i) {
+            char name[40];
+            std::snprintf(name, sizeof name, "splash::splash1_%04d.png", i);
+            bullet.frames.emplace_back(name);
+        }
+        list.push_back(std::move(bullet));
+        list.push_back({"laser", {}, {}});
+        list.push_back({"lighting",
+                        {"ini/units/towers/tesla_shoot0.xml", "ini/units/towers/tesla_shoot1.xml",
+                         "ini/units/towers/tesla_shoot2.xml"},
+                        {}});
+        list.push_back({"ice", {}, {"effects2::ice1.png", "effects2::ice2.png", "effects2::ice3.png"}});
+        return list;
+    }();
+    return needs;
+}
+
 struct XmlFile {
     std::string rel;
     std::string text;
@@ -67,6 +98,8 @@ struct XmlFile {
     }
     [[nodiscard]] int line(const pugi::xml_node& node) const { return lineAt(node.offset_debug()); }
     [[nodiscard]] pugi::xml_node root() const { return doc.document_element(); }
+    // Effects read a few one-action files from beside the units they belong to.
+    [[nodiscard]] bool isAction() const { return std::string_view(root().name()) == "action"; }
 };
 
 struct RouteInfo {
@@ -332,10 +365,33 @@ private:
         return chain;
     }
 
+    void checkEffect(const XmlFile& file, const std::string& description)
+    {
+        if (description.empty() || hasMacro(description))
+            return;
+        const std::string type = ParamCollection(description).get("type");
+        const auto& needs = effectNeeds();
+        auto it = std::find_if(needs.begin(), needs.end(), [&](const EffectNeeds& n) { return type == n.type; });
+        const pugi::xml_node root = file.root();
+        if (it == needs.end()) {
+            fault(file.rel, file.line(root), "effect_on_shoot names no effect: '" + description + "'");
+            return;
+        }
+        for (const std::string& path : it->files) {
+            const XmlFile* action = xml(path);
+            if (!exists(path))
+                fault(file.rel, file.line(root), "the '" + type + "' effect needs the file '" + path + "'");
+            else if (action && !action->isAction())
+                fault(file.rel, file.line(root), "the '" + type + "' effect needs an action in '" + path + "'");
+        }
+        for (const std::string& frame : it->frames)
+            checkPicture(file, root, frame);
+    }
+
     void readUnits()
     {
         for (const auto& [rel, file] : m_xml) {
-            if (!file->ok || rel.rfind("ini/units/", 0) != 0)
+            if (!file->ok || rel.rfind("ini/units/", 0) != 0 || file->isAction())
                 continue;
             const auto chain = unitChain(file.get());
             auto attribute = [&](const char* name) -> std::string {
@@ -351,6 +407,8 @@ private:
             info.type = strToUnitType(attribute("unittype"));
             info.layer = strToUnitLayer(attribute("unitlayer"));
             m_units[rel] = info;
+            // Said once, by the file that sets it.
+            checkEffect(*file, file->root().attribute("effect_on_shoot").as_string());
             const int line = file->line(file->root());
             const bool shoots = info.type == UnitType::tower || info.type == UnitType::desant ||
                                 info.type == UnitType::hero;
@@ -670,11 +728,26 @@ private:
             fault(file.rel, line, "cannot be built");
     }
 
+    // The atlases its frames come from are loaded first, as the screen that plays it does.
+    void buildAction(const XmlFile& file)
+    {
+        static const std::regex folder(R"(\[folder:([^,\]:]*)::)");
+        const std::string value = file.root().attribute("value").as_string();
+        for (auto it = std::sregex_iterator(value.begin(), value.end(), folder); it != std::sregex_iterator(); ++it)
+            if (auto named = m_atlasNames.find((*it)[1].str()); named != m_atlasNames.end())
+                ImageManager::shared().load_plist(named->second, named->first);
+        complaintsOf(file, [&] { return bool(xmlLoader::load_action_from_file(file.rel)); });
+    }
+
     void buildEverything()
     {
         for (const auto& [rel, file] : m_xml) {
             if (!file->ok)
                 continue;
+            if (file->isAction()) {
+                buildAction(*file);
+                continue;
+            }
             if (rel.rfind("ini/units/", 0) == 0) {
                 // Files that only serve as templates of others are built through them.
                 if (isTemplateOnly(rel))

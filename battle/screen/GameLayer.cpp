@@ -2,6 +2,7 @@
 
 #include "battle/LevelFile.h"
 #include "battle/ObjectsLayer.h"
+#include "battle/ShootsEffects.h"
 #include "battle/WaveGenerator.h"
 #include "battle/score/ScoreCounter.h"
 #include "battle/screen/Decoration.h"
@@ -104,6 +105,7 @@ GameLayer::~GameLayer()
     // A restart builds the next layer before this one goes: only the current one resets the shared state.
     if (s_instance == this) {
         s_instance = nullptr;
+        ShootsEffectsClear();
         engine::Director::shared().setTimeScale(1.0f);
     }
 }
@@ -360,6 +362,13 @@ void GameLayer::addObject(engine::Node* node, int)
         return;
     const int z = node->getLocalZOrder() != 0 ? node->getLocalZOrder() : -static_cast<int>(node->getPosition().y);
     m_objects->addChild(node, z);
+}
+
+void GameLayer::createEffect(Unit* source, Unit* target, std::string_view description)
+{
+    // addObject keeps a node's own z-order and sorts the rest by height, as it does units.
+    for (const auto& node : ShootsEffectsCreate(source, target, description))
+        addObject(node.get(), node->getLocalZOrder());
 }
 
 void GameLayer::removeObject(engine::Node* node)

@@ -131,7 +131,7 @@ public:
     [[nodiscard]] engine::Size getGameArea() const override;
     [[nodiscard]] std::vector<engine::Node*> getDecorations(std::string_view name) const override;
     void createAddMoneyNode(int silver, int gold, const engine::Vec2& position, bool onMap) override;
-    void createEffect(Unit* source, Unit* target, std::string_view description) override {}
+    void createEffect(Unit* source, Unit* target, std::string_view description) override;
     void onCreateUnit(Unit* unit) override;
     void onDeathUnit(Unit* unit) override {}
     void onDeathCanceled(Unit* unit) override {}

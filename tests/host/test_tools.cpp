@@ -266,18 +266,25 @@ TEST(Validator, FindsEachKindOfFaultInABrokenTree)
         "ini/maps/map0.xml:14: route index 0 is for earth units, so the sky creep 'flyer' goes to another route or none",
         "ini/maps/map3.xml:1: level 3 is never offered: levels are counted from map0.xml up to the first missing file, "
         "and ini/maps/map2.xml is missing",
+        "ini/units/flyer.xml:1: effect_on_shoot names no effect: 'type:lightning'",
         "ini/units/runner.xml:5: the atlas 'atlases/a.plist' has no frame 'nope.png'",
         "ini/units/stray.xml:1: the unit 'stray' has no entry in the upgrade data",
         "ini/units/towers/gun1.xml:1: the machine has no 'sleep' to 'seetarget' transition",
         "ini/units/towers/gun1.xml:1: no allowtargets",
+        "ini/units/towers/gun1.xml:1: the 'lighting' effect needs the file 'ini/units/towers/tesla_shoot0.xml'",
+        "ini/units/towers/gun1.xml:1: the 'lighting' effect needs the file 'ini/units/towers/tesla_shoot2.xml'",
+        "ini/units/towers/tesla_shoot1.xml:1: the atlas 'atlases/a.plist' has no frame 'gone.png'",
         "lang/languages.xml:4: 'short' has 1 of 2 texts",
     };
     for (const char* want : expected) {
         const bool found = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(want, 0) == 0; });
         EXPECT_TRUE(found) << "missing: " << want;
     }
-    // Nothing is said about what is sound: the first wave, the good frame, the #hello# key.
+    // Nothing is said about what is sound: the first wave, the good frame, the #hello# key, the
+    // action file that is no unit.
     for (const std::string& t : texts) {
+        EXPECT_EQ(t.find("tesla_shoot1.xml' effect"), std::string::npos) << t;
+        EXPECT_EQ(t.find("'tesla_shoot1' has no entry"), std::string::npos) << t;
         EXPECT_EQ(t.find("map0.xml:8:"), std::string::npos) << t;
         EXPECT_EQ(t.find("map1.xml"), std::string::npos) << t;
         EXPECT_EQ(t.find("f1.png"), std::string::npos) << t;
@@ -453,6 +460,11 @@ TEST(Validate, ExitCodeSaysWhetherAnythingIsWrongAndFilesAreBuiltToo)
               std::string::npos)
         << broken.out;
     EXPECT_EQ(broken.out.find("ini/layer.xml:1: when built: kxObjectFactory"), std::string::npos) << broken.out;
+    // An action file beside the units is played, not built as a unit.
+    EXPECT_NE(broken.out.find("ini/units/towers/tesla_shoot1.xml:1: when built: cannot create animation. Path [a::gone.png]"),
+              std::string::npos)
+        << broken.out;
+    EXPECT_EQ(broken.out.find("tesla_shoot1.xml:1: when built: Unit"), std::string::npos) << broken.out;
 }
 
 } // namespace
