@@ -3,16 +3,20 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 namespace engine {
 namespace {
 uint64_t g_arrival = 0;
+uint64_t g_childEpoch = 0;
 }
 
 IntrusivePtr<Node> Node::create() { return engine::create<Node>(); }
@@ -79,6 +83,7 @@ void Node::addChild(Node* child, int localZOrder)
 void Node::insertChild(Node* child, int z)
 {
     m_childrenDirty = true;
+    m_leaf = Leaf::Unknown;
     m_children.emplace_back(child);
     child->m_localZ = z;
     child->m_arrival = ++g_arrival;
@@ -106,6 +111,7 @@ void Node::detachChild(Node* child, size_t index, bool cleanup)
     child->setParent(nullptr);
     releaseAtFrameEnd(m_children[index]);
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
+    m_leaf = Leaf::Unknown;
 }
 
 void Node::removeChild(Node* child, bool cleanup)
@@ -140,6 +146,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
     std::vector<IntrusivePtr<Node>> children;
     children.swap(m_children);
+    m_leaf = Leaf::Unknown;
     for (auto& child : children) {
         if (m_running)
             child->onExit();
@@ -218,42 +225,50 @@ void Node::setPosition(const Vec2& pos)
 {
     m_position = pos;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setAnchorPoint(const Vec2& anchor)
 {
     m_anchor = anchor;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setIgnoreAnchorPointForPosition(bool ignore)
 {
     m_ignoreAnchor = ignore;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setContentSize(const Size& size)
 {
     m_contentSize = size;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setScale(float sx, float sy)
 {
     m_scaleX = sx;
     m_scaleY = sy;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setRotation(float degrees)
 {
     m_rotation = degrees;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setSkewX(float degrees)
 {
     m_skewX = degrees;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setSkewY(float degrees)
 {
     m_skewY = degrees;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 
 Vec2 Node::getAnchorPointInPoints() const
@@ -340,7 +355,11 @@ Color3B Node::cascadedColor() const
                    static_cast<uint8_t>(m_color.b * p.b / 255));
 }
 
-void Node::setShaderProgram(ShaderProgram* program) { m_program = program; }
+void Node::setShaderProgram(ShaderProgram* program)
+{
+    m_program = program;
+    forgetKeptDraw();
+}
 
 // ---------------------------------------------------------------- stage
 
@@ -480,18 +499,67 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, bool 
     const AffineTransform world = getNodeToParentTransform().then(parentToWorld);
     // By index: drawing may remove children (a render texture does).
     size_t i = 0;
+    uint64_t epoch = 0;
     if (!m_children.empty()) {
         sortAllChildren();
+        epoch = childEpoch(world);
         for (; i < m_children.size() && m_children[i]->m_localZ < 0; ++i) {
             prefetchChild(i + kPrefetchAhead);
-            m_children[i]->visit(renderer, world, parentDirty);
+            visitChild(*m_children[i], renderer, world, epoch, parentDirty);
         }
     }
     draw(renderer, world);
+    if (epoch == 0 && i < m_children.size())
+        epoch = childEpoch(world);
     for (; i < m_children.size(); ++i) {
         prefetchChild(i + kPrefetchAhead);
-        m_children[i]->visit(renderer, world, parentDirty);
+        visitChild(*m_children[i], renderer, world, epoch, parentDirty);
     }
+}
+
+// A plain sprite without children is drawn here as its own visit would draw
+// it, without the two virtual calls and, while neither it nor what this node
+// hands down changed, from the quad it placed last time.
+inline void Node::visitChild(Node& child, Renderer& renderer, const AffineTransform& world, uint64_t epoch,
+                             bool parentDirty)
+{
+    if (child.m_leaf == Leaf::Unknown)
+        child.m_leaf = child.m_children.empty() && typeid(child) == typeid(Sprite) ? Leaf::Kept : Leaf::Visit;
+    if (child.m_leaf != Leaf::Kept) {
+        child.visit(renderer, world, parentDirty);
+        return;
+    }
+    if (!child.m_visible)
+        return;
+    if (child.m_keptFor == epoch) {
+        if (!child.m_keptDraws)
+            return;
+        // A texture reloaded at another size or alpha kind moves the texture coordinates or the colour.
+        const Texture2D* t = child.m_keptState.texture;
+        if (t->getPixelsWide() == child.m_keptTexW && t->getPixelsHigh() == child.m_keptTexH &&
+            t->hasPremultipliedAlpha() == child.m_keptPremultiplied) {
+            renderer.drawQuads(child.m_keptState, static_cast<Sprite&>(child).keptQuad(), 1);
+            return;
+        }
+    }
+    static_cast<Sprite&>(child).drawAsLeaf(renderer, world, epoch);
+}
+
+uint64_t Node::childEpoch(const AffineTransform& world)
+{
+    const uint8_t cascade = static_cast<uint8_t>((m_cascadeColor ? 1 : 0) | (m_cascadeOpacity ? 2 : 0));
+    const Color3B color = m_cascadeColor ? getDisplayedColor() : Color3B();
+    const uint8_t opacity = m_cascadeOpacity ? getDisplayedOpacity() : 0;
+    // Bitwise, as the children compare what they were placed with.
+    if (m_childEpoch == 0 || std::memcmp(&world, &m_childWorld, sizeof world) != 0 || cascade != m_childCascade ||
+        !(color == m_childColor) || opacity != m_childOpacity) {
+        m_childEpoch = ++g_childEpoch;
+        m_childWorld = world;
+        m_childCascade = cascade;
+        m_childColor = color;
+        m_childOpacity = opacity;
+    }
+    return m_childEpoch;
 }
 
 // A wide layer's children lie far apart in memory: fetching the next ones
