@@ -426,12 +426,8 @@ void Sprite::drawAsLeaf(Renderer& renderer, const AffineTransform& parentToWorld
     if (drawn == Drawn::Pieces)
         return; // nine-slice pieces are built each time
     m_keptDraws = drawn == Drawn::KeptQuad;
-    if (m_keptDraws) {
+    if (m_keptDraws)
         m_keptState = drawState(m_texture.get(), m_blend);
-        m_keptTexW = m_texture->getPixelsWide();
-        m_keptTexH = m_texture->getPixelsHigh();
-        m_keptPremultiplied = m_texture->hasPremultipliedAlpha();
-    }
     m_keptFor = epoch;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/input/Touch.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/render/Renderer.h"
+#include "engine/resources/Texture2D.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
@@ -492,6 +493,28 @@ void Node::resume()
 
 // ---------------------------------------------------------------- drawing
 
+// A wide layer's children lie far apart in memory: fetching the next ones
+// while this one draws hides most of the wait for them. Far ahead only the
+// first lines, all a kept leaf needs; the rest nearer, once the first line
+// has come and says the child is visited in full.
+// Inline: out of line the compiler finds it has no effect and drops the call.
+[[gnu::always_inline]] inline void Node::prefetchChildren(size_t index) const
+{
+    const size_t count = m_children.size();
+    if (index + kPrefetchFar < count) {
+        const char* p = reinterpret_cast<const char*>(m_children[index + kPrefetchFar].get());
+        __builtin_prefetch(p);
+    }
+    if (index + kPrefetchNear < count) {
+        const Node* child = m_children[index + kPrefetchNear].get();
+        if (child->m_leaf != Leaf::Kept) {
+            const char* p = reinterpret_cast<const char*>(child);
+            for (size_t offset = 64; offset < kPrefetchBytes; offset += 64)
+                __builtin_prefetch(p + offset);
+        }
+    }
+}
+
 void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, bool parentDirty)
 {
     if (!m_visible)
@@ -504,15 +527,16 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, bool 
         sortAllChildren();
         epoch = childEpoch(world);
         for (; i < m_children.size() && m_children[i]->m_localZ < 0; ++i) {
-            prefetchChild(i + kPrefetchAhead);
+            prefetchChildren(i);
             visitChild(*m_children[i], renderer, world, epoch, parentDirty);
         }
     }
     draw(renderer, world);
-    if (epoch == 0 && i < m_children.size())
+    // Again: drawing may have recoloured this node.
+    if (i < m_children.size())
         epoch = childEpoch(world);
     for (; i < m_children.size(); ++i) {
-        prefetchChild(i + kPrefetchAhead);
+        prefetchChildren(i);
         visitChild(*m_children[i], renderer, world, epoch, parentDirty);
     }
 }
@@ -532,15 +556,9 @@ inline void Node::visitChild(Node& child, Renderer& renderer, const AffineTransf
     if (!child.m_visible)
         return;
     if (child.m_keptFor == epoch) {
-        if (!child.m_keptDraws)
-            return;
-        // A texture reloaded at another size or alpha kind moves the texture coordinates or the colour.
-        const Texture2D* t = child.m_keptState.texture;
-        if (t->getPixelsWide() == child.m_keptTexW && t->getPixelsHigh() == child.m_keptTexH &&
-            t->hasPremultipliedAlpha() == child.m_keptPremultiplied) {
+        if (child.m_keptDraws)
             renderer.drawQuads(child.m_keptState, static_cast<Sprite&>(child).keptQuad(), 1);
-            return;
-        }
+        return;
     }
     static_cast<Sprite&>(child).drawAsLeaf(renderer, world, epoch);
 }
@@ -550,27 +568,20 @@ uint64_t Node::childEpoch(const AffineTransform& world)
     const uint8_t cascade = static_cast<uint8_t>((m_cascadeColor ? 1 : 0) | (m_cascadeOpacity ? 2 : 0));
     const Color3B color = m_cascadeColor ? getDisplayedColor() : Color3B();
     const uint8_t opacity = m_cascadeOpacity ? getDisplayedOpacity() : 0;
+    // A texture reloaded at another size or alpha kind moves texture
+    // coordinates or colours; rare enough to start all children afresh.
+    const uint64_t shapes = Texture2D::shapeChanges();
     // Bitwise, as the children compare what they were placed with.
     if (m_childEpoch == 0 || std::memcmp(&world, &m_childWorld, sizeof world) != 0 || cascade != m_childCascade ||
-        !(color == m_childColor) || opacity != m_childOpacity) {
+        !(color == m_childColor) || opacity != m_childOpacity || shapes != m_childShapes) {
         m_childEpoch = ++g_childEpoch;
+        m_childShapes = shapes;
         m_childWorld = world;
         m_childCascade = cascade;
         m_childColor = color;
         m_childOpacity = opacity;
     }
     return m_childEpoch;
-}
-
-// A wide layer's children lie far apart in memory: fetching the next ones
-// while this one draws hides most of the wait for them.
-void Node::prefetchChild(size_t index) const
-{
-    if (index >= m_children.size())
-        return;
-    const char* p = reinterpret_cast<const char*>(m_children[index].get());
-    for (size_t offset = 0; offset < kPrefetchBytes; offset += 64)
-        __builtin_prefetch(p + offset);
 }
 
 } // namespace engine

@@ -22,7 +22,7 @@ class Scene;
 class ShaderProgram;
 class Touch;
 
-class Node : public Ref {
+class alignas(64) Node : public Ref {
 public:
     static constexpr int kInvalidTag = -1;
 
@@ -209,8 +209,9 @@ protected:
     // The children in draw order as plain pointers: a walk over it survives
     // the tree changing, as removed children live to the end of the frame.
     [[nodiscard]] std::vector<Node*> childrenSnapshot() const;
-    static constexpr size_t kPrefetchAhead = 8, kPrefetchBytes = 384;
-    void prefetchChild(size_t index) const;
+    static constexpr size_t kPrefetchFar = 64, kPrefetchNear = 8, kPrefetchBytes = 384;
+    // Called before visiting the child at index.
+    void prefetchChildren(size_t index) const;
 
     // Whatever changes what the node draws calls this: the parent no longer
     // hands over the node's kept draw.
@@ -220,7 +221,8 @@ private:
     [[nodiscard]] uint8_t cascadedOpacity() const;
     [[nodiscard]] Color3B cascadedColor() const;
     // Names what this node hands its children (world transform, cascaded
-    // colour and opacity): a new number whenever any of it differs from last time.
+    // colour and opacity, the textures' shapes): a new number whenever any of
+    // it differs from last time.
     uint64_t childEpoch(const AffineTransform& world);
     void visitChild(Node& child, Renderer& renderer, const AffineTransform& world, uint64_t epoch, bool parentDirty);
 
@@ -234,13 +236,11 @@ private:
 
 protected:
     // The kept draw: the one quad a plain sprite placed last (the sprite holds
-    // it), and the state and texture size it was drawn with. keptFor is the
-    // parent's epoch it was placed under; 0: nothing kept.
+    // it) and the state it was drawn with. keptFor is the parent's epoch it
+    // was placed under; 0: nothing kept.
     bool m_keptDraws = false; // false: it drew nothing
-    bool m_keptPremultiplied = false;
     uint64_t m_keptFor = 0;
     DrawState m_keptState;
-    int m_keptTexW = 0, m_keptTexH = 0;
 
     std::vector<IntrusivePtr<Node>> m_children;
 
@@ -277,6 +277,7 @@ private:
 
     // What childEpoch() last named.
     uint64_t m_childEpoch = 0;
+    uint64_t m_childShapes = 0;
     AffineTransform m_childWorld;
     Color3B m_childColor;
     uint8_t m_childOpacity = 0;
