@@ -81,6 +81,8 @@ public:
     void setCenterRect(const Rect& pixels);
     [[nodiscard]] bool isNineSlice() const;
 
+    // A parent draws a plain Sprite without children itself, from what the
+    // sprite keeps (Node::visitChild): a visit override here would not be called.
     void draw(Renderer& renderer, const AffineTransform& nodeToWorld) override;
     void setContentSize(const Size& size) override;
 

@@ -22,6 +22,8 @@ class Scene;
 class ShaderProgram;
 class Touch;
 
+// Starts on a cache line: what a parent reads of a leaf child then comes in
+// one line (the fields from m_visible on).
 class alignas(64) Node : public Ref {
 public:
     static constexpr int kInvalidTag = -1;
@@ -209,7 +211,7 @@ protected:
     // The children in draw order as plain pointers: a walk over it survives
     // the tree changing, as removed children live to the end of the frame.
     [[nodiscard]] std::vector<Node*> childrenSnapshot() const;
-    static constexpr size_t kPrefetchFar = 64, kPrefetchNear = 8, kPrefetchBytes = 384;
+    static constexpr size_t kPrefetchFar = 32, kPrefetchNear = 8, kPrefetchBytes = 384;
     // Called before visiting the child at index.
     void prefetchChildren(size_t index) const;
 
