@@ -495,9 +495,9 @@ void Node::resume()
 
 // A wide layer's children lie far apart in memory: fetching the next ones
 // while this one draws hides most of the wait for them. Far ahead only the
-// first lines, all a kept leaf needs; the rest nearer, once the first line
-// has come and says the child is visited in full.
-// Inline: out of line the compiler finds it has no effect and drops the call.
+// first line, all a kept leaf needs; the rest nearer, once that line has come
+// and says the child is visited in full. Inline: out of line the compiler
+// finds the call has no effect and drops it.
 [[gnu::always_inline]] inline void Node::prefetchChildren(size_t index) const
 {
     const size_t count = m_children.size();
