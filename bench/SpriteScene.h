@@ -123,7 +123,8 @@ struct GLSetup {
         window = SDL_CreateWindow("bench", 0, 0, 1366, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         context = window ? SDL_GL_CreateContext(window) : nullptr;
         if (context)
-            renderer = engine::GLRenderer::create(reinterpret_cast<engine::GLRenderer::ProcLoader>(SDL_GL_GetProcAddress));
+            renderer = engine::GLRenderer::create(
+                reinterpret_cast<engine::GLRenderer::ProcLoader>(SDL_GL_GetProcAddress));
     }
 };
 

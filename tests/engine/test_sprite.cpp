@@ -487,7 +487,8 @@ TEST_F(SpriteTest, AChangedTreeDrawsWhatTheSameTreeBuiltAfreshDraws)
             EXPECT_EQ(g.quads.size(), w.quads.size()) << "call " << i;
             for (size_t q = 0; q < std::min(g.quads.size(), w.quads.size()); ++q) {
                 const Quad &gq = g.quads[q], &wq = w.quads[q];
-                for (auto [gv, wv] : {std::pair{&gq.bl, &wq.bl}, {&gq.br, &wq.br}, {&gq.tl, &wq.tl}, {&gq.tr, &wq.tr}}) {
+                for (auto [gv, wv] :
+                     {std::pair{&gq.bl, &wq.bl}, {&gq.br, &wq.br}, {&gq.tl, &wq.tl}, {&gq.tr, &wq.tr}}) {
                     expectVertex(*gv, wv->pos, wv->u, wv->v);
                     EXPECT_EQ(gv->color, wv->color) << "call " << i << " quad " << q;
                 }
