@@ -119,7 +119,7 @@ void Sprite::setTexture(std::string_view file)
 void Sprite::setTexture(Texture2D* texture)
 {
     m_texture = texture;
-    m_quadValid = false;
+    geometryChanged();
     m_frame = nullptr;
     updateDefaultBlend();
     if (texture)
@@ -129,7 +129,7 @@ void Sprite::setTexture(Texture2D* texture)
 void Sprite::setTextureRect(const Rect& rect, bool rotated, Size untrimmedSize)
 {
     m_frame = nullptr;
-    m_quadValid = false;
+    geometryChanged();
     m_rect = rect;
     m_rotated = rotated;
     m_frameOffset = Vec2();
@@ -140,7 +140,7 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, Size untrimmedSize)
 void Sprite::applyFrame(SpriteFrame* frame)
 {
     m_texture = frame->getTexture();
-    m_quadValid = false;
+    geometryChanged();
     updateDefaultBlend();
     m_rect = frame->getRect();
     m_rotated = frame->isRotated();
@@ -195,6 +195,7 @@ void Sprite::setBlendFunc(const BlendFunc& blend)
 {
     m_blend = blend;
     m_blendSet = true;
+    forgetKeptDraw();
 }
 
 void Sprite::updateDefaultBlend()
@@ -208,18 +209,18 @@ void Sprite::updateDefaultBlend()
 void Sprite::setFlippedX(bool flipped)
 {
     m_flipX = flipped;
-    m_quadValid = false;
+    geometryChanged();
 }
 void Sprite::setFlippedY(bool flipped)
 {
     m_flipY = flipped;
-    m_quadValid = false;
+    geometryChanged();
 }
 
 void Sprite::setContentSize(const Size& size)
 {
     Node::setContentSize(size);
-    m_quadValid = false;
+    geometryChanged();
 }
 
 void Sprite::setCenterRectNormalized(const Rect& rect)
@@ -228,7 +229,7 @@ void Sprite::setCenterRectNormalized(const Rect& rect)
     float x = clampf(rect.origin.x, 0, 1), y = clampf(rect.origin.y, 0, 1);
     float w = clampf(rect.size.width, 0, 1 - x), h = clampf(rect.size.height, 0, 1 - y);
     m_centerRect = Rect(x, y, w, h);
-    m_quadValid = false;
+    geometryChanged();
 }
 
 void Sprite::setCenterRect(const Rect& pixels)
@@ -359,27 +360,32 @@ size_t Sprite::fillQuads(Quad* quads, bool plain) const
     return count;
 }
 
-void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
+void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld) { drawSprite(renderer, nodeToWorld); }
+
+Sprite::Drawn Sprite::drawSprite(Renderer& renderer, const AffineTransform& nodeToWorld)
 {
     if (!m_texture)
-        return;
+        return Drawn::Nothing;
     const Color4B color = vertexColor();
     if (color.a == 0)
-        return;
+        return Drawn::Nothing;
     // Most sprites stand still from frame to frame: hand over the quad placed
     // last time. Bitwise, so that it is exactly what placing it again gives.
     if (m_quadValid && m_worldQuadValid && color == m_worldQuadColor &&
         m_texture->getPixelsWide() == m_quadTexW && m_texture->getPixelsHigh() == m_quadTexH &&
         std::memcmp(&nodeToWorld, &m_worldQuadFrom, sizeof nodeToWorld) == 0) {
         renderer.drawQuads(drawState(m_texture.get(), m_blend), &m_worldQuad, 1);
-        return;
+        return Drawn::KeptQuad;
     }
-    drawPlaced(renderer, nodeToWorld, color);
+    return drawPlaced(renderer, nodeToWorld, color);
 }
 
 // Out of line, so that the common path above stays short.
-[[gnu::noinline]] void Sprite::drawPlaced(Renderer& renderer, const AffineTransform& nodeToWorld, Color4B color)
+[[gnu::noinline]] Sprite::Drawn Sprite::drawPlaced(Renderer& renderer, const AffineTransform& nodeToWorld,
+                                                   Color4B color)
 {
+    // The kept world quad changes or goes: the parent must not hand over the old one.
+    forgetKeptDraw();
     if (!isNineSlice()) {
         // The one quad in node space is kept until the geometry changes.
         const int tw = m_texture->getPixelsWide(), th = m_texture->getPixelsHigh();
@@ -391,7 +397,7 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
         }
         m_worldQuadValid = false;
         if (m_quadCount == 0)
-            return;
+            return Drawn::Nothing;
         // Built straight from the kept quad: copying it first and reading the
         // copy back stalls on store forwarding.
         auto place = [&](const Vertex& v) { return Vertex{nodeToWorld.apply(v.pos), color, v.u, v.v}; };
@@ -400,17 +406,29 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
         m_worldQuadColor = color;
         m_worldQuadValid = true;
         renderer.drawQuads(drawState(m_texture.get(), m_blend), &m_worldQuad, 1);
-        return;
+        return Drawn::KeptQuad;
     }
     // On the stack: drawing thousands of sprites a frame allocates nothing.
     std::array<Quad, kMaxQuads> quads;
     const size_t count = fillQuads(quads.data(), false);
     if (count == 0)
-        return;
+        return Drawn::Nothing;
     for (size_t i = 0; i < count; ++i)
         for (Vertex* v : {&quads[i].bl, &quads[i].br, &quads[i].tl, &quads[i].tr})
             v->pos = nodeToWorld.apply(v->pos);
     renderer.drawQuads(drawState(m_texture.get(), m_blend), quads.data(), count);
+    return Drawn::Pieces;
+}
+
+void Sprite::drawAsLeaf(Renderer& renderer, const AffineTransform& parentToWorld, uint64_t epoch)
+{
+    const Drawn drawn = drawSprite(renderer, getNodeToParentTransform().then(parentToWorld));
+    if (drawn == Drawn::Pieces)
+        return; // nine-slice pieces are built each time
+    m_keptDraws = drawn == Drawn::KeptQuad;
+    if (m_keptDraws)
+        m_keptState = drawState(m_texture.get(), m_blend);
+    m_keptFor = epoch;
 }
 
 } // namespace engine

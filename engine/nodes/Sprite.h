@@ -81,6 +81,8 @@ public:
     void setCenterRect(const Rect& pixels);
     [[nodiscard]] bool isNineSlice() const;
 
+    // A parent draws a plain Sprite without children itself, from what the
+    // sprite keeps (Node::visitChild): a visit override here would not be called.
     void draw(Renderer& renderer, const AffineTransform& nodeToWorld) override;
     void setContentSize(const Size& size) override;
 
@@ -96,8 +98,21 @@ public:
     [[nodiscard]] Vec2 texCoordAt(float px, float py) const;
 
 private:
+    friend class Node;
+    // What a draw submitted: nothing, the one kept world quad, or pieces built on the spot.
+    enum class Drawn : uint8_t { Nothing, KeptQuad, Pieces };
+    Drawn drawSprite(Renderer& renderer, const AffineTransform& nodeToWorld);
+    Drawn drawPlaced(Renderer& renderer, const AffineTransform& nodeToWorld, Color4B color);
+    // The parent's visit when the kept draw does not serve: draws and keeps
+    // what was drawn under the parent's epoch.
+    void drawAsLeaf(Renderer& renderer, const AffineTransform& parentToWorld, uint64_t epoch);
+    [[nodiscard]] const Quad* keptQuad() const { return &m_worldQuad; }
+    void geometryChanged()
+    {
+        m_quadValid = false;
+        forgetKeptDraw();
+    }
     void applyFrame(SpriteFrame* frame);
-    void drawPlaced(Renderer& renderer, const AffineTransform& nodeToWorld, Color4B color);
     void updateDefaultBlend();
     static constexpr size_t kMaxQuads = 9;
     // buildQuads into out (room for kMaxQuads); how many it wrote.

@@ -19,16 +19,29 @@ Texture2D::~Texture2D()
 
 void Texture2D::setReleaseHook(ReleaseHook hook) { releaseHook() = std::move(hook); }
 
+namespace {
+uint64_t g_shapeChanges = 0;
+}
+
+uint64_t Texture2D::shapeChanges() { return g_shapeChanges; }
+
+void Texture2D::setShape(int width, int height, bool premultiplied)
+{
+    if (width != m_width || height != m_height || premultiplied != m_premultiplied)
+        ++g_shapeChanges;
+    m_width = width;
+    m_height = height;
+    m_premultiplied = premultiplied;
+}
+
 bool Texture2D::initWithImage(Image image, bool premultiplied)
 {
     if (image.isEmpty()) {
         log("Texture2D: cannot make a texture of the empty image [%s]", image.getFilePath().c_str());
         return false;
     }
-    m_width = image.getWidth();
-    m_height = image.getHeight();
+    setShape(image.getWidth(), image.getHeight(), premultiplied);
     m_hasAlpha = image.hasAlpha();
-    m_premultiplied = premultiplied;
     if (m_path.empty())
         m_path = image.getFilePath();
     m_image = std::make_unique<Image>(std::move(image));
@@ -41,8 +54,7 @@ bool Texture2D::initWithSize(int width, int height)
         log("Texture2D: unsupported texture size %dx%d", width, height);
         return false;
     }
-    m_width = width;
-    m_height = height;
+    setShape(width, height, m_premultiplied);
     m_hasAlpha = true;
     m_image.reset();
     return true;

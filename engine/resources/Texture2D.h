@@ -50,7 +50,13 @@ public:
     using ReleaseHook = std::function<void(uint32_t glName)>;
     static void setReleaseHook(ReleaseHook hook);
 
+    // Grows whenever any texture's size or alpha kind changes (a reload, a
+    // render target resized): geometry placed from textures before may be stale.
+    [[nodiscard]] static uint64_t shapeChanges();
+
 private:
+    void setShape(int width, int height, bool premultiplied);
+
     std::unique_ptr<Image> m_image;
     std::string m_path;
     int m_width = 0;

@@ -3,16 +3,21 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/render/Renderer.h"
+#include "engine/resources/Texture2D.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 namespace engine {
 namespace {
 uint64_t g_arrival = 0;
+uint64_t g_childEpoch = 0;
 }
 
 IntrusivePtr<Node> Node::create() { return engine::create<Node>(); }
@@ -79,6 +84,7 @@ void Node::addChild(Node* child, int localZOrder)
 void Node::insertChild(Node* child, int z)
 {
     m_childrenDirty = true;
+    m_leaf = Leaf::Unknown;
     m_children.emplace_back(child);
     child->m_localZ = z;
     child->m_arrival = ++g_arrival;
@@ -106,6 +112,7 @@ void Node::detachChild(Node* child, size_t index, bool cleanup)
     child->setParent(nullptr);
     releaseAtFrameEnd(m_children[index]);
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
+    m_leaf = Leaf::Unknown;
 }
 
 void Node::removeChild(Node* child, bool cleanup)
@@ -140,6 +147,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
     std::vector<IntrusivePtr<Node>> children;
     children.swap(m_children);
+    m_leaf = Leaf::Unknown;
     for (auto& child : children) {
         if (m_running)
             child->onExit();
@@ -218,42 +226,50 @@ void Node::setPosition(const Vec2& pos)
 {
     m_position = pos;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setAnchorPoint(const Vec2& anchor)
 {
     m_anchor = anchor;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setIgnoreAnchorPointForPosition(bool ignore)
 {
     m_ignoreAnchor = ignore;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setContentSize(const Size& size)
 {
     m_contentSize = size;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setScale(float sx, float sy)
 {
     m_scaleX = sx;
     m_scaleY = sy;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setRotation(float degrees)
 {
     m_rotation = degrees;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setSkewX(float degrees)
 {
     m_skewX = degrees;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 void Node::setSkewY(float degrees)
 {
     m_skewY = degrees;
     m_transformDirty = true;
+    forgetKeptDraw();
 }
 
 Vec2 Node::getAnchorPointInPoints() const
@@ -340,7 +356,11 @@ Color3B Node::cascadedColor() const
                    static_cast<uint8_t>(m_color.b * p.b / 255));
 }
 
-void Node::setShaderProgram(ShaderProgram* program) { m_program = program; }
+void Node::setShaderProgram(ShaderProgram* program)
+{
+    m_program = program;
+    forgetKeptDraw();
+}
 
 // ---------------------------------------------------------------- stage
 
@@ -473,6 +493,28 @@ void Node::resume()
 
 // ---------------------------------------------------------------- drawing
 
+// A wide layer's children lie far apart in memory: fetching the next ones
+// while this one draws hides most of the wait for them. Far ahead only the
+// first line, all a kept leaf needs; the rest nearer, once that line has come
+// and says the child is visited in full. Inline: out of line the compiler
+// finds the call has no effect and drops it.
+[[gnu::always_inline]] inline void Node::prefetchChildren(size_t index) const
+{
+    const size_t count = m_children.size();
+    if (index + kPrefetchFar < count) {
+        const char* p = reinterpret_cast<const char*>(m_children[index + kPrefetchFar].get());
+        __builtin_prefetch(p);
+    }
+    if (index + kPrefetchNear < count) {
+        const Node* child = m_children[index + kPrefetchNear].get();
+        if (child->m_leaf != Leaf::Kept) {
+            const char* p = reinterpret_cast<const char*>(child);
+            for (size_t offset = 64; offset < kPrefetchBytes; offset += 64)
+                __builtin_prefetch(p + offset);
+        }
+    }
+}
+
 void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, bool parentDirty)
 {
     if (!m_visible)
@@ -480,29 +522,66 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, bool 
     const AffineTransform world = getNodeToParentTransform().then(parentToWorld);
     // By index: drawing may remove children (a render texture does).
     size_t i = 0;
+    uint64_t epoch = 0;
     if (!m_children.empty()) {
         sortAllChildren();
+        epoch = childEpoch(world);
         for (; i < m_children.size() && m_children[i]->m_localZ < 0; ++i) {
-            prefetchChild(i + kPrefetchAhead);
-            m_children[i]->visit(renderer, world, parentDirty);
+            prefetchChildren(i);
+            visitChild(*m_children[i], renderer, world, epoch, parentDirty);
         }
     }
     draw(renderer, world);
+    // Again: drawing may have recoloured this node.
+    if (i < m_children.size())
+        epoch = childEpoch(world);
     for (; i < m_children.size(); ++i) {
-        prefetchChild(i + kPrefetchAhead);
-        m_children[i]->visit(renderer, world, parentDirty);
+        prefetchChildren(i);
+        visitChild(*m_children[i], renderer, world, epoch, parentDirty);
     }
 }
 
-// A wide layer's children lie far apart in memory: fetching the next ones
-// while this one draws hides most of the wait for them.
-void Node::prefetchChild(size_t index) const
+// A plain sprite without children is drawn here as its own visit would draw
+// it, without the two virtual calls and, while neither it nor what this node
+// hands down changed, from the quad it placed last time.
+inline void Node::visitChild(Node& child, Renderer& renderer, const AffineTransform& world, uint64_t epoch,
+                             bool parentDirty)
 {
-    if (index >= m_children.size())
+    if (child.m_leaf == Leaf::Unknown)
+        child.m_leaf = child.m_children.empty() && typeid(child) == typeid(Sprite) ? Leaf::Kept : Leaf::Visit;
+    if (child.m_leaf != Leaf::Kept) {
+        child.visit(renderer, world, parentDirty);
         return;
-    const char* p = reinterpret_cast<const char*>(m_children[index].get());
-    for (size_t offset = 0; offset < kPrefetchBytes; offset += 64)
-        __builtin_prefetch(p + offset);
+    }
+    if (!child.m_visible)
+        return;
+    if (child.m_keptFor == epoch) {
+        if (child.m_keptDraws)
+            renderer.drawQuads(child.m_keptState, static_cast<Sprite&>(child).keptQuad(), 1);
+        return;
+    }
+    static_cast<Sprite&>(child).drawAsLeaf(renderer, world, epoch);
+}
+
+uint64_t Node::childEpoch(const AffineTransform& world)
+{
+    const uint8_t cascade = static_cast<uint8_t>((m_cascadeColor ? 1 : 0) | (m_cascadeOpacity ? 2 : 0));
+    const Color3B color = m_cascadeColor ? getDisplayedColor() : Color3B();
+    const uint8_t opacity = m_cascadeOpacity ? getDisplayedOpacity() : 0;
+    // A texture reloaded at another size or alpha kind moves texture
+    // coordinates or colours; rare enough to start all children afresh.
+    const uint64_t shapes = Texture2D::shapeChanges();
+    // Bitwise, as the children compare what they were placed with.
+    if (m_childEpoch == 0 || std::memcmp(&world, &m_childWorld, sizeof world) != 0 || cascade != m_childCascade ||
+        !(color == m_childColor) || opacity != m_childOpacity || shapes != m_childShapes) {
+        m_childEpoch = ++g_childEpoch;
+        m_childShapes = shapes;
+        m_childWorld = world;
+        m_childCascade = cascade;
+        m_childColor = color;
+        m_childOpacity = opacity;
+    }
+    return m_childEpoch;
 }
 
 } // namespace engine

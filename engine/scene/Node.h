@@ -22,7 +22,9 @@ class Scene;
 class ShaderProgram;
 class Touch;
 
-class Node : public Ref {
+// Starts on a cache line: what a parent reads of a leaf child then comes in
+// one line (the fields from m_visible on).
+class alignas(64) Node : public Ref {
 public:
     static constexpr int kInvalidTag = -1;
 
@@ -65,7 +67,11 @@ public:
     // --- ordering ---
     virtual void setLocalZOrder(int z);
     [[nodiscard]] int getLocalZOrder() const { return m_localZ; }
-    virtual void setGlobalZOrder(float z) { m_globalZ = z; }
+    virtual void setGlobalZOrder(float z)
+    {
+        m_globalZ = z;
+        forgetKeptDraw();
+    }
     [[nodiscard]] float getGlobalZOrder() const { return m_globalZ; }
     [[nodiscard]] uint64_t getOrderOfArrival() const { return m_arrival; }
 
@@ -117,7 +123,11 @@ public:
     [[nodiscard]] bool isVisible() const { return m_visible; }
     // Visible itself and through every ancestor: what touch handling asks before a hit test.
     [[nodiscard]] bool isVisibleInTree() const;
-    virtual void setOpacity(uint8_t opacity) { m_opacity = opacity; }
+    virtual void setOpacity(uint8_t opacity)
+    {
+        m_opacity = opacity;
+        forgetKeptDraw();
+    }
     [[nodiscard]] uint8_t getOpacity() const { return m_opacity; }
     // Own opacity times the parent's displayed opacity when the parent cascades.
     [[nodiscard]] uint8_t getDisplayedOpacity() const
@@ -126,7 +136,11 @@ public:
     }
     void setCascadeOpacityEnabled(bool enabled) { m_cascadeOpacity = enabled; }
     [[nodiscard]] bool isCascadeOpacityEnabled() const { return m_cascadeOpacity; }
-    virtual void setColor(const Color3B& color) { m_color = color; }
+    virtual void setColor(const Color3B& color)
+    {
+        m_color = color;
+        forgetKeptDraw();
+    }
     [[nodiscard]] const Color3B& getColor() const { return m_color; }
     [[nodiscard]] Color3B getDisplayedColor() const
     {
@@ -197,15 +211,42 @@ protected:
     // The children in draw order as plain pointers: a walk over it survives
     // the tree changing, as removed children live to the end of the frame.
     [[nodiscard]] std::vector<Node*> childrenSnapshot() const;
-    static constexpr size_t kPrefetchAhead = 8, kPrefetchBytes = 384;
-    void prefetchChild(size_t index) const;
+    static constexpr size_t kPrefetchFar = 32, kPrefetchNear = 8, kPrefetchBytes = 384;
+    // Called before visiting the child at index.
+    void prefetchChildren(size_t index) const;
 
-    std::vector<IntrusivePtr<Node>> m_children;
+    // Whatever changes what the node draws calls this: the parent no longer
+    // hands over the node's kept draw.
+    void forgetKeptDraw() { m_keptFor = 0; }
 
 private:
     [[nodiscard]] uint8_t cascadedOpacity() const;
     [[nodiscard]] Color3B cascadedColor() const;
+    // Names what this node hands its children (world transform, cascaded
+    // colour and opacity, the textures' shapes): a new number whenever any of
+    // it differs from last time.
+    uint64_t childEpoch(const AffineTransform& world);
+    void visitChild(Node& child, Renderer& renderer, const AffineTransform& world, uint64_t epoch, bool parentDirty);
 
+    // What the parent's visit of a leaf child reads, in the object's first
+    // cache line: a wide layer of sprites costs one line fetched per sprite.
+    bool m_visible = true;
+    // Whether the parent draws this node from its kept draw (a plain sprite
+    // without children); decided on the first visit after the children change.
+    enum class Leaf : uint8_t { Unknown, Kept, Visit };
+    Leaf m_leaf = Leaf::Unknown;
+
+protected:
+    // The kept draw: the one quad a plain sprite placed last (the sprite holds
+    // it) and the state it was drawn with. keptFor is the parent's epoch it
+    // was placed under; 0: nothing kept.
+    bool m_keptDraws = false; // false: it drew nothing
+    uint64_t m_keptFor = 0;
+    DrawState m_keptState;
+
+    std::vector<IntrusivePtr<Node>> m_children;
+
+private:
     // What every frame's visit and draw read comes first, to share few cache lines.
     Node* m_parent = nullptr;
     int m_localZ = 0;
@@ -213,7 +254,6 @@ private:
     mutable bool m_childrenDirty = false;
     // Built from the transform's parts below on first use after any of them changed.
     mutable bool m_transformDirty = true;
-    bool m_visible = true;
     uint8_t m_opacity = 255;
     bool m_cascadeOpacity = false;
     bool m_cascadeColor = false;
@@ -236,6 +276,14 @@ private:
     bool m_detaching = false;
     std::function<void()> m_onEnterCallback;
     std::function<void()> m_onExitCallback;
+
+    // What childEpoch() last named.
+    uint64_t m_childEpoch = 0;
+    uint64_t m_childShapes = 0;
+    AffineTransform m_childWorld;
+    Color3B m_childColor;
+    uint8_t m_childOpacity = 0;
+    uint8_t m_childCascade = 0;
 };
 
 } // namespace engine

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace engine;
 
@@ -302,6 +306,192 @@ TEST_F(SpriteTest, WhatIsDrawnFollowsEveryChangeAboveTheSprite)
             for (auto [gv, wv] : {std::pair{&g.bl, &w.bl}, {&g.br, &w.br}, {&g.tl, &w.tl}, {&g.tr, &w.tr}}) {
                 expectVertex(*gv, world.apply(wv->pos), wv->u, wv->v);
                 EXPECT_EQ(gv->color, wv->color) << c.what;
+            }
+        }
+    }
+}
+
+// A parent hands its still sprite leaves' kept quads over frame after frame.
+// Whatever a change touches, the next frame must submit exactly what a tree
+// built afresh with that change submits on its first frame.
+TEST_F(SpriteTest, AChangedTreeDrawsWhatTheSameTreeBuiltAfreshDraws)
+{
+    auto tint = make_intrusive<ShaderProgram>("tint", "v", "f");
+    SpriteFrame* rot = frames.getSpriteFrameByName("rot.png").get();
+    SpriteFrame* plain = frames.getSpriteFrameByName("plain.png").get();
+    auto pictureOf = [](int w, int h, bool premultiplied = false) {
+        Image image;
+        image.initWithRawData(std::vector<uint8_t>(static_cast<size_t>(w * h * 4), 180), w, h);
+        auto texture = make_intrusive<Texture2D>();
+        texture->initWithImage(std::move(image), premultiplied);
+        return texture;
+    };
+    // root > grand > parent > {sprite (atlas frame), pic (own texture), holder (has a child)}, and a
+    // second parent beside; grand and parent cascade colour and opacity.
+    struct Tree {
+        IntrusivePtr<Node> root = Node::create(), grand = Node::create(), parent = Node::create(),
+                           other = Node::create();
+        IntrusivePtr<Sprite> sprite, pic, holder, held;
+        IntrusivePtr<Texture2D> picture, spare;
+        AffineTransform at = AffineTransform::identity();
+    };
+    auto build = [&] {
+        Tree t;
+        t.picture = pictureOf(4, 4);
+        t.spare = pictureOf(6, 2);
+        t.sprite = Sprite::createWithSpriteFrame(rot);
+        t.pic = Sprite::createWithTexture(t.picture.get());
+        t.holder = Sprite::createWithSpriteFrame(plain);
+        t.held = Sprite::createWithSpriteFrame(plain);
+        t.root->setPosition(5, 5);
+        t.root->addChild(t.grand);
+        t.root->addChild(t.other);
+        t.grand->setPosition(10, 20);
+        t.grand->setCascadeColorEnabled(true);
+        t.grand->setCascadeOpacityEnabled(true);
+        t.grand->setColor(Color3B(250, 240, 230));
+        t.grand->setOpacity(200);
+        t.grand->addChild(t.parent);
+        t.parent->setPosition(3, 4);
+        t.parent->setScale(1.5f);
+        t.parent->setCascadeColorEnabled(true);
+        t.parent->setCascadeOpacityEnabled(true);
+        t.parent->setColor(Color3B(200, 210, 220));
+        t.other->setPosition(40, 2);
+        t.sprite->setPosition(7, 9);
+        t.pic->setPosition(30, 12);
+        t.holder->setPosition(-6, 16);
+        t.held->setPosition(2, 2);
+        t.parent->addChild(t.sprite);
+        t.parent->addChild(t.pic);
+        t.parent->addChild(t.holder);
+        t.holder->addChild(t.held);
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Tree&)> change;
+        std::function<void(Tree&)> before = {}; // for both trees, before the first frame
+    };
+    QuadRecorder scratch;
+    const Case cases[] = {
+        {"nothing", [](Tree&) {}},
+        {"moved", [](Tree& t) { t.sprite->setPosition(Vec2(8, 9)); }},
+        {"scaled", [](Tree& t) { t.sprite->setScale(2, 0.5f); }},
+        {"turned", [](Tree& t) { t.sprite->setRotation(30); }},
+        {"skewed across", [](Tree& t) { t.sprite->setSkewX(10); }},
+        {"skewed up", [](Tree& t) { t.sprite->setSkewY(10); }},
+        {"anchored elsewhere", [](Tree& t) { t.sprite->setAnchorPoint(Vec2(0, 1)); }},
+        {"placed by its origin", [](Tree& t) { t.sprite->setIgnoreAnchorPointForPosition(true); }},
+        {"resized", [](Tree& t) { t.sprite->setContentSize(Size(40, 30)); }},
+        {"tinted", [](Tree& t) { t.sprite->setColor(Color3B(10, 20, 30)); }},
+        {"dimmed", [](Tree& t) { t.sprite->setOpacity(90); }},
+        {"faded out", [](Tree& t) { t.sprite->setOpacity(0); }},
+        {"hidden", [](Tree& t) { t.sprite->setVisible(false); }},
+        {"another frame", [&](Tree& t) { t.sprite->setSpriteFrame(plain); }},
+        {"another texture", [](Tree& t) { t.pic->setTexture(t.spare.get()); }},
+        {"no texture", [](Tree& t) { t.pic->setTexture(static_cast<Texture2D*>(nullptr)); }},
+        {"another rectangle", [](Tree& t) { t.pic->setTextureRect(Rect(1, 1, 2, 3)); }},
+        {"flipped across", [](Tree& t) { t.sprite->setFlippedX(true); }},
+        {"flipped up", [](Tree& t) { t.sprite->setFlippedY(true); }},
+        {"blended", [](Tree& t) { t.sprite->setBlendFunc(BlendFunc::additive()); }},
+        {"shaded", [&](Tree& t) { t.sprite->setShaderProgram(tint.get()); }},
+        {"raised", [](Tree& t) { t.sprite->setGlobalZOrder(3); }},
+        {"nine-sliced", [](Tree& t) { t.sprite->setCenterRectNormalized(Rect(0.25f, 0.25f, 0.5f, 0.5f)); }},
+        {"given a child", [&](Tree& t) { t.pic->addChild(Sprite::createWithSpriteFrame(plain)); }},
+        {"child taken away", [](Tree& t) { t.held->removeFromParent(); }},
+        {"child taken away, then moved", [](Tree& t) { t.held->removeFromParent(); t.holder->setPosition(1, 1); }},
+        {"texture reloaded larger", [&](Tree& t) {
+             Image image;
+             image.initWithRawData(std::vector<uint8_t>(8 * 2 * 4, 90), 8, 2);
+             t.picture->initWithImage(std::move(image));
+         }},
+        {"texture reloaded premultiplied", [&](Tree& t) {
+             Image image;
+             image.initWithRawData(std::vector<uint8_t>(4 * 4 * 4, 90), 4, 4);
+             t.picture->initWithImage(std::move(image), true);
+         }},
+        {"parent moved", [](Tree& t) { t.parent->setPosition(Vec2(30, -4)); }},
+        {"parent turned", [](Tree& t) { t.parent->setRotation(45); }},
+        {"grandparent scaled", [](Tree& t) { t.grand->setScale(2); }},
+        {"root skewed", [](Tree& t) { t.root->setSkewX(15); }},
+        {"drawn elsewhere", [](Tree& t) { t.at.tx = 50; }},
+        {"parent dimmed", [](Tree& t) { t.parent->setOpacity(60); }},
+        {"parent tinted", [](Tree& t) { t.parent->setColor(Color3B(200, 0, 90)); }},
+        {"grandparent dimmed", [](Tree& t) { t.grand->setOpacity(30); }},
+        {"grandparent tinted", [](Tree& t) { t.grand->setColor(Color3B(0, 255, 0)); }},
+        {"parent stops passing opacity down", [](Tree& t) { t.parent->setCascadeOpacityEnabled(false); }},
+        {"parent stops passing colour down", [](Tree& t) { t.parent->setCascadeColorEnabled(false); }},
+        {"grandparent stops passing opacity down", [](Tree& t) { t.grand->setCascadeOpacityEnabled(false); }},
+        {"parent hidden", [](Tree& t) { t.parent->setVisible(false); }},
+        // Cascading nothing and cascading black or transparent hand down the same colour or opacity.
+        {"black parent stops passing colour down", [](Tree& t) { t.parent->setCascadeColorEnabled(false); },
+         [](Tree& t) { t.parent->setColor(Color3B(0, 0, 0)); }},
+        {"transparent parent stops passing opacity down", [](Tree& t) { t.parent->setCascadeOpacityEnabled(false); },
+         [](Tree& t) { t.parent->setOpacity(0); }},
+        {"drawn once more somewhere else on its own",
+         [&](Tree& t) { t.sprite->visit(scratch, AffineTransform{1, 0, 0, 1, 9, 9}, false); }},
+        {"moved to another parent", [](Tree& t) {
+             IntrusivePtr<Sprite> keep = t.sprite;
+             t.sprite->removeFromParent();
+             t.other->addChild(keep);
+         }},
+        {"moved to the grandparent", [](Tree& t) {
+             IntrusivePtr<Sprite> keep = t.sprite;
+             t.sprite->removeFromParent();
+             t.grand->addChild(keep);
+         }},
+    };
+
+    // Textures by role, as each tree has its own.
+    auto draws = [&](Tree& t, QuadRecorder& recorder) {
+        recorder.calls.clear();
+        t.root->visit(recorder, t.at, false);
+        std::vector<std::pair<std::string, QuadRecorder::Call>> out;
+        for (const auto& call : recorder.calls) {
+            const Texture2D* texture = call.state.texture;
+            std::string role = texture == t.picture.get() ? "picture"
+                             : texture == t.spare.get()   ? "spare"
+                             : texture == rot->getTexture() ? "atlas"
+                                                            : "unknown";
+            out.emplace_back(role, call);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree kept = build();
+        if (c.before)
+            c.before(kept);
+        QuadRecorder recorder;
+        draws(kept, recorder);
+        c.change(kept);
+        auto got = draws(kept, recorder);
+
+        Tree fresh = build();
+        if (c.before)
+            c.before(fresh);
+        c.change(fresh);
+        QuadRecorder freshRecorder;
+        auto want = draws(fresh, freshRecorder);
+
+        // No ASSERT: one case going wrong must not hide what the others find.
+        EXPECT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+            const auto& [gotRole, g] = got[i];
+            const auto& [wantRole, w] = want[i];
+            EXPECT_EQ(gotRole, wantRole) << "call " << i;
+            EXPECT_EQ(g.state.blend, w.state.blend) << "call " << i;
+            EXPECT_EQ(g.state.program, w.state.program) << "call " << i;
+            EXPECT_EQ(g.state.globalZ, w.state.globalZ) << "call " << i;
+            EXPECT_EQ(g.quads.size(), w.quads.size()) << "call " << i;
+            for (size_t q = 0; q < std::min(g.quads.size(), w.quads.size()); ++q) {
+                const Quad &gq = g.quads[q], &wq = w.quads[q];
+                for (auto [gv, wv] :
+                     {std::pair{&gq.bl, &wq.bl}, {&gq.br, &wq.br}, {&gq.tl, &wq.tl}, {&gq.tr, &wq.tr}}) {
+                    expectVertex(*gv, wv->pos, wv->u, wv->v);
+                    EXPECT_EQ(gv->color, wv->color) << "call " << i << " quad " << q;
+                }
             }
         }
     }
