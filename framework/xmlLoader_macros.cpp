@@ -50,14 +50,18 @@ struct Expansion {
             size_t close = text.find("##", open + 2);
             if (close == std::string::npos)
                 return true;
-            std::string name = text.substr(open + 2, close - open - 2);
+            // A view: the text does not change until the reference is replaced.
+            const std::string_view name = std::string_view(text).substr(open + 2, close - open - 2);
             if (++references > xmlLoader::macros::kMaxReferences)
                 return fail(Abort::size, name);
 
-            std::string value;
             auto it = table().find(name);
             if (it == table().end()) {
-                value = name;
+                // An undefined name stands for itself: only the marks go.
+                if (text.size() - 4 > maxLength)
+                    return fail(Abort::size, name);
+                text.erase(close, 2);
+                text.erase(open, 2);
             } else {
                 // Expanding a macro's value is deterministic, so meeting the
                 // macro again inside its own value would never end.
@@ -65,16 +69,24 @@ struct Expansion {
                     return fail(Abort::cycle, name);
                 if (activeCount >= active.size())
                     return fail(Abort::depth, name);
-                value = it->second;
-                active[activeCount++] = it->first;
-                bool ok = expand(value);
-                --activeCount;
-                if (!ok)
-                    return false;
+                const std::string& defined = it->second;
+                if (defined.find("##") == std::string::npos) {
+                    // Nothing in it to expand, so no copy to expand it in.
+                    if (text.size() - (close + 2 - open) + defined.size() > maxLength)
+                        return fail(Abort::size, name);
+                    text.replace(open, close + 2 - open, defined);
+                } else {
+                    std::string value = defined;
+                    active[activeCount++] = it->first;
+                    bool ok = expand(value);
+                    --activeCount;
+                    if (!ok)
+                        return false;
+                    if (text.size() - (close + 2 - open) + value.size() > maxLength)
+                        return fail(Abort::size, name);
+                    text.replace(open, close + 2 - open, value);
+                }
             }
-            if (text.size() - (close + 2 - open) + value.size() > maxLength)
-                return fail(Abort::size, name);
-            text.replace(open, close + 2 - open, value);
             // The text before the reference held no "##", but its last '#'
             // may pair with the value's first one; rescan from there.
             from = open > 0 ? open - 1 : 0;
@@ -98,6 +110,14 @@ void xmlLoader::macros::erase(std::string_view name)
 }
 
 void xmlLoader::macros::clear() { table().clear(); }
+
+std::string_view xmlLoader::macros::expand(std::string_view text, std::string& storage)
+{
+    if (text.find("##") == std::string_view::npos)
+        return text;
+    storage = parse(text);
+    return storage;
+}
 
 std::string xmlLoader::macros::parse(std::string_view text)
 {

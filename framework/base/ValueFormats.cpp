@@ -22,10 +22,44 @@ namespace {
 
 std::optional<Size> g_designOverride;
 
+// Short plain decimals ("3", "-0.5", "120"): digits that fit a float exactly
+// over an exact power of ten, so the one division rounds as from_chars does.
+bool shortDecimal(std::string_view text, float& value)
+{
+    static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    size_t i = 0;
+    const bool negative = text[0] == '-';
+    i += negative ? 1 : 0;
+    uint32_t digits = 0;
+    int count = 0, fraction = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<uint32_t>(c - '0');
+            if (++count > 7)
+                return false;
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    value = static_cast<float>(digits) / kTens[fraction > 0 ? fraction : 0];
+    if (negative)
+        value = -value;
+    return true;
+}
+
 float parseNumber(std::string_view text)
 {
     if (text.empty())
         return 0;
+    if (float value = 0; shortDecimal(text, value))
+        return value;
     // Plain decimals (nearly every value in a file) without a copy; strtof
     // keeps the last word on the rest (spaces, a sign, hex, inf, overflow).
     const char* end = text.data() + text.size();
@@ -133,6 +167,9 @@ std::string boolToStr(bool value) { return value ? "yes" : "no"; }
 
 Vec2 strToPoint(std::string_view text)
 {
+    // Both the screen prefixes and "add:" end in a colon.
+    if (text.find(':') == std::string_view::npos)
+        return plainPoint(text);
     Vec2 sum;
     for (;;) {
         size_t add = text.find("add:");
