@@ -30,6 +30,7 @@
 #include <array>
 #include <map>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 #include <string>
@@ -672,9 +673,10 @@ public:
             grow();
         const uint64_t hash = nameHash(name);
         Slot& slot = m_slots[probe(name, hash)];
-        if (slot.used)
+        if (slot.name)
             return;
-        slot = {hash, std::string(name), id, true};
+        const std::string& kept = m_names.emplace_back(name);
+        slot = {hash, kept.data(), static_cast<uint32_t>(kept.size()), id};
         ++m_count;
     }
     [[nodiscard]] int find(std::string_view name) const { return find(name, nameHash(name)); }
@@ -691,24 +693,26 @@ public:
     }
 
 private:
+    // Small, so that the table stays in the nearest cache.
     struct Slot {
         uint64_t hash = 0;
-        std::string name;
+        const char* name = nullptr; // null: free
+        uint32_t size = 0;
         int id = 0;
-        bool used = false;
     };
     [[nodiscard]] int find(std::string_view name, uint64_t hash) const
     {
         if (m_slots.empty())
             return 0;
         const Slot& slot = m_slots[probe(name, hash)];
-        return slot.used ? slot.id : 0;
+        return slot.name ? slot.id : 0;
     }
     [[nodiscard]] size_t probe(std::string_view name, uint64_t hash) const
     {
         const size_t mask = m_slots.size() - 1;
         size_t i = static_cast<size_t>(hash) & mask;
-        while (m_slots[i].used && (m_slots[i].hash != hash || !sameName(m_slots[i].name, name)))
+        while (m_slots[i].name &&
+               (m_slots[i].hash != hash || !sameName(std::string_view(m_slots[i].name, m_slots[i].size), name)))
             i = (i + 1) & mask;
         return i;
     }
@@ -716,13 +720,18 @@ private:
     {
         std::vector<Slot> old(m_slots.empty() ? 256 : m_slots.size() * 2);
         old.swap(m_slots);
-        m_count = 0;
-        for (Slot& slot : old)
-            if (slot.used)
-                add(slot.name, slot.id);
+        for (const Slot& slot : old) {
+            if (!slot.name)
+                continue;
+            size_t i = static_cast<size_t>(slot.hash) & (m_slots.size() - 1);
+            while (m_slots[i].name)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = slot;
+        }
     }
 
     std::vector<Slot> m_slots;
+    std::deque<std::string> m_names; // what the slots point at; a deque does not move them
     size_t m_count = 0;
 };
 

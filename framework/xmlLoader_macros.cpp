@@ -15,9 +15,10 @@ ParamCollection& table()
 enum class Abort { none, cycle, depth, size };
 
 struct Expansion {
-    // Macros whose values are being expanded, outermost first; bounded by the
-    // depth limit, so kept inline rather than on the heap.
-    std::array<std::string_view, xmlLoader::macros::kMaxDepth> active;
+    // Macros whose values are being expanded, outermost first (their keys in
+    // the table); bounded by the depth limit, so kept inline rather than on
+    // the heap, and left uninitialised past activeCount.
+    std::array<const std::string*, xmlLoader::macros::kMaxDepth> active;
     size_t activeCount = 0;
     size_t maxLength = 0;
     int references = 0;
@@ -31,10 +32,10 @@ struct Expansion {
         return false;
     }
 
-    bool isActive(std::string_view name) const
+    bool isActive(const std::string& key) const
     {
         for (size_t i = 0; i < activeCount; ++i)
-            if (active[i] == name)
+            if (active[i] == &key)
                 return true;
         return false;
     }
@@ -77,7 +78,7 @@ struct Expansion {
                     text.replace(open, close + 2 - open, defined);
                 } else {
                     std::string value = defined;
-                    active[activeCount++] = it->first;
+                    active[activeCount++] = &it->first;
                     bool ok = expand(value);
                     --activeCount;
                     if (!ok)
@@ -111,24 +112,16 @@ void xmlLoader::macros::erase(std::string_view name)
 
 void xmlLoader::macros::clear() { table().clear(); }
 
-std::string_view xmlLoader::macros::expand(std::string_view text, std::string& storage)
-{
-    if (text.find("##") == std::string_view::npos)
-        return text;
-    storage = parse(text);
-    return storage;
-}
+namespace {
 
-std::string xmlLoader::macros::parse(std::string_view text)
+// Expands text into result; on a fault, logs it and leaves the text as given.
+void expandInto(std::string_view text, std::string& result)
 {
-    std::string result(text);
-    if (text.find("##") == std::string_view::npos)
-        return result;
-
+    result.assign(text);
     Expansion expansion;
-    expansion.maxLength = text.size() + kMaxGrowth;
+    expansion.maxLength = text.size() + xmlLoader::macros::kMaxGrowth;
     if (expansion.expand(result))
-        return result;
+        return;
 
     switch (expansion.abort) {
     case Abort::cycle:
@@ -136,11 +129,31 @@ std::string xmlLoader::macros::parse(std::string_view text)
         break;
     case Abort::depth:
         engine::log("macro [%s] nests deeper than %d levels; text left unexpanded", expansion.culprit.c_str(),
-                    kMaxDepth);
+                    xmlLoader::macros::kMaxDepth);
         break;
     default:
         engine::log("macro [%s] expands too far; text left unexpanded", expansion.culprit.c_str());
         break;
     }
-    return std::string(text);
+    result.assign(text);
+}
+
+} // namespace
+
+std::string_view xmlLoader::macros::expand(std::string_view text, std::string& storage)
+{
+    if (text.find("##") == std::string_view::npos)
+        return text;
+    expandInto(text, storage);
+    return storage;
+}
+
+std::string xmlLoader::macros::parse(std::string_view text)
+{
+    std::string result;
+    if (text.find("##") == std::string_view::npos)
+        result.assign(text);
+    else
+        expandInto(text, result);
+    return result;
 }

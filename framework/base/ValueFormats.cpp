@@ -71,14 +71,36 @@ float parseNumber(std::string_view text)
     return std::strtof(copy.c_str(), nullptr);
 }
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The leading hex digits of the pair; none reads as 0.
 uint8_t hexPair(std::string_view text, size_t index, uint8_t missing)
 {
     if (index >= text.size())
         return missing;
-    std::string_view pair = text.substr(index, 2);
-    unsigned value = 0;
-    std::from_chars(pair.data(), pair.data() + pair.size(), value, 16);
-    return static_cast<uint8_t>(value);
+    const int high = hexDigit(text[index]);
+    if (high < 0)
+        return 0;
+    const int low = index + 1 < text.size() ? hexDigit(text[index + 1]) : -1;
+    return static_cast<uint8_t>(low < 0 ? high : high * 16 + low);
+}
+
+// The values are a few bytes long: a loop kept inline beats a library call.
+size_t findChar(std::string_view text, char c)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == c)
+            return i;
+    return std::string_view::npos;
 }
 
 using Place = Vec2 (*)(Vec2 p, Size screen);
@@ -101,7 +123,7 @@ constexpr ScreenPrefix kScreenPrefixes[] = {
 
 Vec2 plainPoint(std::string_view text)
 {
-    size_t x = text.find('x');
+    size_t x = findChar(text, 'x');
     if (x == std::string_view::npos)
         return {};
     return {strToFloat(text.substr(0, x)), strToFloat(text.substr(x + 1))};
@@ -149,6 +171,9 @@ int strToInt(std::string_view text)
 
 float strToFloat(std::string_view text)
 {
+    // A short decimal has at most one dot, so it is no range.
+    if (float value = 0; !text.empty() && shortDecimal(text, value))
+        return value;
     size_t dots = text.find("..");
     if (dots == std::string_view::npos)
         return parseNumber(text);
@@ -168,7 +193,7 @@ std::string boolToStr(bool value) { return value ? "yes" : "no"; }
 Vec2 strToPoint(std::string_view text)
 {
     // Both the screen prefixes and "add:" end in a colon.
-    if (text.find(':') == std::string_view::npos)
+    if (findChar(text, ':') == std::string_view::npos)
         return plainPoint(text);
     Vec2 sum;
     for (;;) {

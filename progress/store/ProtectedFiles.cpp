@@ -157,7 +157,11 @@ pugi::xml_document loadDoc(std::string_view path)
         engine::log("cannot load XML document [%.*s]: file not found", static_cast<int>(path.size()), path.data());
         return doc;
     }
-    const CryptoData text = isEncodedData(raw.bytes) ? decode(raw.bytes) : raw.bytes;
+    // Plain bytes are parsed where they are; only a container is copied, to unmask it.
+    CryptoData decoded;
+    if (isEncodedData(raw.bytes))
+        decoded = decode(raw.bytes);
+    const CryptoData& text = isEncodedData(raw.bytes) ? decoded : raw.bytes;
     pugi::xml_parse_result result;
     if (!text.empty()) {
         result = parseInto(doc, text);
