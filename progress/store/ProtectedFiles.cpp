@@ -42,6 +42,15 @@ RawFile readRaw(std::string_view path)
 {
     const engine::FileUtils& files = engine::FileUtils::shared();
     RawFile raw;
+    // An absolute path is read as it is: the read says whether it is there,
+    // and only an empty result needs the file looked up.
+    if (!path.empty() && path.front() == '/') {
+        raw.bytes = files.getDataFromFile(path);
+        if (!raw.bytes.empty()) {
+            raw.found = true;
+            return raw;
+        }
+    }
     std::string resolved = files.fullPathForFilename(path);
     if (!resolved.empty()) {
         raw.found = true;
