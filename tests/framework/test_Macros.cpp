@@ -53,6 +53,7 @@ TEST_F(Macros, ExpandsReferences)
     macros::set("snd", "audio/click.ogg");
     macros::set("empty", "");
     macros::set("open", "##"); // a value may supply half of a reference
+    macros::set("hash", "#");
     struct Case {
         const char* text;
         const char* expected;
@@ -70,6 +71,10 @@ TEST_F(Macros, ExpandsReferences)
         {"##snd##", "audio/click.ogg"},
         {"one ## only", "one ## only"},
         {"##open##a##", "1"}, // "##" + "a##" re-forms a reference to a
+        {"a#b##a##", "a#b1"},
+        {"##a##b#", "1b#"},
+        {"x##hash##y", "x#y"},
+        {"##hash###a##", "1"}, // "#" + "#a##" re-forms one too
     };
     for (const Case& c : cases) {
         EXPECT_EQ(macros::parse(c.text), c.expected) << "text: " << c.text;
