@@ -671,66 +671,100 @@ public:
     {
         if ((m_count + 1) * 2 > m_slots.size())
             grow();
-        const uint64_t hash = nameHash(name);
-        Slot& slot = m_slots[probe(name, hash)];
+        const Key key = keyOf(name);
+        Slot& slot = m_slots[probe(name, key)];
         if (slot.name)
             return;
         const std::string& kept = m_names.emplace_back(name);
-        slot = {hash, kept.data(), static_cast<uint32_t>(kept.size()), id};
+        slot = {key.prefix, key.hash, kept.data(), static_cast<uint32_t>(kept.size()), id};
         ++m_count;
     }
-    [[nodiscard]] int find(std::string_view name) const { return find(name, nameHash(name)); }
+    [[nodiscard]] int find(std::string_view name) const { return find(name, keyOf(name)); }
     // For the attribute names the parser hands over: the name is measured
-    // while it is hashed, and returned as a view.
+    // while its key is made, and returned as a view.
     [[nodiscard]] int find(const char* terminated, std::string_view& name) const
     {
-        uint64_t h = 0;
-        const char* end = terminated;
-        for (; *end; ++end)
-            h = hashStep(h, *end);
+        Key key;
+        size_t n = 0;
+        for (; n < 8 && terminated[n]; ++n)
+            key.prefix |= static_cast<uint64_t>(static_cast<unsigned char>(terminated[n])) << (8 * n);
+        uint64_t tail = 0;
+        const char* end = terminated + n;
+        if (n == 8)
+            for (; *end; ++end)
+                tail = hashStep(tail, *end);
         name = std::string_view(terminated, static_cast<size_t>(end - terminated));
-        return find(name, hashFinish(h, name.size()));
+        key.hash = mix(key.prefix, tail, name.size());
+        return find(name, key);
     }
 
 private:
-    // Small, so that the table stays in the nearest cache.
+    // A name's first eight bytes, packed: for the short names nearly every
+    // attribute has, comparing them and the size compares the whole name.
+    struct Key {
+        uint64_t prefix = 0;
+        uint64_t hash = 0;
+    };
     struct Slot {
+        uint64_t prefix = 0;
         uint64_t hash = 0;
         const char* name = nullptr; // null: free
         uint32_t size = 0;
         int id = 0;
     };
-    [[nodiscard]] int find(std::string_view name, uint64_t hash) const
+    static uint64_t mix(uint64_t prefix, uint64_t tail, size_t size)
+    {
+        uint64_t h = (prefix ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    }
+    static Key keyOf(std::string_view name)
+    {
+        Key key;
+        const size_t n = std::min<size_t>(name.size(), 8);
+        for (size_t i = 0; i < n; ++i)
+            key.prefix |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+        uint64_t tail = 0;
+        for (size_t i = n; i < name.size(); ++i)
+            tail = hashStep(tail, name[i]);
+        key.hash = mix(key.prefix, tail, name.size());
+        return key;
+    }
+    [[nodiscard]] int find(std::string_view name, const Key& key) const
     {
         if (m_slots.empty())
             return 0;
-        const Slot& slot = m_slots[probe(name, hash)];
+        const Slot& slot = m_slots[probe(name, key)];
         return slot.name ? slot.id : 0;
     }
-    [[nodiscard]] size_t probe(std::string_view name, uint64_t hash) const
+    [[nodiscard]] size_t probe(std::string_view name, const Key& key) const
     {
-        const size_t mask = m_slots.size() - 1;
-        size_t i = static_cast<size_t>(hash) & mask;
-        while (m_slots[i].name &&
-               (m_slots[i].hash != hash || !sameName(std::string_view(m_slots[i].name, m_slots[i].size), name)))
-            i = (i + 1) & mask;
-        return i;
+        size_t i = static_cast<size_t>(key.hash) & m_mask;
+        for (;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (!slot.name)
+                return i;
+            if (slot.hash == key.hash && slot.prefix == key.prefix && slot.size == name.size() &&
+                (name.size() <= 8 || sameName(std::string_view(slot.name, slot.size).substr(8), name.substr(8))))
+                return i;
+        }
     }
     void grow()
     {
         std::vector<Slot> old(m_slots.empty() ? 256 : m_slots.size() * 2);
         old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
         for (const Slot& slot : old) {
             if (!slot.name)
                 continue;
-            size_t i = static_cast<size_t>(slot.hash) & (m_slots.size() - 1);
+            size_t i = static_cast<size_t>(slot.hash) & m_mask;
             while (m_slots[i].name)
-                i = (i + 1) & (m_slots.size() - 1);
+                i = (i + 1) & m_mask;
             m_slots[i] = slot;
         }
     }
 
     std::vector<Slot> m_slots;
+    size_t m_mask = 0;
     std::deque<std::string> m_names; // what the slots point at; a deque does not move them
     size_t m_count = 0;
 };
@@ -852,7 +886,7 @@ bool isWord(const char* name, const char (&word)[N])
 class ElementScan {
 public:
     struct Entry {
-        pugi::xml_attribute_struct* attribute; // null once removed
+        bool alive; // false once removed from the element
         const char* name;
         const char* value;
         uint32_t nameSize, valueSize;
@@ -873,10 +907,12 @@ public:
             // By first letter: most attributes are none of these and cost one test.
             switch (n[0]) {
             case 't':
-                if (isWord(n, "type"))
+                if (isWord(n, "type")) {
                     type = a;
-                else if (isWord(n, "template"))
+                } else if (isWord(n, "template")) {
                     templ = a;
+                    m_templAt = m_count;
+                }
                 break;
             case 'n':
                 if (isWord(n, "name"))
@@ -887,8 +923,10 @@ public:
                     path = a;
                 break;
             case 'm':
-                if (isWord(n, "macroses"))
+                if (isWord(n, "macroses")) {
                     macroses = a;
+                    m_macrosesAt = m_count;
+                }
                 break;
             default:
                 break;
@@ -897,7 +935,7 @@ public:
                 m_more.emplace_back();
             Entry& entry = m_count < m_inline.size() ? m_inline[m_count] : m_more.back();
             ++m_count;
-            entry.attribute = a.internal_object();
+            entry.alive = true;
             entry.name = n;
             std::string_view measured;
             entry.id = ids.find(n, measured);
@@ -920,17 +958,7 @@ public:
     [[nodiscard]] size_t size() const { return m_count; }
     [[nodiscard]] const Entry& operator[](size_t i) const { return const_cast<ElementScan&>(*this).at(i); }
 
-    // Removes one of the picked-out attributes from the element.
-    void remove(pugi::xml_attribute& which)
-    {
-        if (!which)
-            return;
-        for (size_t i = 0; i < m_count; ++i)
-            if (at(i).attribute == which.internal_object())
-                at(i).attribute = nullptr;
-        m_element.remove_attribute(which);
-        which = pugi::xml_attribute();
-    }
+    void removeTemplate() { remove(templ, m_templAt); }
 
     // Removes the macroses attribute and defines its macros.
     void takeMacroses()
@@ -938,12 +966,21 @@ public:
         if (!macroses)
             return;
         std::string list = macroses.as_string();
-        remove(macroses);
+        remove(macroses, m_macrosesAt);
         defineMacros(list);
     }
 
 private:
     Entry& at(size_t i) { return i < m_inline.size() ? m_inline[i] : m_more[i - m_inline.size()]; }
+
+    void remove(pugi::xml_attribute& which, size_t index)
+    {
+        if (!which)
+            return;
+        at(index).alive = false;
+        m_element.remove_attribute(which);
+        which = pugi::xml_attribute();
+    }
 
     pugi::xml_node m_element;
     // Most elements have a handful of attributes; left uninitialised, as
@@ -951,6 +988,7 @@ private:
     std::array<Entry, 16> m_inline;
     std::vector<Entry> m_more;
     size_t m_count = 0;
+    size_t m_templAt = 0, m_macrosesAt = 0;
 };
 
 void loadScanned(Node* node, ElementScan& attrs, int depth);
@@ -1071,12 +1109,12 @@ IntrusivePtr<Node> findOrBuild(Node* parent, ElementScan& attrs, int depth, Chil
         node = parent->getChildByName(name);
     if (node && !templ.empty()) {
         xmlLoader::load(node, templ, depth);
-        attrs.remove(attrs.templ);
+        attrs.removeTemplate();
     }
     if (!node && !templ.empty()) {
         // One level deeper: the child is notified with the whole tree, after its own element is applied.
         node = xmlLoader::load_node(templ, type, depth + 1);
-        attrs.remove(attrs.templ);
+        attrs.removeTemplate();
     }
     if (!node && !type.empty()) {
         IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build(type);
@@ -1147,7 +1185,7 @@ IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::stri
     IntrusivePtr<Node> node;
     if (!templ.empty()) {
         node = load_node(templ, type, depth + 1);
-        attrs.remove(attrs.templ);
+        attrs.removeTemplate();
         if (node)
             loadScanned(node, attrs, depth + 1);
     }
@@ -1212,7 +1250,7 @@ void loadScanned(Node* node, ElementScan& attrs, int depth)
 
     for (size_t i = 0; i < attrs.size(); ++i) {
         const ElementScan::Entry& entry = attrs[i];
-        if (entry.attribute)
+        if (entry.alive)
             applyProperty(node, ext, entry.nameView(), entry.id, entry.valueView(), entry.macro);
     }
     el.remove_attributes();

@@ -142,28 +142,35 @@ void expandInto(std::string_view text, std::string& result)
 
 std::string_view xmlLoader::macros::expand(std::string_view text, std::string& storage)
 {
-    const size_t open = text.find("##");
-    if (open == std::string_view::npos)
-        return text;
     // The common shape, "a##name##b" with no other '#' in the text or in the
     // name's value: the expansion is one lookup and cannot go further, so it
-    // needs none of the checks the general path makes.
-    const size_t close = text.find("##", open + 2);
-    if (close != std::string_view::npos) {
+    // needs none of the checks the general path makes. One pass finds the marks.
+    size_t marks[4];
+    size_t count = 0;
+    for (size_t i = 0; i < text.size() && count <= 4; ++i)
+        if (text[i] == '#') {
+            if (count < 4)
+                marks[count] = i;
+            ++count;
+        }
+    if (count == 0)
+        return text;
+    if (count == 4 && marks[1] == marks[0] + 1 && marks[3] == marks[2] + 1) {
+        const size_t open = marks[0], close = marks[2];
         const std::string_view name = text.substr(open + 2, close - open - 2);
         const std::string_view after = text.substr(close + 2);
-        if (text.substr(0, open).find('#') == std::string_view::npos && name.find('#') == std::string_view::npos &&
-            after.find('#') == std::string_view::npos) {
-            auto it = table().find(name);
-            const std::string_view value = it == table().end() ? name : std::string_view(it->second);
-            if (value.find('#') == std::string_view::npos && open + value.size() + after.size() <= text.size() + kMaxGrowth) {
-                storage.assign(text.substr(0, open));
-                storage.append(value);
-                storage.append(after);
-                return storage;
-            }
+        auto it = table().find(name);
+        const std::string_view value = it == table().end() ? name : std::string_view(it->second);
+        if (value.find('#') == std::string_view::npos && open + value.size() + after.size() <= text.size() + kMaxGrowth) {
+            storage.reserve(open + value.size() + after.size());
+            storage.assign(text.data(), open);
+            storage.append(value);
+            storage.append(after);
+            return storage;
         }
     }
+    if (text.find("##") == std::string_view::npos)
+        return text;
     expandInto(text, storage);
     return storage;
 }

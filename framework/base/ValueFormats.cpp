@@ -27,6 +27,8 @@ std::optional<Size> g_designOverride;
 bool shortDecimal(std::string_view text, float& value)
 {
     static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    if (text.empty())
+        return false;
     size_t i = 0;
     const bool negative = text[0] == '-';
     i += negative ? 1 : 0;
@@ -172,7 +174,7 @@ int strToInt(std::string_view text)
 float strToFloat(std::string_view text)
 {
     // A short decimal has at most one dot, so it is no range.
-    if (float value = 0; !text.empty() && shortDecimal(text, value))
+    if (float value = 0; shortDecimal(text, value))
         return value;
     size_t dots = text.find("..");
     if (dots == std::string_view::npos)
@@ -192,9 +194,22 @@ std::string boolToStr(bool value) { return value ? "yes" : "no"; }
 
 Vec2 strToPoint(std::string_view text)
 {
-    // Both the screen prefixes and "add:" end in a colon.
-    if (findChar(text, ':') == std::string_view::npos)
+    // Most points are two short decimals: taken apart in one pass. Both the
+    // screen prefixes and "add:" end in a colon; a point without one is plain.
+    size_t x = std::string_view::npos;
+    bool colon = false;
+    for (size_t i = 0; i < text.size() && !colon; ++i) {
+        colon = text[i] == ':';
+        if (text[i] == 'x' && x == std::string_view::npos)
+            x = i;
+    }
+    if (!colon) {
+        Vec2 point;
+        if (x != std::string_view::npos && shortDecimal(text.substr(0, x), point.x) &&
+            shortDecimal(text.substr(x + 1), point.y))
+            return point;
         return plainPoint(text);
+    }
     Vec2 sum;
     for (;;) {
         size_t add = text.find("add:");
