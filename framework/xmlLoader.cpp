@@ -678,16 +678,27 @@ public:
         const std::string& kept = m_names.emplace_back(name);
         slot = {key.prefix, key.hash, kept.data(), static_cast<uint32_t>(kept.size()), id};
         ++m_count;
+        // A name met before as unknown has an id now.
+        m_recent.fill({});
     }
     [[nodiscard]] int find(std::string_view name) const { return find(name, keyOf(name)); }
     // For the attribute names the parser hands over: the name is measured
-    // while its key is made, and returned as a view.
-    [[nodiscard]] int find(const char* terminated, std::string_view& name) const
+    // while its key is made, and returned as a view. position is the
+    // attribute's place in its element: siblings mostly list the same names
+    // in the same order, so the name last seen there is tried first.
+    [[nodiscard]] int find(const char* terminated, std::string_view& name, size_t position) const
     {
         Key key;
         size_t n = 0;
         for (; n < 8 && terminated[n]; ++n)
             key.prefix |= static_cast<uint64_t>(static_cast<unsigned char>(terminated[n])) << (8 * n);
+        Recent* recent = position < m_recent.size() ? &m_recent[position] : nullptr;
+        if (n < 8 || !terminated[8]) {
+            name = std::string_view(terminated, n);
+            // A name of up to eight bytes is its prefix and size; a known name's id never changes.
+            if (recent && recent->prefix == key.prefix && recent->size == n && recent->used)
+                return recent->id;
+        }
         uint64_t tail = 0;
         const char* end = terminated + n;
         if (n == 8)
@@ -695,7 +706,10 @@ public:
                 tail = hashStep(tail, *end);
         name = std::string_view(terminated, static_cast<size_t>(end - terminated));
         key.hash = mix(key.prefix, tail, name.size());
-        return find(name, key);
+        const int id = find(name, key);
+        if (recent && name.size() <= 8)
+            *recent = {key.prefix, static_cast<uint32_t>(name.size()), id, true};
+        return id;
     }
 
 private:
@@ -762,6 +776,15 @@ private:
             m_slots[i] = slot;
         }
     }
+
+    // The names last met at each attribute position, up to eight bytes long.
+    struct Recent {
+        uint64_t prefix = 0;
+        uint32_t size = 0;
+        int id = 0;
+        bool used = false;
+    };
+    mutable std::array<Recent, 24> m_recent{};
 
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
@@ -938,7 +961,7 @@ public:
             entry.alive = true;
             entry.name = n;
             std::string_view measured;
-            entry.id = ids.find(n, measured);
+            entry.id = ids.find(n, measured, m_count - 1);
             entry.nameSize = static_cast<uint32_t>(measured.size());
             // One pass measures the value and looks for a macro mark.
             const char* v = a.value();

@@ -50,7 +50,8 @@ bool shortDecimal(std::string_view text, float& value)
     }
     if (count == 0)
         return false;
-    value = static_cast<float>(digits) / kTens[fraction > 0 ? fraction : 0];
+    // Whole numbers need no division: the digits are exact in a float.
+    value = fraction > 0 ? static_cast<float>(digits) / kTens[fraction] : static_cast<float>(digits);
     if (negative)
         value = -value;
     return true;
