@@ -932,18 +932,23 @@ public:
             case 't':
                 if (isWord(n, "type")) {
                     type = a;
+                    m_typeAt = m_count;
                 } else if (isWord(n, "template")) {
                     templ = a;
                     m_templAt = m_count;
                 }
                 break;
             case 'n':
-                if (isWord(n, "name"))
+                if (isWord(n, "name")) {
                     name = a;
+                    m_nameAt = m_count;
+                }
                 break;
             case 'p':
-                if (isWord(n, "path"))
+                if (isWord(n, "path")) {
                     path = a;
+                    m_pathAt = m_count;
+                }
                 break;
             case 'm':
                 if (isWord(n, "macroses")) {
@@ -981,6 +986,12 @@ public:
     [[nodiscard]] size_t size() const { return m_count; }
     [[nodiscard]] const Entry& operator[](size_t i) const { return const_cast<ElementScan&>(*this).at(i); }
 
+    // The picked-out values, measured already; "" when absent or removed.
+    [[nodiscard]] std::string_view typeValue() const { return valueOf(type, m_typeAt); }
+    [[nodiscard]] std::string_view nameValue() const { return valueOf(name, m_nameAt); }
+    [[nodiscard]] std::string_view pathValue() const { return valueOf(path, m_pathAt); }
+    [[nodiscard]] std::string_view templValue() const { return valueOf(templ, m_templAt); }
+
     void removeTemplate() { remove(templ, m_templAt); }
 
     // Removes the macroses attribute and defines its macros.
@@ -995,6 +1006,11 @@ public:
 
 private:
     Entry& at(size_t i) { return i < m_inline.size() ? m_inline[i] : m_more[i - m_inline.size()]; }
+
+    [[nodiscard]] std::string_view valueOf(const pugi::xml_attribute& which, size_t index) const
+    {
+        return which ? (*this)[index].valueView() : std::string_view();
+    }
 
     void remove(pugi::xml_attribute& which, size_t index)
     {
@@ -1011,7 +1027,7 @@ private:
     std::array<Entry, 16> m_inline;
     std::vector<Entry> m_more;
     size_t m_count = 0;
-    size_t m_templAt = 0, m_macrosesAt = 0;
+    size_t m_typeAt = 0, m_nameAt = 0, m_pathAt = 0, m_templAt = 0, m_macrosesAt = 0;
 };
 
 void loadScanned(Node* node, ElementScan& attrs, int depth);
@@ -1118,11 +1134,11 @@ private:
 IntrusivePtr<Node> findOrBuild(Node* parent, ElementScan& attrs, int depth, ChildNames* names)
 {
     // Views into the element: only the macroses attribute goes before they are used.
-    std::string_view type = attrs.type.as_string();
-    std::string_view name = attrs.name.as_string();
-    std::string_view path = attrs.path.as_string();
+    std::string_view type = attrs.typeValue();
+    std::string_view name = attrs.nameValue();
+    std::string_view path = attrs.pathValue();
     std::string templStorage;
-    std::string_view templ = xmlLoader::macros::expand(attrs.templ.as_string(), templStorage);
+    std::string_view templ = xmlLoader::macros::expand(attrs.templValue(), templStorage);
     attrs.takeMacroses();
 
     IntrusivePtr<Node> node;
@@ -1201,9 +1217,9 @@ IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::stri
     ElementScan attrs(element);
     attrs.takeMacroses();
 
-    std::string type(typeArg.empty() ? std::string_view(attrs.type.as_string()) : typeArg);
+    std::string type(typeArg.empty() ? attrs.typeValue() : typeArg);
     std::string templStorage;
-    std::string_view templ = macros::expand(attrs.templ.as_string(), templStorage);
+    std::string_view templ = macros::expand(attrs.templValue(), templStorage);
 
     IntrusivePtr<Node> node;
     if (!templ.empty()) {
@@ -1262,7 +1278,7 @@ void loadScanned(Node* node, ElementScan& attrs, int depth)
         return;
     pugi::xml_node el = attrs.element();
 
-    std::string_view templ = attrs.templ.as_string();
+    std::string_view templ = attrs.templValue();
     attrs.takeMacroses();
     if (!templ.empty())
         xmlLoader::load(node, templ, depth + 1);
