@@ -28,11 +28,9 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <cstring>
+#include <cstdint>
 #include <deque>
-#include <unordered_map>
-#include <unordered_set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
