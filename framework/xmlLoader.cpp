@@ -966,9 +966,12 @@ public:
             std::string_view measured;
             entry.id = ids.find(n, measured, m_count - 1);
             entry.nameSize = static_cast<uint32_t>(measured.size());
-            // One pass measures the value and looks for a macro mark.
+            // One pass measures the value and looks for a macro mark; most
+            // values have no '#' at all and take the short loop only.
             const char* v = a.value();
             const char* end = v;
+            while (*end && *end != '#')
+                ++end;
             bool macro = false;
             for (; *end; ++end)
                 macro = macro || (end[0] == '#' && end[1] == '#');
