@@ -923,8 +923,11 @@ public:
     explicit ElementScan(const pugi::xml_node& element) : m_element(element)
     {
         const PropertyIds& ids = tables().properties;
-        for (pugi::xml_attribute a = m_element.first_attribute(); a; a = a.next_attribute()) {
+        for (pugi::xml_attribute a = m_element.first_attribute();; a = a.next_attribute()) {
+            // The end reads as an empty name; only then is the handle itself asked.
             const char* n = a.name();
+            if (!*n && !a)
+                break;
             // By first letter: most attributes are none of these and cost one test.
             switch (n[0]) {
             case 't':
