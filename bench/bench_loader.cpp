@@ -105,6 +105,8 @@ const Files& files()
         std::string dir = fu.getWritablePath();
         if (dir.empty() || dir == "/")
             dir = "/tmp/";
+        // A fresh machine has no writable folder until the game makes one.
+        fu.createDirectory(dir);
         Files out;
         out.plain = dir + "bench_loader_menu.xml";
         out.itemTemplate = dir + "bench_loader_item.xml";

@@ -10,22 +10,22 @@
 namespace textrows {
 namespace {
 
-std::string localised(const std::string& value)
+std::string localised(std::string_view value)
 {
     return xmlLoader::macros::parse(Language::shared().string(value, 10));
 }
 
-void applyFont(Text& label, const std::string& value)
+void applyFont(Text& label, std::string_view value)
 {
-    if (value.find(".fnt") != std::string::npos)
+    if (value.find(".fnt") != std::string_view::npos)
         label.setBMFontFilePath(value);
-    else if (value.find(".ttf") != std::string::npos)
+    else if (value.find(".ttf") != std::string_view::npos)
         label.setTTFFontName(value);
     else
         label.setSystemFontName(value);
 }
 
-engine::TextHAlignment alignment(const std::string& value)
+engine::TextHAlignment alignment(std::string_view value)
 {
     if (value == "center")
         return engine::TextHAlignment::Center;
@@ -34,7 +34,7 @@ engine::TextHAlignment alignment(const std::string& value)
     return engine::TextHAlignment::Left;
 }
 
-bool applyToText(int id, Text& label, const std::string& value)
+bool applyToText(int id, Text& label, std::string_view value)
 {
     switch (id) {
     case kStrech:
@@ -89,7 +89,7 @@ bool applyToText(int id, Text& label, const std::string& value)
     }
 }
 
-bool applyToItem(int id, kxMenuItem& item, const std::string& value)
+bool applyToItem(int id, kxMenuItem& item, std::string_view value)
 {
     switch (id) {
     case kImageN:
@@ -129,7 +129,7 @@ bool applyToItem(int id, kxMenuItem& item, const std::string& value)
 
 } // namespace
 
-bool apply(int id, engine::Node* node, const std::string& value)
+bool apply(int id, engine::Node* node, std::string_view value)
 {
     if (auto* label = dynamic_cast<Text*>(node); label && applyToText(id, *label, value))
         return true;

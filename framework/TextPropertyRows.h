@@ -1,9 +1,9 @@
 // The node loader's property rows for text labels (Text) and menu items
 // (kxMenuItem): the table in xmlLoader.cpp names textrows::row<id> for them.
-// A row gets the macro-expanded value and reports whether the id counts as
+// A row gets the macro-expanded value (valid for the call only) and reports whether the id counts as
 // handled; a handled id that does not fit the node's kind has no effect.
 #pragma once
-#include <string>
+#include <string_view>
 
 namespace engine {
 class Node;
@@ -32,10 +32,10 @@ constexpr int kScaleEffect = 65;
 constexpr int kSound = 66;
 constexpr int kHotLocalisation = 101;
 
-bool apply(int id, engine::Node* node, const std::string& value);
+bool apply(int id, engine::Node* node, std::string_view value);
 
 template <int Id>
-bool row(engine::Node* node, const std::string& value)
+bool row(engine::Node* node, std::string_view value)
 {
     return apply(Id, node, value);
 }

@@ -8,9 +8,10 @@
 #include "framework/base/IntrusivePtr.h"
 #include "framework/base/Singlton.h"
 
-#include <map>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 class kxObjectFactory : public Singlton<kxObjectFactory> {
 public:
@@ -84,5 +85,11 @@ private:
     void bookCreator(std::string_view name, IntrusivePtr<IObject> creator);
     IntrusivePtr<engine::Ref> buildProgressTimer();
 
-    std::map<std::string, IntrusivePtr<IObject>, std::less<>> m_creators;
+    // Looked up once for every element a node file builds: hashed, and
+    // searched with the caller's view.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_map<std::string, IntrusivePtr<IObject>, NameHash, std::equal_to<>> m_creators;
 };

@@ -28,10 +28,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <map>
-#include <cstring>
-#include <unordered_map>
-#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,79 +131,33 @@ void defineMacros(std::string_view list)
         xmlLoader::macros::set(name, value);
 }
 
-// The attributes the loader itself reads, found in one pass.
-struct LoaderAttributes {
-    pugi::xml_attribute type, name, path, templ, macroses;
-
-    explicit LoaderAttributes(const pugi::xml_node& element)
-    {
-        // By first letter: most attributes are none of these and cost one test.
-        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-            const char* n = a.name();
-            switch (n[0]) {
-            case 't':
-                if (std::strcmp(n, "type") == 0)
-                    type = a;
-                else if (std::strcmp(n, "template") == 0)
-                    templ = a;
-                break;
-            case 'n':
-                if (std::strcmp(n, "name") == 0)
-                    name = a;
-                break;
-            case 'p':
-                if (std::strcmp(n, "path") == 0)
-                    path = a;
-                break;
-            case 'm':
-                if (std::strcmp(n, "macroses") == 0)
-                    macroses = a;
-                break;
-            default:
-                break;
-            }
-        }
-    }
-};
-
-// Removes the element's macroses attribute and defines its macros.
-void takeMacroses(pugi::xml_node element, pugi::xml_attribute& macroses)
-{
-    if (!macroses)
-        return;
-    std::string list = macroses.as_string();
-    element.remove_attribute(macroses);
-    macroses = pugi::xml_attribute();
-    defineMacros(list);
-}
-
 // ---------------------------------------------------------------------------
 // The property table: one small handler per id. A handler gets the node and
 // the macro-expanded value and returns whether the id counts as handled; a
 // handled id that does not fit the node's kind has no effect.
 
-using Handler = bool (*)(Node* node, const std::string& value);
+using Handler = bool (*)(Node* node, std::string_view value);
 
-bool noEffect(Node*, const std::string&) { return true; }
+bool noEffect(Node*, std::string_view) { return true; }
 
-bool setPos(Node* node, const std::string& v)
+bool setPos(Node* node, std::string_view v)
 {
     node->setPosition(strToPoint(v));
     return true;
 }
-bool setX(Node* node, const std::string& v)
+bool setX(Node* node, std::string_view v)
 {
     node->setPositionX(strToFloat(v));
     return true;
 }
-bool setY(Node* node, const std::string& v)
+bool setY(Node* node, std::string_view v)
 {
     node->setPositionY(strToFloat(v));
     return true;
 }
-bool setScale(Node* node, const std::string& v)
+bool setScale(Node* node, std::string_view v)
 {
-    if (v.find('x') != std::string::npos) {
+    if (v.find('x') != std::string_view::npos) {
         engine::Vec2 scale = strToPoint(v);
         node->setScale(scale.x, scale.y);
     } else {
@@ -212,47 +165,47 @@ bool setScale(Node* node, const std::string& v)
     }
     return true;
 }
-bool setRotation(Node* node, const std::string& v)
+bool setRotation(Node* node, std::string_view v)
 {
     node->setRotation(strToFloat(v));
     return true;
 }
-bool setSize(Node* node, const std::string& v)
+bool setSize(Node* node, std::string_view v)
 {
     node->setContentSize(strToSize(v));
     return true;
 }
-bool setVisible(Node* node, const std::string& v)
+bool setVisible(Node* node, std::string_view v)
 {
     node->setVisible(strToBool(v));
     return true;
 }
-bool setZ(Node* node, const std::string& v)
+bool setZ(Node* node, std::string_view v)
 {
     node->setLocalZOrder(strToInt(v));
     return true;
 }
-bool setGlobalZ(Node* node, const std::string& v)
+bool setGlobalZ(Node* node, std::string_view v)
 {
     node->setGlobalZOrder(static_cast<float>(strToInt(v)));
     return true;
 }
-bool setCenter(Node* node, const std::string& v)
+bool setCenter(Node* node, std::string_view v)
 {
     node->setAnchorPoint(strToPoint(v));
     return true;
 }
-bool setTag(Node* node, const std::string& v)
+bool setTag(Node* node, std::string_view v)
 {
     node->setTag(strToInt(v));
     return true;
 }
-bool setCascadeColor(Node* node, const std::string& v)
+bool setCascadeColor(Node* node, std::string_view v)
 {
     node->setCascadeColorEnabled(strToBool(v));
     return true;
 }
-bool setCascadeOpacity(Node* node, const std::string& v)
+bool setCascadeOpacity(Node* node, std::string_view v)
 {
     node->setCascadeOpacityEnabled(strToBool(v));
     return true;
@@ -260,25 +213,25 @@ bool setCascadeOpacity(Node* node, const std::string& v)
 // Counts renames of nodes already in a tree: a file may rename a sibling
 // through a path while a children list is loaded (see ChildNames).
 unsigned g_renamesInTree = 0;
-bool setName(Node* node, const std::string& v)
+bool setName(Node* node, std::string_view v)
 {
     if (node->getParent() && node->getName() != v)
         ++g_renamesInTree;
     node->setName(v);
     return true;
 }
-bool setOpacity(Node* node, const std::string& v)
+bool setOpacity(Node* node, std::string_view v)
 {
     // The engine's opacity is one byte; larger values keep their low 8 bits.
     node->setOpacity(static_cast<uint8_t>(static_cast<unsigned>(strToInt(v)) & 0xFFu));
     return true;
 }
-bool setColor(Node* node, const std::string& v)
+bool setColor(Node* node, std::string_view v)
 {
     node->setColor(strToColor3B(v));
     return true;
 }
-bool runAnimation(Node* node, const std::string& v)
+bool runAnimation(Node* node, std::string_view v)
 {
     if (IntrusivePtr<engine::Action> action = xmlLoader::load_action(v))
         node->runAction(action);
@@ -286,7 +239,7 @@ bool runAnimation(Node* node, const std::string& v)
 }
 // The image manager's frame of that name, else the engine cache's frame,
 // else the texture file of that path.
-void showImage(engine::Sprite& sprite, const std::string& image)
+void showImage(engine::Sprite& sprite, std::string_view image)
 {
     IntrusivePtr<engine::SpriteFrame> frame = ImageManager::shared().spriteFrame(image);
     if (!frame)
@@ -300,9 +253,10 @@ void showImage(engine::Sprite& sprite, const std::string& image)
 // image manager's frame of that name is lent to that cache for the one load,
 // so that it does not outlive its scope there; without one the name is a file.
 template <class Load>
-void loadWidgetPicture(const std::string& name, Load load)
+void loadWidgetPicture(std::string_view picture, Load load)
 {
     using engine::ui::TextureResType;
+    const std::string name(picture);
     IntrusivePtr<engine::SpriteFrame> frame = ImageManager::shared().spriteFrame(name);
     if (!frame) {
         load(name, TextureResType::Local);
@@ -318,7 +272,7 @@ void loadWidgetPicture(const std::string& name, Load load)
     else
         cache.removeSpriteFrameByName(name);
 }
-bool setImage(Node* node, const std::string& v)
+bool setImage(Node* node, std::string_view v)
 {
     if (auto* sprite = dynamic_cast<engine::Sprite*>(node)) {
         showImage(*sprite, v);
@@ -334,7 +288,7 @@ bool setImage(Node* node, const std::string& v)
     }
     return true;
 }
-bool setBlending(Node* node, const std::string& v)
+bool setBlending(Node* node, std::string_view v)
 {
     engine::Sprite* sprite = dynamic_cast<engine::Sprite*>(node);
     if (auto* timer = dynamic_cast<engine::ProgressTimer*>(node))
@@ -343,42 +297,42 @@ bool setBlending(Node* node, const std::string& v)
         sprite->setBlendFunc(strToBlendFunc(v));
     return true;
 }
-bool setProgressType(Node* node, const std::string& v)
+bool setProgressType(Node* node, std::string_view v)
 {
     auto* timer = dynamic_cast<engine::ProgressTimer*>(node);
     if (timer)
         timer->setType(v == "radial" ? engine::ProgressTimer::Type::Radial : engine::ProgressTimer::Type::Bar);
     return timer != nullptr;
 }
-bool setPercent(Node* node, const std::string& v)
+bool setPercent(Node* node, std::string_view v)
 {
     auto* timer = dynamic_cast<engine::ProgressTimer*>(node);
     if (timer)
         timer->setPercentage(strToFloat(v));
     return timer != nullptr;
 }
-bool setMidpoint(Node* node, const std::string& v)
+bool setMidpoint(Node* node, std::string_view v)
 {
     auto* timer = dynamic_cast<engine::ProgressTimer*>(node);
     if (timer)
         timer->setMidpoint(strToPoint(v));
     return timer != nullptr;
 }
-bool setBarChangeRate(Node* node, const std::string& v)
+bool setBarChangeRate(Node* node, std::string_view v)
 {
     auto* timer = dynamic_cast<engine::ProgressTimer*>(node);
     if (timer)
         timer->setBarChangeRate(strToPoint(v));
     return timer != nullptr;
 }
-bool setParticleResource(Node* node, const std::string& v)
+bool setParticleResource(Node* node, std::string_view v)
 {
     if (auto* particles = dynamic_cast<engine::ParticleSystemQuad*>(node))
         particles->initWithFile(v);
     return true;
 }
 // Menu items of every kind take their click callback (UI buttons take it in their own row table).
-bool setCallback(Node* node, const std::string& v)
+bool setCallback(Node* node, std::string_view v)
 {
     auto* item = dynamic_cast<engine::MenuItem*>(node);
     if (!item)
@@ -388,33 +342,33 @@ bool setCallback(Node* node, const std::string& v)
     return true;
 }
 // Scroll-menu rows; no effect on other kinds.
-template <void (*Apply)(ScrollMenu& menu, const std::string& value)>
-bool onScrollMenu(Node* node, const std::string& v)
+template <void (*Apply)(ScrollMenu& menu, std::string_view value)>
+bool onScrollMenu(Node* node, std::string_view v)
 {
     if (auto* menu = dynamic_cast<ScrollMenu*>(node))
         Apply(*menu, v);
     return true;
 }
-void setCols(ScrollMenu& m, const std::string& v) { m.setAlignedColums(strToInt(v)); }
-void setAlignStartPos(ScrollMenu& m, const std::string& v) { m.setAlignedStartPosition(strToPoint(v)); }
-void setGridSize(ScrollMenu& m, const std::string& v) { m.setGrisSize(strToSize(v)); }
-void setScissorRect(ScrollMenu& m, const std::string& v)
+void setCols(ScrollMenu& m, std::string_view v) { m.setAlignedColums(strToInt(v)); }
+void setAlignStartPos(ScrollMenu& m, std::string_view v) { m.setAlignedStartPosition(strToPoint(v)); }
+void setGridSize(ScrollMenu& m, std::string_view v) { m.setGrisSize(strToSize(v)); }
+void setScissorRect(ScrollMenu& m, std::string_view v)
 {
     engine::Rect rect = strToRect(v);
     m.setScissorRect(rect);
     m.getScissorContainer()->setContentSize(rect.size);
 }
-void setScissorEnabled(ScrollMenu& m, const std::string& v) { m.setScissorEnabled(strToBool(v)); }
-void setScrollEnabled(ScrollMenu& m, const std::string& v) { m.setScrollEnabled(strToBool(v)); }
-void setAllowScrollByX(ScrollMenu& m, const std::string& v) { m.setAllowScrollByX(strToBool(v)); }
-void setAllowScrollByY(ScrollMenu& m, const std::string& v) { m.setAllowScrollByY(strToBool(v)); }
-bool setUseBlur(Node* node, const std::string& v)
+void setScissorEnabled(ScrollMenu& m, std::string_view v) { m.setScissorEnabled(strToBool(v)); }
+void setScrollEnabled(ScrollMenu& m, std::string_view v) { m.setScrollEnabled(strToBool(v)); }
+void setAllowScrollByX(ScrollMenu& m, std::string_view v) { m.setAllowScrollByX(strToBool(v)); }
+void setAllowScrollByY(ScrollMenu& m, std::string_view v) { m.setAllowScrollByY(strToBool(v)); }
+bool setUseBlur(Node* node, std::string_view v)
 {
     if (auto* layer = dynamic_cast<LayerBlur*>(node))
         layer->setIsUseBlur(strToBool(v));
     return true;
 }
-bool setShaderProgram(Node* node, const std::string& v)
+bool setShaderProgram(Node* node, std::string_view v)
 {
     IntrusivePtr<engine::ShaderProgram> program;
     if (v == engine::ShaderCache::kGrayscale || v == engine::ShaderCache::kDefault)
@@ -424,13 +378,13 @@ bool setShaderProgram(Node* node, const std::string& v)
     if (program)
         node->setShaderProgram(program);
     else
-        engine::log("cannot create GL shader program by name or path: [%s]", v.c_str());
+        engine::log("cannot create GL shader program by name or path: [%.*s]", static_cast<int>(v.size()), v.data());
     return true;
 }
 
 // --- UI widgets
 
-bool setButtonImageN(Node* node, const std::string& v)
+bool setButtonImageN(Node* node, std::string_view v)
 {
     auto* button = dynamic_cast<engine::ui::Button*>(node);
     if (button)
@@ -439,7 +393,7 @@ bool setButtonImageN(Node* node, const std::string& v)
         });
     return button != nullptr;
 }
-bool setButtonImageS(Node* node, const std::string& v)
+bool setButtonImageS(Node* node, std::string_view v)
 {
     auto* button = dynamic_cast<engine::ui::Button*>(node);
     if (button)
@@ -448,7 +402,7 @@ bool setButtonImageS(Node* node, const std::string& v)
         });
     return button != nullptr;
 }
-bool setButtonImageD(Node* node, const std::string& v)
+bool setButtonImageD(Node* node, std::string_view v)
 {
     auto* button = dynamic_cast<engine::ui::Button*>(node);
     if (button)
@@ -457,7 +411,7 @@ bool setButtonImageD(Node* node, const std::string& v)
         });
     return button != nullptr;
 }
-bool setButtonCallback(Node* node, const std::string& v)
+bool setButtonCallback(Node* node, std::string_view v)
 {
     auto* button = dynamic_cast<engine::ui::Button*>(node);
     if (!button)
@@ -466,7 +420,7 @@ bool setButtonCallback(Node* node, const std::string& v)
         button->addClickEventListener(std::move(callback));
     return true;
 }
-bool setButtonScaleEffect(Node* node, const std::string& v)
+bool setButtonScaleEffect(Node* node, std::string_view v)
 {
     auto* button = dynamic_cast<engine::ui::Button*>(node);
     if (!button)
@@ -476,7 +430,7 @@ bool setButtonScaleEffect(Node* node, const std::string& v)
     button->setPressedActionEnabled(on);
     return true;
 }
-bool setImageViewScale9(Node* node, const std::string& v)
+bool setImageViewScale9(Node* node, std::string_view v)
 {
     if (auto* view = dynamic_cast<engine::ui::ImageView*>(node)) {
         view->setScale9Enabled(true);
@@ -484,14 +438,14 @@ bool setImageViewScale9(Node* node, const std::string& v)
     }
     return true;
 }
-bool setLayoutClipping(Node* node, const std::string&)
+bool setLayoutClipping(Node* node, std::string_view)
 {
     if (auto* layout = dynamic_cast<engine::ui::Layout*>(node))
         layout->setClippingEnabled(true);
     return true;
 }
 engine::ui::ScrollView* asScrollView(Node* node) { return dynamic_cast<engine::ui::ScrollView*>(node); }
-bool setScrollDirection(Node* node, const std::string& v)
+bool setScrollDirection(Node* node, std::string_view v)
 {
     using Direction = engine::ui::ScrollView::Direction;
     if (auto* scroll = asScrollView(node)) {
@@ -504,43 +458,43 @@ bool setScrollDirection(Node* node, const std::string& v)
     }
     return true;
 }
-bool setScrollInnerPos(Node* node, const std::string& v)
+bool setScrollInnerPos(Node* node, std::string_view v)
 {
     if (auto* scroll = asScrollView(node))
         scroll->setInnerContainerPosition(strToPoint(v));
     return true;
 }
-bool setScrollInnerSize(Node* node, const std::string& v)
+bool setScrollInnerSize(Node* node, std::string_view v)
 {
     if (auto* scroll = asScrollView(node))
         scroll->setInnerContainerSize(strToSize(v));
     return true;
 }
-bool setScrollInertia(Node* node, const std::string& v)
+bool setScrollInertia(Node* node, std::string_view v)
 {
     if (auto* scroll = asScrollView(node))
         scroll->setInertiaScrollEnabled(strToBool(v));
     return true;
 }
-bool setScrollBounce(Node* node, const std::string& v)
+bool setScrollBounce(Node* node, std::string_view v)
 {
     if (auto* scroll = asScrollView(node))
         scroll->setBounceEnabled(strToBool(v));
     return true;
 }
-bool setScrollBarWidth(Node* node, const std::string& v)
+bool setScrollBarWidth(Node* node, std::string_view v)
 {
     if (auto* scroll = asScrollView(node))
         scroll->setScrollBarWidth(strToFloat(v));
     return true;
 }
-bool setScrollBarColor(Node* node, const std::string& v)
+bool setScrollBarColor(Node* node, std::string_view v)
 {
     if (auto* scroll = asScrollView(node))
         scroll->setScrollBarColor(strToColor3B(v));
     return true;
 }
-bool setScrollBarColor4(Node* node, const std::string& v)
+bool setScrollBarColor4(Node* node, std::string_view v)
 {
     if (auto* scroll = asScrollView(node)) {
         engine::Color4B color = strToColor4B(v);
@@ -549,7 +503,7 @@ bool setScrollBarColor4(Node* node, const std::string& v)
     }
     return true;
 }
-bool setScrollBarAutoHide(Node* node, const std::string& v)
+bool setScrollBarAutoHide(Node* node, std::string_view v)
 {
     if (auto* scroll = asScrollView(node))
         scroll->setScrollBarAutoHideEnabled(strToBool(v));
@@ -675,18 +629,36 @@ constexpr std::array<Handler, kMaxPropertyId + 1> makeWidgetHandlers()
 }
 constexpr std::array<Handler, kMaxPropertyId + 1> kWidgetHandlers = makeWidgetHandlers();
 
-// Lets unordered containers of strings be searched with a string_view. The
-// names are short: FNV-1a is quicker on them than the library's hash.
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const noexcept
-    {
-        uint64_t h = 14695981039346656037ull;
-        for (char c : name)
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        return static_cast<size_t>(h);
-    }
-};
+// The names are short: a shift-and-xor step per byte and one multiply at the
+// end are quicker on them than the library's hash, and spread them as well.
+constexpr uint64_t hashStep(uint64_t h, char c)
+{
+    return (h << 7 | h >> 57) ^ static_cast<unsigned char>(c);
+}
+constexpr uint64_t hashFinish(uint64_t h, size_t size)
+{
+    h = (h ^ size) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
+uint64_t nameHash(std::string_view name) noexcept
+{
+    uint64_t h = 0;
+    for (char c : name)
+        h = hashStep(h, c);
+    return hashFinish(h, name.size());
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    // Short names: a loop the compiler keeps inline is quicker than a call.
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
 
 // Property names to ids, looked up once for every attribute of every file:
 // open addressing over a power-of-two table, so a lookup is one hash, a mask
@@ -697,45 +669,124 @@ public:
     {
         if ((m_count + 1) * 2 > m_slots.size())
             grow();
-        Slot& slot = m_slots[probe(name)];
-        if (slot.used)
+        const Key key = keyOf(name);
+        Slot& slot = m_slots[probe(name, key)];
+        if (slot.name)
             return;
-        slot = {std::string(name), id, true};
+        const std::string& kept = m_names.emplace_back(name);
+        slot = {key.prefix, key.hash, kept.data(), static_cast<uint32_t>(kept.size()), id};
         ++m_count;
+        // A name met before as unknown has an id now.
+        m_recent.fill({});
     }
-    [[nodiscard]] int find(std::string_view name) const
+    [[nodiscard]] int find(std::string_view name) const { return find(name, keyOf(name)); }
+    // For the attribute names the parser hands over: the name is measured
+    // while its key is made, and returned as a view. position is the
+    // attribute's place in its element: siblings mostly list the same names
+    // in the same order, so the name last seen there is tried first.
+    [[nodiscard]] int find(const char* terminated, std::string_view& name, size_t position) const
     {
-        if (m_slots.empty())
-            return 0;
-        const Slot& slot = m_slots[probe(name)];
-        return slot.used ? slot.id : 0;
+        Key key;
+        size_t n = 0;
+        for (; n < 8 && terminated[n]; ++n)
+            key.prefix |= static_cast<uint64_t>(static_cast<unsigned char>(terminated[n])) << (8 * n);
+        Recent* recent = position < m_recent.size() ? &m_recent[position] : nullptr;
+        if (n < 8 || !terminated[8]) {
+            name = std::string_view(terminated, n);
+            // A name of up to eight bytes is its prefix and size; a known name's id never changes.
+            if (recent && recent->prefix == key.prefix && recent->size == n && recent->used)
+                return recent->id;
+        }
+        uint64_t tail = 0;
+        const char* end = terminated + n;
+        if (n == 8)
+            for (; *end; ++end)
+                tail = hashStep(tail, *end);
+        name = std::string_view(terminated, static_cast<size_t>(end - terminated));
+        key.hash = mix(key.prefix, tail, name.size());
+        const int id = find(name, key);
+        if (recent && name.size() <= 8)
+            *recent = {key.prefix, static_cast<uint32_t>(name.size()), id, true};
+        return id;
     }
 
 private:
-    struct Slot {
-        std::string name;
-        int id = 0;
-        bool used = false;
+    // A name's first eight bytes, packed: for the short names nearly every
+    // attribute has, comparing them and the size compares the whole name.
+    struct Key {
+        uint64_t prefix = 0;
+        uint64_t hash = 0;
     };
-    [[nodiscard]] size_t probe(std::string_view name) const
+    struct Slot {
+        uint64_t prefix = 0;
+        uint64_t hash = 0;
+        const char* name = nullptr; // null: free
+        uint32_t size = 0;
+        int id = 0;
+    };
+    static uint64_t mix(uint64_t prefix, uint64_t tail, size_t size)
     {
-        const size_t mask = m_slots.size() - 1;
-        size_t i = NameHash()(name) & mask;
-        while (m_slots[i].used && m_slots[i].name != name)
-            i = (i + 1) & mask;
-        return i;
+        uint64_t h = (prefix ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    }
+    static Key keyOf(std::string_view name)
+    {
+        Key key;
+        const size_t n = std::min<size_t>(name.size(), 8);
+        for (size_t i = 0; i < n; ++i)
+            key.prefix |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+        uint64_t tail = 0;
+        for (size_t i = n; i < name.size(); ++i)
+            tail = hashStep(tail, name[i]);
+        key.hash = mix(key.prefix, tail, name.size());
+        return key;
+    }
+    [[nodiscard]] int find(std::string_view name, const Key& key) const
+    {
+        if (m_slots.empty())
+            return 0;
+        const Slot& slot = m_slots[probe(name, key)];
+        return slot.name ? slot.id : 0;
+    }
+    [[nodiscard]] size_t probe(std::string_view name, const Key& key) const
+    {
+        size_t i = static_cast<size_t>(key.hash) & m_mask;
+        for (;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (!slot.name)
+                return i;
+            if (slot.hash == key.hash && slot.prefix == key.prefix && slot.size == name.size() &&
+                (name.size() <= 8 || sameName(std::string_view(slot.name, slot.size).substr(8), name.substr(8))))
+                return i;
+        }
     }
     void grow()
     {
         std::vector<Slot> old(m_slots.empty() ? 256 : m_slots.size() * 2);
         old.swap(m_slots);
-        m_count = 0;
-        for (Slot& slot : old)
-            if (slot.used)
-                add(slot.name, slot.id);
+        m_mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (!slot.name)
+                continue;
+            size_t i = static_cast<size_t>(slot.hash) & m_mask;
+            while (m_slots[i].name)
+                i = (i + 1) & m_mask;
+            m_slots[i] = slot;
+        }
     }
 
+    // The names last met at each attribute position, up to eight bytes long.
+    struct Recent {
+        uint64_t prefix = 0;
+        uint32_t size = 0;
+        int id = 0;
+        bool used = false;
+    };
+    mutable std::array<Recent, 24> m_recent{};
+
     std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    std::deque<std::string> m_names; // what the slots point at; a deque does not move them
     size_t m_count = 0;
 };
 
@@ -786,7 +837,8 @@ Tables& tables()
     return t;
 }
 
-bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value)
+// macro: whether the value may refer to a macro; false skips the expansion.
+bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value, bool macro = true)
 {
     if (ext && ext->setProperty(id, value))
         return true;
@@ -795,7 +847,8 @@ bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value)
     Handler apply = kHandlers[static_cast<size_t>(id)];
     if (!apply)
         return false;
-    std::string expanded = xmlLoader::macros::parse(value);
+    std::string storage;
+    const std::string_view expanded = macro ? xmlLoader::macros::expand(value, storage) : value;
     if (Handler widget = kWidgetHandlers[static_cast<size_t>(id)]; widget && widget(node, expanded))
         return true;
     return apply(node, expanded);
@@ -835,9 +888,158 @@ bool isFileExist(std::string_view path)
 
 namespace {
 
+// Whether a terminated name is the word; the words are short constants, so
+// this unrolls where strcmp would be a call.
+template <size_t N>
+bool isWord(const char* name, const char (&word)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != word[i])
+            return false;
+    return true;
+}
+
+// An element's attributes, read once: each with its name and value measured,
+// its property id, and whether the value refers to a macro; the ones the
+// loader itself reads are picked out. An element is built or found and then
+// loaded from the one scan; an attribute the loader removes meanwhile is
+// struck from it.
+class ElementScan {
+public:
+    struct Entry {
+        bool alive; // false once removed from the element
+        const char* name;
+        const char* value;
+        uint32_t nameSize, valueSize;
+        int id;
+        bool macro;
+
+        [[nodiscard]] std::string_view nameView() const { return {name, nameSize}; }
+        [[nodiscard]] std::string_view valueView() const { return {value, valueSize}; }
+    };
+
+    pugi::xml_attribute type, name, path, templ, macroses;
+
+    explicit ElementScan(const pugi::xml_node& element) : m_element(element)
+    {
+        const PropertyIds& ids = tables().properties;
+        for (pugi::xml_attribute a = m_element.first_attribute();; a = a.next_attribute()) {
+            // The end reads as an empty name; only then is the handle itself asked.
+            const char* n = a.name();
+            if (!*n && !a)
+                break;
+            // By first letter: most attributes are none of these and cost one test.
+            switch (n[0]) {
+            case 't':
+                if (isWord(n, "type")) {
+                    type = a;
+                    m_typeAt = m_count;
+                } else if (isWord(n, "template")) {
+                    templ = a;
+                    m_templAt = m_count;
+                }
+                break;
+            case 'n':
+                if (isWord(n, "name")) {
+                    name = a;
+                    m_nameAt = m_count;
+                }
+                break;
+            case 'p':
+                if (isWord(n, "path")) {
+                    path = a;
+                    m_pathAt = m_count;
+                }
+                break;
+            case 'm':
+                if (isWord(n, "macroses")) {
+                    macroses = a;
+                    m_macrosesAt = m_count;
+                }
+                break;
+            default:
+                break;
+            }
+            if (m_count >= m_inline.size())
+                m_more.emplace_back();
+            Entry& entry = m_count < m_inline.size() ? m_inline[m_count] : m_more.back();
+            ++m_count;
+            entry.alive = true;
+            entry.name = n;
+            std::string_view measured;
+            entry.id = ids.find(n, measured, m_count - 1);
+            entry.nameSize = static_cast<uint32_t>(measured.size());
+            // One pass measures the value and looks for a macro mark; most
+            // values have no '#' at all and take the short loop only.
+            const char* v = a.value();
+            const char* end = v;
+            while (*end && *end != '#')
+                ++end;
+            bool macro = false;
+            for (; *end; ++end)
+                macro = macro || (end[0] == '#' && end[1] == '#');
+            entry.value = v;
+            entry.valueSize = static_cast<uint32_t>(end - v);
+            entry.macro = macro;
+        }
+    }
+    ElementScan(const ElementScan&) = delete;
+    ElementScan& operator=(const ElementScan&) = delete;
+
+    [[nodiscard]] pugi::xml_node element() const { return m_element; }
+    [[nodiscard]] size_t size() const { return m_count; }
+    [[nodiscard]] const Entry& operator[](size_t i) const { return const_cast<ElementScan&>(*this).at(i); }
+
+    // The picked-out values, measured already; "" when absent or removed.
+    [[nodiscard]] std::string_view typeValue() const { return valueOf(type, m_typeAt); }
+    [[nodiscard]] std::string_view nameValue() const { return valueOf(name, m_nameAt); }
+    [[nodiscard]] std::string_view pathValue() const { return valueOf(path, m_pathAt); }
+    [[nodiscard]] std::string_view templValue() const { return valueOf(templ, m_templAt); }
+
+    void removeTemplate() { remove(templ, m_templAt); }
+
+    // Removes the macroses attribute and defines its macros.
+    void takeMacroses()
+    {
+        if (!macroses)
+            return;
+        std::string list = macroses.as_string();
+        remove(macroses, m_macrosesAt);
+        defineMacros(list);
+    }
+
+private:
+    Entry& at(size_t i) { return i < m_inline.size() ? m_inline[i] : m_more[i - m_inline.size()]; }
+
+    [[nodiscard]] std::string_view valueOf(const pugi::xml_attribute& which, size_t index) const
+    {
+        return which ? (*this)[index].valueView() : std::string_view();
+    }
+
+    void remove(pugi::xml_attribute& which, size_t index)
+    {
+        if (!which)
+            return;
+        at(index).alive = false;
+        m_element.remove_attribute(which);
+        which = pugi::xml_attribute();
+    }
+
+    pugi::xml_node m_element;
+    // Most elements have a handful of attributes; left uninitialised, as
+    // only the first m_count are ever read.
+    std::array<Entry, 16> m_inline;
+    std::vector<Entry> m_more;
+    size_t m_count = 0;
+    size_t m_typeAt = 0, m_nameAt = 0, m_pathAt = 0, m_templAt = 0, m_macrosesAt = 0;
+};
+
+void loadScanned(Node* node, ElementScan& attrs, int depth);
+
 // The names of a parent's children while its "children" element is loaded,
 // so that a long list of new children is not a quadratic search by name.
-// Only ever says "maybe": the final word is the parent's own lookup.
+// Only ever says "maybe": the final word is the parent's own lookup. Names are
+// kept as hashes, so a name changed behind its back leaves nothing dangling.
 class ChildNames {
 public:
     explicit ChildNames(Node* parent) : m_parent(parent) { rebuild(); }
@@ -850,7 +1052,7 @@ public:
         // ...or renamed one through a path.
         if (m_renames != g_renamesInTree)
             rebuild();
-        return m_names.count(name) != 0;
+        return m_hashes.has(nameHash(name));
     }
     void added(Node* child)
     {
@@ -859,7 +1061,7 @@ public:
             return;
         }
         m_count = m_parent->getChildrenCount();
-        m_names.emplace(child->getName());
+        m_hashes.add(nameHash(child->getName()));
     }
     // A child that was found and re-configured, perhaps under a new name.
     void reconfigured(Node* child)
@@ -867,34 +1069,81 @@ public:
         if (m_parent->getChildrenCount() != m_count)
             rebuild();
         else if (child->getParent() == m_parent)
-            m_names.emplace(child->getName());
+            m_hashes.add(nameHash(child->getName()));
     }
 
 private:
+    // Open addressing over a power-of-two table of hashes; zero marks a free slot.
+    class HashSet {
+    public:
+        void clear()
+        {
+            std::fill(m_slots.begin(), m_slots.end(), 0);
+            m_count = 0;
+        }
+        void add(uint64_t hash)
+        {
+            hash |= 1;
+            if ((m_count + 1) * 2 > m_slots.size())
+                grow();
+            size_t i = slot(hash);
+            if (m_slots[i] == 0) {
+                m_slots[i] = hash;
+                ++m_count;
+            }
+        }
+        [[nodiscard]] bool has(uint64_t hash) const
+        {
+            return !m_slots.empty() && m_slots[slot(hash | 1)] != 0;
+        }
+
+    private:
+        [[nodiscard]] size_t slot(uint64_t hash) const
+        {
+            const size_t mask = m_slots.size() - 1;
+            size_t i = static_cast<size_t>(hash) & mask;
+            while (m_slots[i] != 0 && m_slots[i] != hash)
+                i = (i + 1) & mask;
+            return i;
+        }
+        void grow()
+        {
+            std::vector<uint64_t> old(m_slots.empty() ? 64 : m_slots.size() * 2);
+            old.swap(m_slots);
+            m_count = 0;
+            for (uint64_t hash : old)
+                if (hash != 0)
+                    add(hash);
+        }
+
+        std::vector<uint64_t> m_slots;
+        size_t m_count = 0;
+    };
+
     void rebuild()
     {
-        m_names.clear();
+        m_hashes.clear();
         for (const auto& child : m_parent->getChildren())
-            m_names.emplace(child->getName());
+            m_hashes.add(nameHash(child->getName()));
         m_count = m_parent->getChildrenCount();
         m_renames = g_renamesInTree;
     }
 
     Node* m_parent;
-    std::unordered_set<std::string, NameHash, std::equal_to<>> m_names;
+    HashSet m_hashes;
     size_t m_count = 0;
     unsigned m_renames = 0;
 };
 
-IntrusivePtr<Node> findOrBuild(Node* parent, const pugi::xml_node& element, int depth, ChildNames* names)
+IntrusivePtr<Node> findOrBuild(Node* parent, ElementScan& attrs, int depth, ChildNames* names)
 {
-    pugi::xml_node el = element;
-    LoaderAttributes attrs(el);
-    std::string type(attrs.type.as_string());
-    std::string_view name = attrs.name.as_string();
-    std::string_view path = attrs.path.as_string();
-    std::string templ = xmlLoader::macros::parse(attrs.templ.as_string());
-    takeMacroses(el, attrs.macroses);
+    // Views into the element: only the macroses attribute goes before they are used.
+    std::string_view type = attrs.typeValue();
+    std::string_view name = attrs.nameValue();
+    std::string_view path = attrs.pathValue();
+    std::string templStorage;
+    std::string_view templ = xmlLoader::macros::expand(attrs.templValue(), templStorage);
+    attrs.takeMacroses();
 
     IntrusivePtr<Node> node;
     if (!path.empty() && parent)
@@ -903,32 +1152,37 @@ IntrusivePtr<Node> findOrBuild(Node* parent, const pugi::xml_node& element, int 
         node = parent->getChildByName(name);
     if (node && !templ.empty()) {
         xmlLoader::load(node, templ, depth);
-        el.remove_attribute(attrs.templ);
+        attrs.removeTemplate();
     }
     if (!node && !templ.empty()) {
         // One level deeper: the child is notified with the whole tree, after its own element is applied.
         node = xmlLoader::load_node(templ, type, depth + 1);
-        el.remove_attribute(attrs.templ);
+        attrs.removeTemplate();
     }
     if (!node && !type.empty()) {
         IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build(type);
         node = engine::dynamic_pointer_cast<Node>(object);
         if (object && !node)
-            engine::log("xmlLoader: type [%s] is not a node", type.c_str());
+            engine::log("xmlLoader: type [%.*s] is not a node", static_cast<int>(type.size()), type.data());
     }
     return node;
 }
 
 // setProperty by name for a node whose extension is already known.
-void applyProperty(Node* node, NodeExt* ext, std::string_view name, std::string_view value)
+void applyProperty(Node* node, NodeExt* ext, std::string_view name, int id, std::string_view value,
+                   bool macro = true)
 {
     if (name == "template")
         return;
-    int id = xmlLoader::strToPropertyType(name);
-    if (applyPropertyId(node, ext, id, value))
+    if (applyPropertyId(node, ext, id, value, macro))
         return;
     if (ext)
         ext->setProperty(name, value);
+}
+
+void applyProperty(Node* node, NodeExt* ext, std::string_view name, std::string_view value)
+{
+    applyProperty(node, ext, name, xmlLoader::strToPropertyType(name), value);
 }
 
 } // namespace
@@ -940,7 +1194,8 @@ IntrusivePtr<Node> xmlLoader::getorbuild_node(Node* parent, const pugi::xml_node
 {
     if (!element)
         return nullptr;
-    return findOrBuild(parent, element, depth, nullptr);
+    ElementScan attrs(element);
+    return findOrBuild(parent, attrs, depth, nullptr);
 }
 
 IntrusivePtr<Node> xmlLoader::load_node(std::string_view path, std::string_view type, int depth)
@@ -963,19 +1218,19 @@ IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::stri
     NestingGuard nesting;
     if (!nesting.ok() || !element)
         return nullptr;
-    pugi::xml_node el = element;
-    LoaderAttributes attrs(el);
-    takeMacroses(el, attrs.macroses);
+    ElementScan attrs(element);
+    attrs.takeMacroses();
 
-    std::string type(typeArg.empty() ? std::string_view(attrs.type.as_string()) : typeArg);
-    std::string templ = macros::parse(attrs.templ.as_string());
+    std::string type(typeArg.empty() ? attrs.typeValue() : typeArg);
+    std::string templStorage;
+    std::string_view templ = macros::expand(attrs.templValue(), templStorage);
 
     IntrusivePtr<Node> node;
     if (!templ.empty()) {
         node = load_node(templ, type, depth + 1);
-        el.remove_attribute(attrs.templ);
+        attrs.removeTemplate();
         if (node)
-            load(node, el, depth + 1);
+            loadScanned(node, attrs, depth + 1);
     }
     // A template that gave nothing (missing file, logged) still leaves the
     // element's own type to build from.
@@ -985,7 +1240,7 @@ IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::stri
         if (object && !node)
             engine::log("xmlLoader: type [%s] is not a node", type.c_str());
         if (node)
-            load(node, el, depth);
+            loadScanned(node, attrs, depth);
     }
     if (depth == 0 && node) {
         if (NodeExt* ext = extensionOf(node))
@@ -1012,23 +1267,35 @@ void xmlLoader::load(Node* node, std::string_view path, int depth)
 
 void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
 {
-    NestingGuard nesting;
-    if (!nesting.ok() || !node || !element)
+    if (!node || !element)
         return;
-    pugi::xml_node el = element;
+    ElementScan attrs(element);
+    loadScanned(node, attrs, depth);
+}
 
-    LoaderAttributes attrs(el);
-    std::string templ(attrs.templ.as_string());
-    takeMacroses(el, attrs.macroses);
+namespace {
+
+void loadScanned(Node* node, ElementScan& attrs, int depth)
+{
+    NestingGuard nesting;
+    if (!nesting.ok() || !node)
+        return;
+    pugi::xml_node el = attrs.element();
+
+    std::string_view templ = attrs.templValue();
+    attrs.takeMacroses();
     if (!templ.empty())
-        load(node, templ, depth + 1);
+        xmlLoader::load(node, templ, depth + 1);
 
     NodeExt* ext = extensionOf(node);
     if (ext)
-        bookDirectory(ext);
+        xmlLoader::bookDirectory(ext);
 
-    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute())
-        applyProperty(node, ext, std::string_view(a.name()), std::string_view(a.value()));
+    for (size_t i = 0; i < attrs.size(); ++i) {
+        const ElementScan::Entry& entry = attrs[i];
+        if (entry.alive)
+            applyProperty(node, ext, entry.nameView(), entry.id, entry.valueView(), entry.macro);
+    }
     el.remove_attributes();
 
     for (pugi::xml_node child = el.first_child(); child; child = child.next_sibling()) {
@@ -1036,17 +1303,17 @@ void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
             continue;
         std::string_view tag = child.name();
         if (tag == "children") {
-            load_children(node, child, depth);
+            xmlLoader::load_children(node, child, depth);
         } else if (tag == "children_nonscissor") {
             ScrollMenu* menu = hooks().asScrollMenu ? hooks().asScrollMenu(node) : nullptr;
             if (menu)
-                load_nonscissor_children(menu, child, depth);
+                xmlLoader::load_nonscissor_children(menu, child, depth);
             else
-                load_children(node, child, depth);
+                xmlLoader::load_children(node, child, depth);
         } else if (tag == "items") {
             ScrollMenu* menu = hooks().asScrollMenu ? hooks().asScrollMenu(node) : nullptr;
             if (menu)
-                load_scrollmenu_items(menu, child, depth);
+                xmlLoader::load_scrollmenu_items(menu, child, depth);
         } else if (tag == "actions") {
             if (ext)
                 ext->loadActions(child);
@@ -1056,16 +1323,18 @@ void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
         } else if (tag == "macroses") {
             for (pugi::xml_node m : child.children())
                 if (m.type() == pugi::node_element)
-                    macros::set(attr(m, "name"), attr(m, "value"));
+                    xmlLoader::macros::set(attr(m, "name"), attr(m, "value"));
         } else if (ext) {
             ext->loadXmlEntity(tag, child);
         }
     }
 
     if (ext)
-        unbookDirectory(ext);
+        xmlLoader::unbookDirectory(ext);
 }
 
+
+} // namespace
 
 void xmlLoader::load_children(Node* parent, const pugi::xml_node& element, int depth)
 {
@@ -1073,10 +1342,11 @@ void xmlLoader::load_children(Node* parent, const pugi::xml_node& element, int d
         return;
     ChildNames names(parent);
     for (pugi::xml_node child : element.children("node")) {
-        IntrusivePtr<Node> node = findOrBuild(parent, child, depth, &names);
+        ElementScan attrs(child);
+        IntrusivePtr<Node> node = findOrBuild(parent, attrs, depth, &names);
         if (!node)
             continue;
-        load(node, child, depth);
+        loadScanned(node, attrs, depth);
         if (!node->getParent()) {
             parent->addChild(node, node->getLocalZOrder());
             names.added(node);

@@ -90,6 +90,9 @@ public:
         // itself, or an expansion that runs away, is logged and leaves the
         // text as it was given.
         [[nodiscard]] static std::string parse(std::string_view text);
+        // As parse, without a copy when the text refers to no macro: then the
+        // text itself, else the expansion held in storage.
+        [[nodiscard]] static std::string_view expand(std::string_view text, std::string& storage);
 
         // Backstops against runaway definitions.
         static constexpr int kMaxDepth = 32;

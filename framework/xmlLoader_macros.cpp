@@ -15,9 +15,10 @@ ParamCollection& table()
 enum class Abort { none, cycle, depth, size };
 
 struct Expansion {
-    // Macros whose values are being expanded, outermost first; bounded by the
-    // depth limit, so kept inline rather than on the heap.
-    std::array<std::string_view, xmlLoader::macros::kMaxDepth> active;
+    // Macros whose values are being expanded, outermost first (their keys in
+    // the table); bounded by the depth limit, so kept inline rather than on
+    // the heap, and left uninitialised past activeCount.
+    std::array<const std::string*, xmlLoader::macros::kMaxDepth> active;
     size_t activeCount = 0;
     size_t maxLength = 0;
     int references = 0;
@@ -31,10 +32,10 @@ struct Expansion {
         return false;
     }
 
-    bool isActive(std::string_view name) const
+    bool isActive(const std::string& key) const
     {
         for (size_t i = 0; i < activeCount; ++i)
-            if (active[i] == name)
+            if (active[i] == &key)
                 return true;
         return false;
     }
@@ -50,14 +51,18 @@ struct Expansion {
             size_t close = text.find("##", open + 2);
             if (close == std::string::npos)
                 return true;
-            std::string name = text.substr(open + 2, close - open - 2);
+            // A view: the text does not change until the reference is replaced.
+            const std::string_view name = std::string_view(text).substr(open + 2, close - open - 2);
             if (++references > xmlLoader::macros::kMaxReferences)
                 return fail(Abort::size, name);
 
-            std::string value;
             auto it = table().find(name);
             if (it == table().end()) {
-                value = name;
+                // An undefined name stands for itself: only the marks go.
+                if (text.size() - 4 > maxLength)
+                    return fail(Abort::size, name);
+                text.erase(close, 2);
+                text.erase(open, 2);
             } else {
                 // Expanding a macro's value is deterministic, so meeting the
                 // macro again inside its own value would never end.
@@ -65,16 +70,24 @@ struct Expansion {
                     return fail(Abort::cycle, name);
                 if (activeCount >= active.size())
                     return fail(Abort::depth, name);
-                value = it->second;
-                active[activeCount++] = it->first;
-                bool ok = expand(value);
-                --activeCount;
-                if (!ok)
-                    return false;
+                const std::string& defined = it->second;
+                if (defined.find("##") == std::string::npos) {
+                    // Nothing in it to expand, so no copy to expand it in.
+                    if (text.size() - (close + 2 - open) + defined.size() > maxLength)
+                        return fail(Abort::size, name);
+                    text.replace(open, close + 2 - open, defined);
+                } else {
+                    std::string value = defined;
+                    active[activeCount++] = &it->first;
+                    bool ok = expand(value);
+                    --activeCount;
+                    if (!ok)
+                        return false;
+                    if (text.size() - (close + 2 - open) + value.size() > maxLength)
+                        return fail(Abort::size, name);
+                    text.replace(open, close + 2 - open, value);
+                }
             }
-            if (text.size() - (close + 2 - open) + value.size() > maxLength)
-                return fail(Abort::size, name);
-            text.replace(open, close + 2 - open, value);
             // The text before the reference held no "##", but its last '#'
             // may pair with the value's first one; rescan from there.
             from = open > 0 ? open - 1 : 0;
@@ -99,16 +112,16 @@ void xmlLoader::macros::erase(std::string_view name)
 
 void xmlLoader::macros::clear() { table().clear(); }
 
-std::string xmlLoader::macros::parse(std::string_view text)
-{
-    std::string result(text);
-    if (text.find("##") == std::string_view::npos)
-        return result;
+namespace {
 
+// Expands text into result; on a fault, logs it and leaves the text as given.
+void expandInto(std::string_view text, std::string& result)
+{
+    result.assign(text);
     Expansion expansion;
-    expansion.maxLength = text.size() + kMaxGrowth;
+    expansion.maxLength = text.size() + xmlLoader::macros::kMaxGrowth;
     if (expansion.expand(result))
-        return result;
+        return;
 
     switch (expansion.abort) {
     case Abort::cycle:
@@ -116,11 +129,58 @@ std::string xmlLoader::macros::parse(std::string_view text)
         break;
     case Abort::depth:
         engine::log("macro [%s] nests deeper than %d levels; text left unexpanded", expansion.culprit.c_str(),
-                    kMaxDepth);
+                    xmlLoader::macros::kMaxDepth);
         break;
     default:
         engine::log("macro [%s] expands too far; text left unexpanded", expansion.culprit.c_str());
         break;
     }
-    return std::string(text);
+    result.assign(text);
+}
+
+} // namespace
+
+std::string_view xmlLoader::macros::expand(std::string_view text, std::string& storage)
+{
+    // The common shape, "a##name##b" with no other '#' in the text or in the
+    // name's value: the expansion is one lookup and cannot go further, so it
+    // needs none of the checks the general path makes. One pass finds the marks.
+    size_t marks[4];
+    size_t count = 0;
+    for (size_t i = 0; i < text.size() && count <= 4; ++i)
+        if (text[i] == '#') {
+            if (count < 4)
+                marks[count] = i;
+            ++count;
+        }
+    if (count == 0)
+        return text;
+    if (count == 4 && marks[1] == marks[0] + 1 && marks[3] == marks[2] + 1) {
+        const size_t open = marks[0], close = marks[2];
+        const std::string_view name = text.substr(open + 2, close - open - 2);
+        const std::string_view after = text.substr(close + 2);
+        auto it = table().find(name);
+        const std::string_view value = it == table().end() ? name : std::string_view(it->second);
+        if (value.find('#') == std::string_view::npos && open + value.size() + after.size() <= text.size() + kMaxGrowth) {
+            storage.reserve(open + value.size() + after.size());
+            storage.assign(text.data(), open);
+            storage.append(value);
+            storage.append(after);
+            return storage;
+        }
+    }
+    if (text.find("##") == std::string_view::npos)
+        return text;
+    expandInto(text, storage);
+    return storage;
+}
+
+std::string xmlLoader::macros::parse(std::string_view text)
+{
+    std::string result;
+    if (text.find("##") == std::string_view::npos)
+        result.assign(text);
+    else
+        expandInto(text, result);
+    return result;
 }

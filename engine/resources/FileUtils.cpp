@@ -2,8 +2,11 @@
 
 #include "engine/base/Log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,30 +121,38 @@ bool FileUtils::isDirectoryExist(std::string_view path) const
 }
 
 namespace {
-// A regular file in one read, its size asked of the open file; one that grows
-// meanwhile is read on to its end.
+// A regular file in one read, its size asked of the open file. The read asks
+// for one byte more: a regular file reads short only at its end, so a read
+// that fills the buffer means the file grew meanwhile, and it is read on to
+// its end.
 template <class Bytes>
 Bytes readWhole(const std::string& path)
 {
     Bytes bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return bytes;
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return bytes;
     }
-    const auto size = static_cast<size_t>(info.st_size);
-    bytes.resize(size);
-    size_t got = size == 0 ? 0 : std::fread(bytes.data(), 1, size, file);
-    bytes.resize(got);
-    if (got == size) {
-        char chunk[4096];
-        while (size_t n = std::fread(chunk, 1, sizeof chunk, file))
-            bytes.insert(bytes.end(), chunk, chunk + n);
+    size_t want = static_cast<size_t>(info.st_size) + 1;
+    size_t got = 0;
+    for (;;) {
+        bytes.resize(got + want);
+        const ssize_t n = ::read(fd, bytes.data() + got, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+        if (static_cast<size_t>(n) < want)
+            break;
+        want = 4096;
     }
-    std::fclose(file);
+    bytes.resize(got);
+    ::close(fd);
     return bytes;
 }
 } // namespace

@@ -22,10 +22,47 @@ namespace {
 
 std::optional<Size> g_designOverride;
 
+// Short plain decimals ("3", "-0.5", "120"): digits that fit a float exactly
+// over an exact power of ten, so the one division rounds as from_chars does.
+bool shortDecimal(std::string_view text, float& value)
+{
+    static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    if (text.empty())
+        return false;
+    size_t i = 0;
+    const bool negative = text[0] == '-';
+    i += negative ? 1 : 0;
+    uint32_t digits = 0;
+    int count = 0, fraction = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<uint32_t>(c - '0');
+            if (++count > 7)
+                return false;
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    // Whole numbers need no division: the digits are exact in a float.
+    value = fraction > 0 ? static_cast<float>(digits) / kTens[fraction] : static_cast<float>(digits);
+    if (negative)
+        value = -value;
+    return true;
+}
+
 float parseNumber(std::string_view text)
 {
     if (text.empty())
         return 0;
+    if (float value = 0; shortDecimal(text, value))
+        return value;
     // Plain decimals (nearly every value in a file) without a copy; strtof
     // keeps the last word on the rest (spaces, a sign, hex, inf, overflow).
     const char* end = text.data() + text.size();
@@ -37,14 +74,36 @@ float parseNumber(std::string_view text)
     return std::strtof(copy.c_str(), nullptr);
 }
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The leading hex digits of the pair; none reads as 0.
 uint8_t hexPair(std::string_view text, size_t index, uint8_t missing)
 {
     if (index >= text.size())
         return missing;
-    std::string_view pair = text.substr(index, 2);
-    unsigned value = 0;
-    std::from_chars(pair.data(), pair.data() + pair.size(), value, 16);
-    return static_cast<uint8_t>(value);
+    const int high = hexDigit(text[index]);
+    if (high < 0)
+        return 0;
+    const int low = index + 1 < text.size() ? hexDigit(text[index + 1]) : -1;
+    return static_cast<uint8_t>(low < 0 ? high : high * 16 + low);
+}
+
+// The values are a few bytes long: a loop kept inline beats a library call.
+size_t findChar(std::string_view text, char c)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == c)
+            return i;
+    return std::string_view::npos;
 }
 
 using Place = Vec2 (*)(Vec2 p, Size screen);
@@ -67,7 +126,7 @@ constexpr ScreenPrefix kScreenPrefixes[] = {
 
 Vec2 plainPoint(std::string_view text)
 {
-    size_t x = text.find('x');
+    size_t x = findChar(text, 'x');
     if (x == std::string_view::npos)
         return {};
     return {strToFloat(text.substr(0, x)), strToFloat(text.substr(x + 1))};
@@ -115,6 +174,9 @@ int strToInt(std::string_view text)
 
 float strToFloat(std::string_view text)
 {
+    // A short decimal has at most one dot, so it is no range.
+    if (float value = 0; shortDecimal(text, value))
+        return value;
     size_t dots = text.find("..");
     if (dots == std::string_view::npos)
         return parseNumber(text);
@@ -133,6 +195,22 @@ std::string boolToStr(bool value) { return value ? "yes" : "no"; }
 
 Vec2 strToPoint(std::string_view text)
 {
+    // Most points are two short decimals: taken apart in one pass. Both the
+    // screen prefixes and "add:" end in a colon; a point without one is plain.
+    size_t x = std::string_view::npos;
+    bool colon = false;
+    for (size_t i = 0; i < text.size() && !colon; ++i) {
+        colon = text[i] == ':';
+        if (text[i] == 'x' && x == std::string_view::npos)
+            x = i;
+    }
+    if (!colon) {
+        Vec2 point;
+        if (x != std::string_view::npos && shortDecimal(text.substr(0, x), point.x) &&
+            shortDecimal(text.substr(x + 1), point.y))
+            return point;
+        return plainPoint(text);
+    }
     Vec2 sum;
     for (;;) {
         size_t add = text.find("add:");

@@ -42,6 +42,15 @@ RawFile readRaw(std::string_view path)
 {
     const engine::FileUtils& files = engine::FileUtils::shared();
     RawFile raw;
+    // An absolute path is read as it is: the read says whether it is there,
+    // and only an empty result needs the file looked up.
+    if (!path.empty() && path.front() == '/') {
+        raw.bytes = files.getDataFromFile(path);
+        if (!raw.bytes.empty()) {
+            raw.found = true;
+            return raw;
+        }
+    }
     std::string resolved = files.fullPathForFilename(path);
     if (!resolved.empty()) {
         raw.found = true;
@@ -157,7 +166,11 @@ pugi::xml_document loadDoc(std::string_view path)
         engine::log("cannot load XML document [%.*s]: file not found", static_cast<int>(path.size()), path.data());
         return doc;
     }
-    const CryptoData text = isEncodedData(raw.bytes) ? decode(raw.bytes) : raw.bytes;
+    // Plain bytes are parsed where they are; only a container is copied, to unmask it.
+    CryptoData decoded;
+    if (isEncodedData(raw.bytes))
+        decoded = decode(raw.bytes);
+    const CryptoData& text = isEncodedData(raw.bytes) ? decoded : raw.bytes;
     pugi::xml_parse_result result;
     if (!text.empty()) {
         result = parseInto(doc, text);

@@ -53,6 +53,7 @@ TEST_F(Macros, ExpandsReferences)
     macros::set("snd", "audio/click.ogg");
     macros::set("empty", "");
     macros::set("open", "##"); // a value may supply half of a reference
+    macros::set("hash", "#");
     struct Case {
         const char* text;
         const char* expected;
@@ -70,9 +71,21 @@ TEST_F(Macros, ExpandsReferences)
         {"##snd##", "audio/click.ogg"},
         {"one ## only", "one ## only"},
         {"##open##a##", "1"}, // "##" + "a##" re-forms a reference to a
+        {"a#b##a##", "a#b1"},
+        {"##a##b#", "1b#"},
+        {"x##hash##y", "x#y"},
+        {"##hash###a##", "1"}, // "#" + "#a##" re-forms one too
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(macros::parse(c.text), c.expected) << "text: " << c.text;
+        // The copy-free form gives the same, and the text itself when it has no reference.
+        std::string storage;
+        std::string_view text = c.text;
+        std::string_view expanded = macros::expand(text, storage);
+        EXPECT_EQ(expanded, c.expected) << "text: " << c.text;
+        if (text.find("##") == std::string_view::npos)
+            EXPECT_EQ(expanded.data(), text.data()) << "text: " << c.text;
+    }
     EXPECT_TRUE(lines.empty());
 }
 
@@ -102,8 +115,11 @@ TEST_F(Macros, SelfReferenceIsLoggedAndLeftUnexpanded)
     for (const Case& c : cases) {
         lines.clear();
         EXPECT_EQ(macros::parse(c.text), c.text);
-        ASSERT_EQ(lines.size(), 1u) << c.text;
+        std::string storage;
+        EXPECT_EQ(macros::expand(c.text, storage), c.text);
+        ASSERT_EQ(lines.size(), 2u) << c.text;
         EXPECT_NE(lines[0].find(std::string("[") + c.culprit + "]"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1], lines[0]);
     }
 }
 

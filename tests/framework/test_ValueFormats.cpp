@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 using engine::Color3B;
@@ -119,6 +122,24 @@ TEST_F(ValueFormats, Floats)
         EXPECT_FLOAT_EQ(strToFloat(c.text), c.expected) << "text: " << c.text;
 }
 
+// Decimals are read to the very bit the general parser gives, however they
+// are taken apart.
+TEST_F(ValueFormats, FloatsRoundAsTheStandardParser)
+{
+    const char* const texts[] = {
+        "0.1",      "0.3",        "-0.5",  "1.25",  "3",      "120",       "0.0000001", "9999999", "1234.567",
+        "12345678", "0.12345678", "-0",    "5.",    ".5",     "-.75",      "007.50",    "1e3",     "16777217",
+        "0.7",      "2.675",      "-3.14", "65535", "0.0625", "100000000", "3.4028235e38",
+    };
+    for (const char* text : texts) {
+        std::string_view view = text;
+        float expected = 0;
+        auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), expected);
+        ASSERT_TRUE(error == std::errc() && end == view.data() + view.size()) << text;
+        EXPECT_EQ(std::bit_cast<uint32_t>(strToFloat(text)), std::bit_cast<uint32_t>(expected)) << "text: " << text;
+    }
+}
+
 TEST_F(ValueFormats, RandomRangeStaysWithinBoundsAndFollowsTheSeed)
 {
     struct Case {
@@ -182,6 +203,8 @@ TEST_F(ValueFormats, Colours)
         {"FF8000", {255, 128, 0}}, {"ff8000", {255, 128, 0}}, {"", {255, 255, 255}},
         {"000000", {0, 0, 0}},     {"FF", {255, 0, 0}},       {"FF8", {255, 8, 0}},
         {"zzzzzz", {0, 0, 0}},     {"FF8000FF", {255, 128, 0}},
+        // A pair reads its leading hex digits; none reads as 0.
+        {"F", {15, 0, 0}},         {"Fz8000", {15, 128, 0}}, {"-F80aB", {0, 128, 171}},
     };
     for (const Case3& c : rgb)
         EXPECT_EQ(strToColor3B(c.text), c.expected) << "text: " << c.text;

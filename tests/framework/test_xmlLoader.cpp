@@ -410,4 +410,33 @@ TEST_F(XmlLoader, AttributesAreConsumed)
     EXPECT_EQ(xmlLoader::macros::get("k"), "v");
 }
 
+// Elements with many attributes, as a root and as a child: every attribute
+// is applied in document order, the macros of the element are set before
+// any of them, and none is left on the element.
+TEST_F(XmlLoader, ElementsWithManyAttributes)
+{
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += " unknown" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    const std::string attributes =
+        R"(type="node" x="1")" + many + R"( pos="##px##x2" macroses="px:7" tag="5" z="3" name="last")";
+    const std::string root = "<n " + attributes + "/>";
+    const std::string child = R"(<p type="node"><children><node )" + attributes + "/></children></p>";
+
+    for (const std::string& text : {root, child}) {
+        xmlLoader::macros::clear();
+        pugi::xml_node element = parse(text.c_str());
+        IntrusivePtr<Node> loaded = xmlLoader::load_node(element);
+        ASSERT_TRUE(loaded) << text;
+        Node* node = text == root ? loaded.get() : loaded->getChildByName("last");
+        ASSERT_TRUE(node) << text;
+        EXPECT_EQ(node->getPosition(), engine::Vec2(7, 2));
+        EXPECT_EQ(node->getTag(), 5);
+        EXPECT_EQ(node->getLocalZOrder(), 3);
+        pugi::xml_node consumed = text == root ? element : element.child("children").child("node");
+        EXPECT_FALSE(consumed.first_attribute()) << text;
+        EXPECT_TRUE(logs.lines().empty());
+    }
+}
+
 } // namespace

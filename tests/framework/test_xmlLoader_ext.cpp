@@ -38,6 +38,24 @@ public:
     std::vector<std::string> fired;
 };
 
+// A layer that records the properties the loader hands it by id and by name.
+class PropertyLayer : public engine::Layer, public NodeExt {
+public:
+    engine::Node* as_node_pointer() override { return this; }
+    bool setProperty(int id, std::string_view value) override
+    {
+        byId.emplace_back(std::to_string(id) + "=" + std::string(value));
+        return NodeExt::setProperty(id, value);
+    }
+    bool setProperty(std::string_view name, std::string_view value) override
+    {
+        byName.emplace_back(std::string(name) + "=" + std::string(value));
+        return NodeExt::setProperty(name, value);
+    }
+
+    std::vector<std::string> byId, byName;
+};
+
 class XmlLoaderExt : public sw_test::HeadlessTest {};
 
 TEST_F(XmlLoaderExt, CallbackWalksTheDirectoryStackInnermostFirst)
@@ -96,6 +114,26 @@ TEST_F(XmlLoaderExt, LoadBooksTheNodeWhileItsElementIsApplied)
     EXPECT_EQ(layer->fired, std::vector<std::string>{"layer.play"});
     // Popped again once the load ended.
     EXPECT_FALSE(xmlLoader::get_callback_by_description("play"));
+}
+
+// The loader remembers the short names it met; a name booked after a file used it
+// still reaches the extension under its new id.
+TEST_F(XmlLoaderExt, NameBookedAfterUseIsDispatchedByItsId)
+{
+    const char* const text = R"(<l zzlate1="1" zzlate2="2"/>)";
+    auto layer = engine::create<PropertyLayer>();
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            xmlLoader::bookProperty("zzlate2", 150);
+        layer->byId.clear();
+        layer->byName.clear();
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(text));
+        xmlLoader::load(layer, doc.first_child());
+        EXPECT_EQ(layer->byId, (std::vector<std::string>{"0=1", round == 0 ? "0=2" : "150=2"})) << round;
+        // Without a handler here, the name goes on to the extension as well.
+        EXPECT_EQ(layer->byName, (std::vector<std::string>{"zzlate1=1", "zzlate2=2"})) << round;
+    }
 }
 
 } // namespace
