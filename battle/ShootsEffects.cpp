@@ -258,13 +258,14 @@ void ShootsEffectsLighting::finish()
     m_target.reset();
 }
 
-void ShootsEffectsLighting::onExit()
+void ShootsEffectsLighting::cleanup()
 {
     // Taken off the field before its time (the layer going): the flash must not stay on the target.
+    // Not on leaving the stage: a pause over the battle takes the layer off and brings it back.
     if (m_flash)
         m_flash->removeFromParent();
     m_flash.reset();
-    engine::Sprite::onExit();
+    engine::Sprite::cleanup();
 }
 
 void ShootsEffectsLighting::update(float dt)

@@ -51,7 +51,7 @@ public:
     using engine::Sprite::init;
     bool init(Unit* shooter, Unit* target, const engine::Vec2& offset);
     void update(float dt) override;
-    void onExit() override;
+    void cleanup() override;
 
     [[nodiscard]] Unit* getTarget() const { return m_target.get(); }
     [[nodiscard]] engine::Sprite* getFlash() const { return m_flash.get(); }

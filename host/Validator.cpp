@@ -8,6 +8,7 @@
 #include "framework/base/ParamCollection.h"
 #include "framework/xmlLoader.h"
 #include "progress/model/ModelStorage.h"
+#include "units/IndicatorNode.h"
 #include "units/Unit.h"
 #include "units/UnitTypes.h"
 
@@ -72,7 +73,8 @@ const std::vector<EffectNeeds>& effectNeeds()
             bullet.frames.emplace_back(name);
         }
         list.push_back(std::move(bullet));
-        list.push_back({"laser", {}, {}});
+        // The beam is the plain square, tinted and stretched.
+        list.push_back({"laser", {}, {std::string(kPathSpriteSquare)}});
         list.push_back({"lighting",
                         {"ini/units/towers/tesla_shoot0.xml", "ini/units/towers/tesla_shoot1.xml",
                          "ini/units/towers/tesla_shoot2.xml"},

@@ -347,6 +347,28 @@ TEST_F(EffectsTest, LightningEndsAtOnceWhenItsTargetIsGone)
     EXPECT_TRUE(shoot("type:lighting,offset:0x78").empty());
 }
 
+TEST_F(EffectsTest, LightningKeepsItsFlashThroughAPause)
+{
+    load("<map/>");
+    // A pause pushed over the battle takes the field off the stage and brings it back.
+    const Nodes nodes = shoot("type:lighting,offset:0x78");
+    ASSERT_FALSE(nodes.empty());
+    auto* arc = static_cast<ShootsEffectsLighting*>(nodes[0].get());
+    const IntrusivePtr<engine::Sprite> flash(arc->getFlash());
+    ASSERT_TRUE(flash);
+    stepFrames(2);
+    field->onExit();
+    stepSeconds(1);
+    field->onEnter();
+    EXPECT_EQ(arc->getFlash(), flash.get());
+    EXPECT_EQ(flash->getParent(), target.get());
+    EXPECT_TRUE(onField(arc));
+    // The arc plays out its time after the pause, and takes the flash with it.
+    stepSeconds(0.24f);
+    EXPECT_FALSE(onField(arc));
+    EXPECT_EQ(flash->getParent(), nullptr);
+}
+
 TEST_F(EffectsTest, ElectroMarkOnlyOnAChargedTargetAndOnlyOne)
 {
     load("<map/>");

@@ -269,6 +269,7 @@ TEST(Validator, FindsEachKindOfFaultInABrokenTree)
         "ini/units/flyer.xml:1: effect_on_shoot names no effect: 'type:lightning'",
         "ini/units/runner.xml:5: the atlas 'atlases/a.plist' has no frame 'nope.png'",
         "ini/units/stray.xml:1: the unit 'stray' has no entry in the upgrade data",
+        "ini/units/stray.xml:1: no picture or atlas frame 'images/square.png'",
         "ini/units/towers/gun1.xml:1: the machine has no 'sleep' to 'seetarget' transition",
         "ini/units/towers/gun1.xml:1: no allowtargets",
         "ini/units/towers/gun1.xml:1: the 'lighting' effect needs the file 'ini/units/towers/tesla_shoot0.xml'",
