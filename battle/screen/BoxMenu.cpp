@@ -1,5 +1,6 @@
 #include "battle/screen/BoxMenu.h"
 
+#include "battle/screen/UnitInfo.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
@@ -64,6 +65,8 @@ kxCallback BoxMenu::get_callback_by_description(std::string_view description)
         return [this](engine::Ref*) { closePanel(); };
     if (description == "open")
         return [this](engine::Ref*) { openPanel(); };
+    if (description == "itemshop")
+        return [](engine::Ref*) { UnitInfo::showPage("ini/layers/itemshop.xml"); };
     const std::string name(description);
     if (find(name))
         return [this, name](engine::Ref*) { choose(name); };

@@ -4,7 +4,9 @@
 #include "tests/screen/ScreenFixture.h"
 
 #include "engine/nodes/Label.h"
+#include "framework/LayerExt.h"
 #include "framework/MenuItemCooldown.h"
+#include "framework/SmartScene.h"
 
 #include <map>
 
@@ -201,6 +203,20 @@ TEST_F(BoxMenuTest, ANewPlayersPanelShowsEveryItemAtZeroAndOff)
         tapItem(panel->itemNode(item));
         EXPECT_EQ(panel->getState(), BoxMenu::open);
     }
+}
+
+// The panel's shop button: the player short of an item buys it without leaving the battle.
+TEST_F(BoxMenuTest, ItsShopButtonOpensTheItemShopOverTheBattle)
+{
+    auto base = LayerExt::create();
+    auto battle = SmartScene::create(base.get());
+    engine::Director::shared().replaceScene(battle.get());
+    stepFrames(1);
+    const kxCallback open = panel->get_callback_by_description("itemshop");
+    ASSERT_TRUE(open);
+    open(panel);
+    stepFrames(1);
+    EXPECT_NE(battle->getChildByName("itemshop"), nullptr);
 }
 
 } // namespace
