@@ -219,5 +219,38 @@ TEST_F(BoxMenuTest, ItsShopButtonOpensTheItemShopOverTheBattle)
     EXPECT_NE(battle->getChildByName("itemshop"), nullptr);
 }
 
+// A panel that closes itself: after a drop, and on a touch beside it while open.
+// Its item is not consumable: it is always there and spends no stock.
+TEST_F(BoxMenuTest, AnAutoClosingPanelClosesAfterADropAndOnATouchBesideIt)
+{
+    IntrusivePtr<BoxMenu> own = BoxMenu::create("ini/gamescene/autoclosepanel.xml");
+    ASSERT_TRUE(own);
+    std::vector<std::string> asked;
+    own->setListener([&](BoxMenu*, const std::string& name, const Vec2&) { asked.push_back(name); });
+    own->setStarted([] { return true; });
+    layer->addChild(own.get(), 10);
+    own->itemNode("bomb")->setDuration(0.1f);
+    settle();
+    own->activate();
+    settle();
+
+    own->openPanel();
+    sw_test::tap(screenOf(kOffRoad));
+    stepFrames(1);
+    EXPECT_EQ(own->getState(), BoxMenu::close) << "a touch beside the open panel";
+    EXPECT_TRUE(asked.empty());
+
+    settle();
+    own->openPanel();
+    tapItem(own->itemNode("bomb"));
+    ASSERT_EQ(own->getState(), BoxMenu::wait);
+    tapMap(kOnRoad);
+    EXPECT_EQ(asked, std::vector<std::string>{"bomb"});
+    EXPECT_EQ(own->getState(), BoxMenu::close) << "closed after the drop, not back to open";
+    EXPECT_TRUE(own->getChosen().empty());
+    EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 0);
+    own->removeFromParent();
+}
+
 } // namespace
 } // namespace screen_test
