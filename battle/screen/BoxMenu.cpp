@@ -212,11 +212,22 @@ void BoxMenu::itemWasCreated(const std::string& name)
     }
 }
 
+bool BoxMenu::isOnAnItem(const engine::Vec2& world) const
+{
+    // Off or not, a button of the panel is no place on the map.
+    for (const auto& child : getChildren()) {
+        const auto* item = dynamic_cast<const engine::MenuItem*>(child.get());
+        if (item && item->isVisible() && item->containsWorldPoint(world))
+            return true;
+    }
+    return false;
+}
+
 bool BoxMenu::onTouchBegan(engine::Touch* touch)
 {
     if (!isEnabled() || !isVisible() || m_state == close)
         return false;
-    if (getItemForLocation(touch->getLocation()))
+    if (isOnAnItem(touch->getLocation()))
         return false;
     if (m_state == open) {
         if (m_autoClose)

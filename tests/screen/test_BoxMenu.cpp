@@ -176,6 +176,21 @@ TEST_F(BoxMenuTest, AnItemAskedForByATouchAMenuTookIsNotDroppedByTheNextTap)
     EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1);
 }
 
+// A button of the panel is no place on the map, even while it is off: the chosen item keeps waiting.
+TEST_F(BoxMenuTest, ATouchOnAnItemThatIsOffDropsNothing)
+{
+    startBattle(1);
+    tapItem(panel->itemNode("bomb"));
+    ASSERT_EQ(panel->getState(), BoxMenu::wait);
+    ASSERT_FALSE(panel->itemNode("icebomb")->isEnabled()) << "none in stock";
+    tapItem(panel->itemNode("icebomb"));
+    EXPECT_EQ(panel->getState(), BoxMenu::wait);
+    EXPECT_EQ(panel->getChosen(), "bomb");
+    EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1);
+    tapMap(kOnRoad);
+    EXPECT_EQ(bombsOnField(), 1);
+}
+
 TEST_F(BoxMenuTest, ChoosingTheChosenItemAgainPutsItBack)
 {
     startBattle(1);
