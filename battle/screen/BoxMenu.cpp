@@ -34,9 +34,13 @@ bool BoxMenu::init(std::string_view path)
     setPosition({0, 0});
     load(path);
     m_autoClose = strToBool(m_params.get("autoclose"));
-    for (const Item& item : m_items)
+    for (const Item& item : m_items) {
         if (MenuItemCooldown* node = itemNode(item.name))
             node->setEnabled(false);
+        else
+            engine::log("BoxMenu: [%.*s]: item [%s] has no cooldown button of its name; it cannot be chosen",
+                        static_cast<int>(path.size()), path.data(), item.name.c_str());
+    }
     displayCountItems();
     m_touchListener = engine::EventListenerTouchOneByOne::create();
     m_touchListener->onTouchBegan = [this](engine::Touch* touch, engine::Event*) { return onTouchBegan(touch); };

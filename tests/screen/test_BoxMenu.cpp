@@ -267,5 +267,15 @@ TEST_F(BoxMenuTest, AnAutoClosingPanelClosesAfterADropAndOnATouchBesideIt)
     own->removeFromParent();
 }
 
+TEST_F(BoxMenuTest, AnItemWithoutAButtonIsNamedInTheLog)
+{
+    IntrusivePtr<BoxMenu> own = BoxMenu::create("ini/gamescene/brokenpanel.xml");
+    ASSERT_TRUE(own) << "the panel still comes up with the items it has";
+    EXPECT_NE(own->itemNode("bomb"), nullptr);
+    EXPECT_TRUE(logs.contains("brokenpanel.xml")) << "the file is named";
+    EXPECT_TRUE(logs.contains("[ghost]")) << "and the item";
+    EXPECT_FALSE(logs.contains("[bomb]"));
+}
+
 } // namespace
 } // namespace screen_test
