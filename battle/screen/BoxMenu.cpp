@@ -1,5 +1,6 @@
 #include "battle/screen/BoxMenu.h"
 
+#include "battle/screen/UnitInfo.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
@@ -33,9 +34,13 @@ bool BoxMenu::init(std::string_view path)
     setPosition({0, 0});
     load(path);
     m_autoClose = strToBool(m_params.get("autoclose"));
-    for (const Item& item : m_items)
+    for (const Item& item : m_items) {
         if (MenuItemCooldown* node = itemNode(item.name))
             node->setEnabled(false);
+        else
+            engine::log("BoxMenu: [%.*s]: item [%s] has no cooldown button of its name; it cannot be chosen",
+                        static_cast<int>(path.size()), path.data(), item.name.c_str());
+    }
     displayCountItems();
     m_touchListener = engine::EventListenerTouchOneByOne::create();
     m_touchListener->onTouchBegan = [this](engine::Touch* touch, engine::Event*) { return onTouchBegan(touch); };
@@ -64,6 +69,8 @@ kxCallback BoxMenu::get_callback_by_description(std::string_view description)
         return [this](engine::Ref*) { closePanel(); };
     if (description == "open")
         return [this](engine::Ref*) { openPanel(); };
+    if (description == "itemshop")
+        return [](engine::Ref*) { UnitInfo::showPage("ini/layers/itemshop.xml"); };
     const std::string name(description);
     if (find(name))
         return [this, name](engine::Ref*) { choose(name); };
@@ -209,11 +216,22 @@ void BoxMenu::itemWasCreated(const std::string& name)
     }
 }
 
+bool BoxMenu::isOnAnItem(const engine::Vec2& world) const
+{
+    // Off or not, a button of the panel is no place on the map.
+    for (const auto& child : getChildren()) {
+        const auto* item = dynamic_cast<const engine::MenuItem*>(child.get());
+        if (item && item->isVisible() && item->containsWorldPoint(world))
+            return true;
+    }
+    return false;
+}
+
 bool BoxMenu::onTouchBegan(engine::Touch* touch)
 {
     if (!isEnabled() || !isVisible() || m_state == close)
         return false;
-    if (getItemForLocation(touch->getLocation()))
+    if (isOnAnItem(touch->getLocation()))
         return false;
     if (m_state == open) {
         if (m_autoClose)

@@ -60,6 +60,7 @@ private:
     void onEnterState(State state);
     void onLeaveState(State state);
     bool onTouchBegan(engine::Touch* touch);
+    [[nodiscard]] bool isOnAnItem(const engine::Vec2& world) const;
     [[nodiscard]] const Item* find(const std::string& name) const;
 
     std::vector<Item> m_items;

@@ -622,6 +622,32 @@ TEST_F(BoardTest, BonusItemsComeNearARouteHalfASecondApart)
     }
 }
 
+// An item goes only near a lane of its own layer; one of layer "any" near any lane.
+TEST_F(BoardTest, BonusItemsGoNearALaneOfTheirLayer)
+{
+    load(level(R"(healths="5")", R"(
+        <routes><route name="0"><main><point x="100" y="400"/><point x="900" y="400"/></main></route>
+                <route name="1" type="sky"><main><point x="100" y="100"/><point x="900" y="100"/></main></route></routes>
+        <waves><wave name="b_creep" count="1"/></waves>)"));
+    stepFrames(2);
+    callWave();
+    struct Case {
+        const char* item;
+        Vec2 at;
+        bool created;
+    };
+    const Case cases[] = {
+        {"b_mine", {500, 140}, false},   {"b_skymine", {500, 140}, true},  {"b_skymine", {500, 440}, false},
+        {"b_anymine", {500, 440}, true}, {"b_anymine", {500, 140}, true},  {"b_anymine", {500, 250}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " at y " + std::to_string(c.at.y));
+        const int before = countOnField(c.item);
+        EXPECT_EQ(board().createBonusItem(c.at, c.item), c.created);
+        EXPECT_EQ(countOnField(c.item) - before, c.created ? 1 : 0);
+    }
+}
+
 TEST_F(BoardTest, LaterHalfOfTheWavesCountsAReplay)
 {
     load(level(R"(healths="5")", std::string(kOneRoute) + R"(

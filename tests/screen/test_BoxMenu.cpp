@@ -4,7 +4,9 @@
 #include "tests/screen/ScreenFixture.h"
 
 #include "engine/nodes/Label.h"
+#include "framework/LayerExt.h"
 #include "framework/MenuItemCooldown.h"
+#include "framework/SmartScene.h"
 
 #include <map>
 
@@ -174,6 +176,21 @@ TEST_F(BoxMenuTest, AnItemAskedForByATouchAMenuTookIsNotDroppedByTheNextTap)
     EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1);
 }
 
+// A button of the panel is no place on the map, even while it is off: the chosen item keeps waiting.
+TEST_F(BoxMenuTest, ATouchOnAnItemThatIsOffDropsNothing)
+{
+    startBattle(1);
+    tapItem(panel->itemNode("bomb"));
+    ASSERT_EQ(panel->getState(), BoxMenu::wait);
+    ASSERT_FALSE(panel->itemNode("icebomb")->isEnabled()) << "none in stock";
+    tapItem(panel->itemNode("icebomb"));
+    EXPECT_EQ(panel->getState(), BoxMenu::wait);
+    EXPECT_EQ(panel->getChosen(), "bomb");
+    EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1);
+    tapMap(kOnRoad);
+    EXPECT_EQ(bombsOnField(), 1);
+}
+
 TEST_F(BoxMenuTest, ChoosingTheChosenItemAgainPutsItBack)
 {
     startBattle(1);
@@ -201,6 +218,63 @@ TEST_F(BoxMenuTest, ANewPlayersPanelShowsEveryItemAtZeroAndOff)
         tapItem(panel->itemNode(item));
         EXPECT_EQ(panel->getState(), BoxMenu::open);
     }
+}
+
+// The panel's shop button: the player short of an item buys it without leaving the battle.
+TEST_F(BoxMenuTest, ItsShopButtonOpensTheItemShopOverTheBattle)
+{
+    auto base = LayerExt::create();
+    auto battle = SmartScene::create(base.get());
+    engine::Director::shared().replaceScene(battle.get());
+    stepFrames(1);
+    const kxCallback open = panel->get_callback_by_description("itemshop");
+    ASSERT_TRUE(open);
+    open(panel);
+    stepFrames(1);
+    EXPECT_NE(battle->getChildByName("itemshop"), nullptr);
+}
+
+// A panel that closes itself: after a drop, and on a touch beside it while open.
+// Its item is not consumable: it is always there and spends no stock.
+TEST_F(BoxMenuTest, AnAutoClosingPanelClosesAfterADropAndOnATouchBesideIt)
+{
+    IntrusivePtr<BoxMenu> own = BoxMenu::create("ini/gamescene/autoclosepanel.xml");
+    ASSERT_TRUE(own);
+    std::vector<std::string> asked;
+    own->setListener([&](BoxMenu*, const std::string& name, const Vec2&) { asked.push_back(name); });
+    own->setStarted([] { return true; });
+    layer->addChild(own.get(), 10);
+    own->itemNode("bomb")->setDuration(0.1f);
+    settle();
+    own->activate();
+    settle();
+
+    own->openPanel();
+    sw_test::tap(screenOf(kOffRoad));
+    stepFrames(1);
+    EXPECT_EQ(own->getState(), BoxMenu::close) << "a touch beside the open panel";
+    EXPECT_TRUE(asked.empty());
+
+    settle();
+    own->openPanel();
+    tapItem(own->itemNode("bomb"));
+    ASSERT_EQ(own->getState(), BoxMenu::wait);
+    tapMap(kOnRoad);
+    EXPECT_EQ(asked, std::vector<std::string>{"bomb"});
+    EXPECT_EQ(own->getState(), BoxMenu::close) << "closed after the drop, not back to open";
+    EXPECT_TRUE(own->getChosen().empty());
+    EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 0);
+    own->removeFromParent();
+}
+
+TEST_F(BoxMenuTest, AnItemWithoutAButtonIsNamedInTheLog)
+{
+    IntrusivePtr<BoxMenu> own = BoxMenu::create("ini/gamescene/brokenpanel.xml");
+    ASSERT_TRUE(own) << "the panel still comes up with the items it has";
+    EXPECT_NE(own->itemNode("bomb"), nullptr);
+    EXPECT_TRUE(logs.contains("brokenpanel.xml")) << "the file is named";
+    EXPECT_TRUE(logs.contains("[ghost]")) << "and the item";
+    EXPECT_FALSE(logs.contains("[bomb]"));
 }
 
 } // namespace
