@@ -135,7 +135,8 @@ std::string AutoplayResult::json() const
     };
     std::string out = "{\"level\":" + std::to_string(options.level) + ",\"mode\":\"" + gameModeToStr(options.mode) +
                       "\",\"seed\":" + std::to_string(options.seed) + ",\"bot\":\"" +
-                      (options.bot == Bot::idle ? "idle" : "reference") + "\",\"result\":\"" + result +
+                      (options.bot == Bot::idle ? "idle" : "reference") + "\",\"upgrades\":\"" +
+                      (options.allUpgrades ? "all" : "none") + "\",\"result\":\"" + result +
                       "\",\"stars\":" + std::to_string(stars) + ",\"lives\":" + std::to_string(lives) +
                       ",\"killed\":" + std::to_string(creepsKilled) + ",\"earned\":" + std::to_string(moneyEarned) +
                       ",\"spent\":" + std::to_string(moneySpent) + ",\"frames\":" + std::to_string(frames) +
@@ -164,6 +165,8 @@ bool Autoplay::start()
         engine::log("autoplay: there is no level file '%s'", file.c_str());
         return false;
     }
+    if (m_options.allUpgrades)
+        learnAllUpgrades();
     ScoreCounter::shared().clear();
     WaveGenerator::shared().clear();
     // A wave's start closes the one before it.
@@ -213,6 +216,24 @@ bool Autoplay::start()
         if (std::find(m_routeLayers.begin(), m_routeLayers.end(), route.layer) == m_routeLayers.end())
             m_routeLayers.push_back(route.layer);
     return true;
+}
+
+void Autoplay::learnAllUpgrades()
+{
+    // Towers read their figures from the model when they are built, so this
+    // must come before the scene; the saves are the run's throwaway ones.
+    int learned = 0;
+    for (const auto& [name, data] : DataStorage::shared().units) {
+        if (!data)
+            continue;
+        for (const auto& upgrade : data->upgrades) {
+            if (upgrade && !ModelStorage::shared().is_learned(name, upgrade->name)) {
+                ModelStorage::shared().learn(name, upgrade->name);
+                ++learned;
+            }
+        }
+    }
+    engine::log("autoplay: learned %d upgrades", learned);
 }
 
 void Autoplay::callWave()

@@ -27,6 +27,8 @@ struct AutoplayOptions {
     GameMode mode = GameMode::normal;
     long seed = 0;
     Bot bot = Bot::reference;
+    // Every upgrade of the data learned before the level starts.
+    bool allUpgrades = false;
 };
 
 struct WaveHash {
@@ -79,6 +81,7 @@ private:
     bool build();
     bool upgrade();
     void callWave();
+    void learnAllUpgrades();
 
     struct TowerType {
         std::string name;

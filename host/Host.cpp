@@ -120,6 +120,7 @@ private:
         play.mode = options.mode == "hard" ? GameMode::hard : GameMode::normal;
         play.seed = options.seed.value_or(0);
         play.bot = options.autoplay == "idle" ? Bot::idle : Bot::reference;
+        play.allUpgrades = options.allUpgrades;
         m_autoplay = std::make_unique<Autoplay>(play);
         return m_autoplay->start();
     }
