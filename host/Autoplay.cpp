@@ -140,7 +140,8 @@ std::string AutoplayResult::json() const
                       "\",\"stars\":" + std::to_string(stars) + ",\"lives\":" + std::to_string(lives) +
                       ",\"killed\":" + std::to_string(creepsKilled) + ",\"earned\":" + std::to_string(moneyEarned) +
                       ",\"spent\":" + std::to_string(moneySpent) + ",\"frames\":" + std::to_string(frames) +
-                      ",\"waves\":[";
+                      ",\"busiest\":{\"frame\":" + std::to_string(busiestFrame) +
+                      ",\"creeps\":" + std::to_string(busiestCreeps) + "},\"waves\":[";
     for (size_t i = 0; i < waves.size(); ++i) {
         out += (i ? ",{" : "{") + std::string("\"wave\":") + std::to_string(waves[i].wave) +
                ",\"frame\":" + std::to_string(waves[i].frame) + ",\"hash\":\"" + hex(waves[i].hash) + "\"}";
@@ -364,6 +365,12 @@ void Autoplay::afterFrame()
         m_result.creepsKilled += std::find(m_dying.begin(), m_dying.end(), unit.get()) == m_dying.end();
     }
     m_dying = std::move(dying);
+    const auto creeps = static_cast<int>(std::count_if(b.getUnits().begin(), b.getUnits().end(),
+                                                       [](const auto& u) { return u->getType() == UnitType::creep; }));
+    if (!m_done && creeps > m_result.busiestCreeps) {
+        m_result.busiestCreeps = creeps;
+        m_result.busiestFrame = m_frame;
+    }
     if (!m_done && (b.getIsGameFinished() || m_frame >= kMaxFrames))
         conclude();
 }

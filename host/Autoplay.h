@@ -46,6 +46,10 @@ struct AutoplayResult {
     int moneyEarned = 0;
     int moneySpent = 0;
     long frames = 0;
+    // The frame with the most creeps on the field (the first such), for
+    // screenshots of a level at its busiest.
+    long busiestFrame = 0;
+    int busiestCreeps = 0;
     std::vector<WaveHash> waves;
     uint64_t finalHash = 0;
     [[nodiscard]] std::string json() const;
