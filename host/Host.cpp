@@ -134,7 +134,10 @@ private:
 // Start-up without its title screen: files, macros, type names, singletons.
 engine::IntrusivePtr<engine::Application> prepareGame()
 {
-    engine::Director::shared().getView()->setDesignResolutionSize(GameApp::kMaxDesignWidth, GameApp::kDesignHeight);
+    // The window's shape decides the design width as the game's own start-up does.
+    engine::View* view = engine::Director::shared().getView();
+    const engine::Size design = GameApp::designSizeFor(view->getFrameSize());
+    view->setDesignResolutionSize(design.width, design.height);
     auto* app = new GameApp(false);
     auto held = engine::IntrusivePtr<engine::Application>::adopt(app);
     UserData::shared().getCurrentXmlNode();
