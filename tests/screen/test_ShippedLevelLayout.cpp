@@ -30,8 +30,9 @@ using engine::Rect;
 using engine::Size;
 using engine::Vec2;
 
-// A road is this wide, with its rim.
+// A road is this wide, with its rim; the tallest creeps stand this high above its middle.
 constexpr float kRoadHalfWidth = 37;
+constexpr float kCreepHeight = 90;
 // The build menu's buttons reach this far to either side of the place.
 constexpr float kMenuReach = 132 + 46;
 
@@ -153,7 +154,8 @@ TEST_F(ShippedLevelLayout, PlacesAndRoadEntriesStayClearOfTheInterfaceWhereverTh
                 const Vec2 first = routes[r].main.front().position;
                 EXPECT_TRUE(first.x < 0 || first.x > map.width) << "road " << r << " comes in from a side edge";
                 const float edge = std::clamp(first.x, 0.f, map.width);
-                const Rect entry(edge - kRoadHalfWidth, first.y - kRoadHalfWidth, 2 * kRoadHalfWidth, 2 * kRoadHalfWidth);
+                const Rect entry(edge - kRoadHalfWidth, first.y - kRoadHalfWidth, 2 * kRoadHalfWidth,
+                                 kRoadHalfWidth + kCreepHeight);
                 const Rect sweep = swept(entry);
                 for (const Rect& part : interface)
                     EXPECT_FALSE(overlaps(sweep, part)) << "road " << r << " enters under " << text(part);
