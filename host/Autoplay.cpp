@@ -135,11 +135,13 @@ std::string AutoplayResult::json() const
     };
     std::string out = "{\"level\":" + std::to_string(options.level) + ",\"mode\":\"" + gameModeToStr(options.mode) +
                       "\",\"seed\":" + std::to_string(options.seed) + ",\"bot\":\"" +
-                      (options.bot == Bot::idle ? "idle" : "reference") + "\",\"result\":\"" + result +
+                      (options.bot == Bot::idle ? "idle" : "reference") + "\",\"upgrades\":\"" +
+                      (options.allUpgrades ? "all" : "none") + "\",\"result\":\"" + result +
                       "\",\"stars\":" + std::to_string(stars) + ",\"lives\":" + std::to_string(lives) +
                       ",\"killed\":" + std::to_string(creepsKilled) + ",\"earned\":" + std::to_string(moneyEarned) +
                       ",\"spent\":" + std::to_string(moneySpent) + ",\"frames\":" + std::to_string(frames) +
-                      ",\"waves\":[";
+                      ",\"busiest\":{\"frame\":" + std::to_string(busiestFrame) +
+                      ",\"creeps\":" + std::to_string(busiestCreeps) + "},\"waves\":[";
     for (size_t i = 0; i < waves.size(); ++i) {
         out += (i ? ",{" : "{") + std::string("\"wave\":") + std::to_string(waves[i].wave) +
                ",\"frame\":" + std::to_string(waves[i].frame) + ",\"hash\":\"" + hex(waves[i].hash) + "\"}";
@@ -164,6 +166,8 @@ bool Autoplay::start()
         engine::log("autoplay: there is no level file '%s'", file.c_str());
         return false;
     }
+    if (m_options.allUpgrades)
+        learnAllUpgrades();
     ScoreCounter::shared().clear();
     WaveGenerator::shared().clear();
     // A wave's start closes the one before it.
@@ -213,6 +217,24 @@ bool Autoplay::start()
         if (std::find(m_routeLayers.begin(), m_routeLayers.end(), route.layer) == m_routeLayers.end())
             m_routeLayers.push_back(route.layer);
     return true;
+}
+
+void Autoplay::learnAllUpgrades()
+{
+    // Towers read their figures from the model when they are built, so this
+    // must come before the scene; the saves are the run's throwaway ones.
+    int learned = 0;
+    for (const auto& [name, data] : DataStorage::shared().units) {
+        if (!data)
+            continue;
+        for (const auto& upgrade : data->upgrades) {
+            if (upgrade && !ModelStorage::shared().is_learned(name, upgrade->name)) {
+                ModelStorage::shared().learn(name, upgrade->name);
+                ++learned;
+            }
+        }
+    }
+    engine::log("autoplay: learned %d upgrades", learned);
 }
 
 void Autoplay::callWave()
@@ -343,6 +365,12 @@ void Autoplay::afterFrame()
         m_result.creepsKilled += std::find(m_dying.begin(), m_dying.end(), unit.get()) == m_dying.end();
     }
     m_dying = std::move(dying);
+    const auto creeps = static_cast<int>(std::count_if(b.getUnits().begin(), b.getUnits().end(),
+                                                       [](const auto& u) { return u->getType() == UnitType::creep; }));
+    if (!m_done && creeps > m_result.busiestCreeps) {
+        m_result.busiestCreeps = creeps;
+        m_result.busiestFrame = m_frame;
+    }
     if (!m_done && (b.getIsGameFinished() || m_frame >= kMaxFrames))
         conclude();
 }

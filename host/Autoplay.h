@@ -27,6 +27,8 @@ struct AutoplayOptions {
     GameMode mode = GameMode::normal;
     long seed = 0;
     Bot bot = Bot::reference;
+    // Every upgrade of the data learned before the level starts.
+    bool allUpgrades = false;
 };
 
 struct WaveHash {
@@ -44,6 +46,10 @@ struct AutoplayResult {
     int moneyEarned = 0;
     int moneySpent = 0;
     long frames = 0;
+    // The frame with the most creeps on the field (the first such), for
+    // screenshots of a level at its busiest.
+    long busiestFrame = 0;
+    int busiestCreeps = 0;
     std::vector<WaveHash> waves;
     uint64_t finalHash = 0;
     [[nodiscard]] std::string json() const;
@@ -79,6 +85,7 @@ private:
     bool build();
     bool upgrade();
     void callWave();
+    void learnAllUpgrades();
 
     struct TowerType {
         std::string name;

@@ -60,12 +60,16 @@ std::string usageText(const char* program)
                        "  --autoplay [idle]   play --level to its end with the reference bot (builds and upgrades\n"
                        "                      towers, calls waves early when the field is clear), or with 'idle'\n"
                        "                      (answers only the first wave's call); prints one JSON line: level,\n"
-                       "                      mode, seed, bot, result, stars, lives, killed, earned, spent,\n"
-                       "                      frames, a hash of the board after each wave and at the end. Runs\n"
-                       "                      as fast as the machine allows; saves go to a throwaway directory\n"
+                       "                      mode, seed, bot, upgrades, result, stars, lives, killed, earned,\n"
+                       "                      spent, frames, a hash of the board after each wave and at the end.\n"
+                       "                      Runs as fast as the machine allows; saves go to a throwaway\n"
+                       "                      directory\n"
                        "  --level N           start the level of ini/maps/mapN.xml directly, past the title and the\n"
                        "                      map; with --autoplay, the level the bot plays\n"
                        "  --mode normal|hard  the game mode for --autoplay (default normal)\n"
+                       "  --upgrades all      with --autoplay: learn every permanent upgrade of the upgrade data\n"
+                       "                      before the level (in the throwaway saves), as a player who has\n"
+                       "                      bought them all (the JSON says \"upgrades\":\"all\", else \"none\")\n"
                        "  --validate          check every node, unit, level, atlas, language and upgrade file\n"
                        "                      under --content without starting the game (node and unit files\n"
                        "                      are also built by the game's loaders); prints each fault as\n"
@@ -170,6 +174,15 @@ ParseResult parseCommandLine(int argc, char** argv)
             ok = noValue() && (o.validate = true);
         else if (arg == "--mode")
             ok = takeValue(o.mode);
+        else if (arg == "--upgrades") {
+            std::string which;
+            ok = takeValue(which);
+            if (ok && which != "all") {
+                result.error = "--upgrades takes 'all', not '" + which + "'";
+                ok = false;
+            }
+            o.allUpgrades = ok;
+        }
         else if (arg == "--window") {
             std::string text;
             ok = takeValue(text);
@@ -233,6 +246,8 @@ ParseResult parseCommandLine(int argc, char** argv)
         result.error = "--autoplay needs --level N";
     else if (o.autoplay.empty() && o.mode != "normal")
         result.error = "--mode goes with --autoplay";
+    else if (o.autoplay.empty() && o.allUpgrades)
+        result.error = "--upgrades goes with --autoplay";
     else if (!o.autoplay.empty() && (!o.inputScript.empty() || !o.recordInput.empty() || !o.demo.empty() || o.editor))
         result.error = "--autoplay plays alone: no --input-script, --record-input, --demo or --editor";
     else if (o.validate && (!o.autoplay.empty() || !o.inputScript.empty() || !o.recordInput.empty() ||

@@ -22,6 +22,8 @@ struct HostOptions {
     std::string recordInput;
     std::string autoplay; // "", "reference" or "idle"
     std::string mode = "normal";
+    // --upgrades all: the bot plays with every permanent upgrade learned.
+    bool allUpgrades = false;
     bool validate = false;
     // --window WxH: a window of this size that stays out of full screen.
     int windowWidth = 0;

@@ -120,6 +120,7 @@ private:
         play.mode = options.mode == "hard" ? GameMode::hard : GameMode::normal;
         play.seed = options.seed.value_or(0);
         play.bot = options.autoplay == "idle" ? Bot::idle : Bot::reference;
+        play.allUpgrades = options.allUpgrades;
         m_autoplay = std::make_unique<Autoplay>(play);
         return m_autoplay->start();
     }
@@ -133,7 +134,10 @@ private:
 // Start-up without its title screen: files, macros, type names, singletons.
 engine::IntrusivePtr<engine::Application> prepareGame()
 {
-    engine::Director::shared().getView()->setDesignResolutionSize(GameApp::kMaxDesignWidth, GameApp::kDesignHeight);
+    // The window's shape decides the design width as the game's own start-up does.
+    engine::View* view = engine::Director::shared().getView();
+    const engine::Size design = GameApp::designSizeFor(view->getFrameSize());
+    view->setDesignResolutionSize(design.width, design.height);
     auto* app = new GameApp(false);
     auto held = engine::IntrusivePtr<engine::Application>::adopt(app);
     UserData::shared().getCurrentXmlNode();

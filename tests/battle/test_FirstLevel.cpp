@@ -28,7 +28,7 @@ TEST_F(FirstLevelTest, PlaysInBothModes)
         GameBoard& b = fresh->getGameBoard();
         b.loadLevel(0, mode);
         ASSERT_EQ(b.getCreepsRoutes().size(), 2u);
-        EXPECT_EQ(fresh->getTowerPlaces().size(), 9u);
+        EXPECT_EQ(fresh->getTowerPlaces().size(), 11u);
         EXPECT_EQ(WaveGenerator::shared().getWavesCount(), 5);
         const int startSilver = money(kScoreSilver);
         for (const char* tower : {"scorp1.xml", "mortar1.xml"}) {

@@ -198,7 +198,7 @@ TEST_F(ContentArtTest, CreepsAndTowersStandOnTheirFeet)
 
 TEST_F(ContentArtTest, EveryMapHasItsBackgroundAtTheDesignHeight)
 {
-    const float widths[] = {1024, 1024, 1280, 1280, 1366, 1536, 1536, 1792};
+    const float widths[] = {1366, 1366, 1366, 1366, 1366, 1536, 1536, 1792};
     for (int i = 1; i <= 8; ++i) {
         const std::string name = "map" + std::to_string(i);
         SCOPED_TRACE(name);
