@@ -432,11 +432,11 @@ TEST_F(BonusItemFlow, AKegDroppedFromThePanelOnTheRoadIsSpentOnce)
     __userdata::reset();
     const fs::path script = fs::path(writableDir()) / "keg.txt";
     std::ofstream(script) << "seed 5\n"
-                             "300 tap 300 568\n"   // the wave's icon
+                             "300 tap 150 568\n"   // the wave's icon
                              "1560 tap 160 60\n"   // the keg, refilled by now
-                             "1570 tap 950 318\n"  // grass, far from the road
+                             "1570 tap 100 208\n"  // grass, far from the road
                              "1580 tap 160 60\n"
-                             "1590 tap 500 372\n"  // the road, among the walkers
+                             "1590 tap 330 590\n"  // the road the creeps walk in on
                              "1700 end\n";
     // The places above are those of this window (the map drawn at 1:1 over it).
     const GameRun run = runGame("--window 1024x768 --level 1 --data-dir " + writableDir() + " --input-script " +
