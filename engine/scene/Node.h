@@ -22,9 +22,9 @@ class Scene;
 class ShaderProgram;
 class Touch;
 
-// Starts on a cache line: what a parent reads of a leaf child then comes in
-// one line (the fields from m_visible on).
-class alignas(64) Node : public Ref {
+// Not aligned to a cache line: aligned allocation spread the nodes out and
+// made every action step on them slower than the drawing gained.
+class Node : public Ref {
 public:
     static constexpr int kInvalidTag = -1;
 
