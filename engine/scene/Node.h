@@ -228,8 +228,8 @@ private:
     uint64_t childEpoch(const AffineTransform& world);
     void visitChild(Node& child, Renderer& renderer, const AffineTransform& world, uint64_t epoch, bool parentDirty);
 
-    // What the parent's visit of a leaf child reads, in the object's first
-    // cache line: a wide layer of sprites costs one line fetched per sprite.
+    // What the parent's visit of a leaf child reads, near the object's start:
+    // a wide layer of sprites costs about one line fetched per sprite.
     bool m_visible = true;
     // Whether the parent draws this node from its kept draw (a plain sprite
     // without children); decided on the first visit after the children change.
