@@ -49,6 +49,20 @@ IntrusivePtr<engine::Ref> kxObjectFactory::buildProgressTimer()
     return timer;
 }
 
+IntrusivePtr<engine::Node> kxObjectFactory::buildNode(std::string_view name, bool& other)
+{
+    other = false;
+    if (name == "progresstimer")
+        return engine::dynamic_pointer_cast<engine::Node>(buildProgressTimer());
+    auto it = m_creators.find(name);
+    if (it == m_creators.end()) {
+        std::string text(name);
+        engine::log("kxObjectFactory say: type [%s] not registred", text.c_str());
+        return nullptr;
+    }
+    return it->second->buildNode(other);
+}
+
 IntrusivePtr<engine::Ref> kxObjectFactory::build(std::string_view name)
 {
     if (name == "progresstimer")

@@ -32,6 +32,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -116,7 +117,26 @@ private:
     bool m_ok = false;
 };
 
-NodeExt* extensionOf(Node* node) { return dynamic_cast<NodeExt*>(node); }
+// Whether a node has the extension, and where, depends on its type alone: the
+// answer for the type last asked about is kept, as a file builds many nodes
+// of one type in a row and the cast across the hierarchy is dear.
+NodeExt* extensionOf(Node* node)
+{
+    if (!node)
+        return nullptr;
+    static const std::type_info* lastType = nullptr;
+    static bool lastHas = false;
+    static std::ptrdiff_t lastOffset = 0;
+    const std::type_info* type = &typeid(*node);
+    if (type != lastType) {
+        NodeExt* ext = dynamic_cast<NodeExt*>(node);
+        lastHas = ext != nullptr;
+        lastOffset = ext ? reinterpret_cast<char*>(ext) - reinterpret_cast<char*>(node) : 0;
+        lastType = type;
+        return ext;
+    }
+    return lastHas ? reinterpret_cast<NodeExt*>(reinterpret_cast<char*>(node) + lastOffset) : nullptr;
+}
 
 std::string_view attr(const pugi::xml_node& element, const char* name)
 {
@@ -1160,9 +1180,9 @@ IntrusivePtr<Node> findOrBuild(Node* parent, ElementScan& attrs, int depth, Chil
         attrs.removeTemplate();
     }
     if (!node && !type.empty()) {
-        IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build(type);
-        node = engine::dynamic_pointer_cast<Node>(object);
-        if (object && !node)
+        bool other = false;
+        node = kxObjectFactory::shared().buildNode(type, other);
+        if (other)
             engine::log("xmlLoader: type [%.*s] is not a node", static_cast<int>(type.size()), type.data());
     }
     return node;
@@ -1235,9 +1255,9 @@ IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::stri
     // A template that gave nothing (missing file, logged) still leaves the
     // element's own type to build from.
     if (!node && !type.empty()) {
-        IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build(type);
-        node = engine::dynamic_pointer_cast<Node>(object);
-        if (object && !node)
+        bool other = false;
+        node = kxObjectFactory::shared().buildNode(type, other);
+        if (other)
             engine::log("xmlLoader: type [%s] is not a node", type.c_str());
         if (node)
             loadScanned(node, attrs, depth);
