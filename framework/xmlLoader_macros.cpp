@@ -11,6 +11,28 @@ ParamCollection& table()
     return macros;
 }
 
+// Bumped by every change to the table: siblings in a file mostly refer to
+// the same macro, so the last name looked up is kept with its value until then.
+uint64_t g_tableVersion = 1;
+
+struct LastLookup {
+    uint64_t version = 0;
+    std::string name;
+    const std::string* value = nullptr; // none: not defined
+};
+
+const std::string* lookUp(std::string_view name)
+{
+    static LastLookup last;
+    if (last.version == g_tableVersion && last.name == name)
+        return last.value;
+    auto it = table().find(name);
+    last.version = g_tableVersion;
+    last.name.assign(name);
+    last.value = it == table().end() ? nullptr : &it->second;
+    return last.value;
+}
+
 // Why an expansion was abandoned; the caller then keeps the text as given.
 enum class Abort { none, cycle, depth, size };
 
@@ -97,7 +119,11 @@ struct Expansion {
 
 } // namespace
 
-void xmlLoader::macros::set(std::string_view name, std::string_view value) { table().set(name, value); }
+void xmlLoader::macros::set(std::string_view name, std::string_view value)
+{
+    ++g_tableVersion;
+    table().set(name, value);
+}
 
 std::string xmlLoader::macros::get(std::string_view name) { return table().get(name); }
 
@@ -105,12 +131,17 @@ bool xmlLoader::macros::has(std::string_view name) { return table().has(name); }
 
 void xmlLoader::macros::erase(std::string_view name)
 {
+    ++g_tableVersion;
     auto it = table().find(name);
     if (it != table().end())
         table().erase(it);
 }
 
-void xmlLoader::macros::clear() { table().clear(); }
+void xmlLoader::macros::clear()
+{
+    ++g_tableVersion;
+    table().clear();
+}
 
 namespace {
 
@@ -159,8 +190,8 @@ std::string_view xmlLoader::macros::expand(std::string_view text, std::string& s
         const size_t open = marks[0], close = marks[2];
         const std::string_view name = text.substr(open + 2, close - open - 2);
         const std::string_view after = text.substr(close + 2);
-        auto it = table().find(name);
-        const std::string_view value = it == table().end() ? name : std::string_view(it->second);
+        const std::string* defined = lookUp(name);
+        const std::string_view value = defined ? std::string_view(*defined) : name;
         if (value.find('#') == std::string_view::npos && open + value.size() + after.size() <= text.size() + kMaxGrowth) {
             storage.reserve(open + value.size() + after.size());
             storage.assign(text.data(), open);
