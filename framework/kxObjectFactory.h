@@ -118,4 +118,8 @@ private:
         size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
     };
     std::unordered_map<std::string, IntrusivePtr<IObject>, NameHash, std::equal_to<>> m_creators;
+    // A file builds many nodes of one type in a row: the last type's creator,
+    // forgotten whenever a type is booked.
+    std::string m_lastName;
+    IObject* m_lastCreator = nullptr;
 };
