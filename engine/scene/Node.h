@@ -283,6 +283,12 @@ private:
     uint64_t m_arrival = 0;
     bool m_running = false;
     bool m_detaching = false;
+    // Set once the node is handed to the action manager, the scheduler or the
+    // event dispatcher as a target: only then has it anything to take out of
+    // them when it is destroyed.
+    bool m_inManagers = false;
+    friend class ActionManager;
+    friend class EventDispatcher;
     std::function<void()> m_onEnterCallback;
     std::function<void()> m_onExitCallback;
 

@@ -1,13 +1,23 @@
 // Node memory is kept by size for the next node: nodes of different sizes
 // made and dropped in turn must still each get a whole block of their own.
+#include "engine/actions/ActionInterval.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListener.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Scheduler.h"
+#include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -81,6 +91,68 @@ TEST(NodeMemory, NodesOfMixedSizesMadeAgainAfterOthersWereDroppedDoNotOverlap)
         for (const auto& node : live)
             if (auto* wide = dynamic_cast<WideNode*>(node.get()))
                 EXPECT_EQ(wide->mark, 7);
+    }
+}
+
+class Ticking : public Node {
+public:
+    void update(float) override { ++*ticks; }
+    int* ticks = nullptr;
+};
+
+class NodeLifetime : public sw_test::HeadlessTest {};
+
+// A node handed to a manager in any way and then dropped, off stage, without
+// a clean-up: nothing of it may stay behind for the next node, which is likely
+// to get the same memory.
+TEST_F(NodeLifetime, ADroppedNodeLeavesNothingInTheManagersForTheNextOne)
+{
+    Scene* scene = runEmptyScene();
+    int oldCalls = 0;
+    struct Way {
+        const char* name;
+        std::function<void(Ticking&, int&)> hand;
+    };
+    const Way ways[] = {
+        {"timer", [](Ticking& n, int& calls) { n.schedule([&calls](float) { ++calls; }, 0, "old"); }},
+        {"timer with repeats", [](Ticking& n, int& calls) { n.schedule([&calls](float) { ++calls; }, 0, 5, 0, "old"); }},
+        {"one-off timer", [](Ticking& n, int& calls) { n.scheduleOnce([&calls](float) { ++calls; }, 0, "old"); }},
+        {"update", [](Ticking& n, int& calls) {
+             n.ticks = &calls;
+             n.scheduleUpdate();
+         }},
+        {"action", [](Ticking& n, int&) { n.runAction(DelayTime::create(10)); }},
+        {"action through the manager", [](Ticking& n, int&) {
+             Director::shared().getActionManager().addAction(DelayTime::create(10), &n, true);
+         }},
+        {"pause", [](Ticking& n, int&) { n.pause(); }},
+        {"listener", [](Ticking& n, int& calls) {
+             auto listener = EventListenerCustom::create("lifetime", [&calls](EventCustom*) { ++calls; });
+             Director::shared().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener.get(), &n);
+         }},
+    };
+    for (const Way& way : ways) {
+        oldCalls = 0;
+        {
+            IntrusivePtr<Ticking> old = make_intrusive<Ticking>();
+            way.hand(*old, oldCalls);
+        }
+        AutoreleasePool::shared().drain();
+
+        IntrusivePtr<Ticking> fresh = make_intrusive<Ticking>();
+        EXPECT_FALSE(Director::shared().getScheduler().isTargetPaused(fresh.get())) << way.name;
+        int freshTicks = 0;
+        fresh->schedule([&](float) { ++freshTicks; }, 0, "fresh");
+        scene->addChild(fresh.get());
+        stepFrames(3);
+        Director::shared().getEventDispatcher().dispatchCustomEvent("lifetime");
+        EXPECT_EQ(oldCalls, 0) << way.name;
+        EXPECT_EQ(freshTicks, 3) << way.name << ": the next node starts paused";
+        EXPECT_EQ(fresh->getNumberOfRunningActions(), 0u) << way.name;
+        EXPECT_FALSE(fresh->isScheduled("old")) << way.name;
+        fresh->removeFromParent();
+        fresh = nullptr;
+        AutoreleasePool::shared().drain();
     }
 }
 
