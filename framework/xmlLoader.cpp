@@ -857,6 +857,20 @@ Tables& tables()
     return t;
 }
 
+bool applyHandler(Node* node, int id, Handler apply, std::string_view value)
+{
+    if (Handler widget = kWidgetHandlers[static_cast<size_t>(id)]; widget && widget(node, value))
+        return true;
+    return apply(node, value);
+}
+
+// Apart, so that the values without a macro (most) need no storage for one.
+[[gnu::noinline]] bool applyExpanded(Node* node, int id, Handler apply, std::string_view value)
+{
+    std::string storage;
+    return applyHandler(node, id, apply, xmlLoader::macros::expand(value, storage));
+}
+
 // macro: whether the value may refer to a macro; false skips the expansion.
 bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value, bool macro = true)
 {
@@ -867,11 +881,7 @@ bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value, b
     Handler apply = kHandlers[static_cast<size_t>(id)];
     if (!apply)
         return false;
-    std::string storage;
-    const std::string_view expanded = macro ? xmlLoader::macros::expand(value, storage) : value;
-    if (Handler widget = kWidgetHandlers[static_cast<size_t>(id)]; widget && widget(node, expanded))
-        return true;
-    return apply(node, expanded);
+    return macro ? applyExpanded(node, id, apply, value) : applyHandler(node, id, apply, value);
 }
 
 } // namespace
