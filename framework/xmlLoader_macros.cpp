@@ -19,18 +19,31 @@ struct LastLookup {
     uint64_t version = 0;
     std::string name;
     const std::string* value = nullptr; // none: not defined
+    bool valueHasMark = false;          // whether the value holds a '#'
 };
 
-const std::string* lookUp(std::string_view name)
+bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    // Macro names are short: a loop kept inline beats the library's call.
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+const LastLookup& lookUp(std::string_view name)
 {
     static LastLookup last;
-    if (last.version == g_tableVersion && last.name == name)
-        return last.value;
+    if (last.version == g_tableVersion && sameText(last.name, name))
+        return last;
     auto it = table().find(name);
     last.version = g_tableVersion;
     last.name.assign(name);
     last.value = it == table().end() ? nullptr : &it->second;
-    return last.value;
+    last.valueHasMark = last.value && last.value->find('#') != std::string::npos;
+    return last;
 }
 
 // Why an expansion was abandoned; the caller then keeps the text as given.
@@ -190,9 +203,10 @@ std::string_view xmlLoader::macros::expand(std::string_view text, std::string& s
         const size_t open = marks[0], close = marks[2];
         const std::string_view name = text.substr(open + 2, close - open - 2);
         const std::string_view after = text.substr(close + 2);
-        const std::string* defined = lookUp(name);
-        const std::string_view value = defined ? std::string_view(*defined) : name;
-        if (value.find('#') == std::string_view::npos && open + value.size() + after.size() <= text.size() + kMaxGrowth) {
+        const LastLookup& found = lookUp(name);
+        const std::string_view value = found.value ? std::string_view(*found.value) : name;
+        // An undefined name has no '#', as the marks found were all of the text's.
+        if (!found.valueHasMark && open + value.size() + after.size() <= text.size() + kMaxGrowth) {
             storage.reserve(open + value.size() + after.size());
             storage.assign(text.data(), open);
             storage.append(value);
