@@ -65,10 +65,10 @@ void give(void* memory, size_t size) noexcept
             ++kept.count;
             return;
         }
-        ::operator delete(memory, (c + 1) * kAlign, std::align_val_t{kAlign});
+        ::operator delete(memory, std::align_val_t{kAlign});
         return;
     }
-    ::operator delete(memory, size, std::align_val_t{kAlign});
+    ::operator delete(memory, std::align_val_t{kAlign});
 }
 
 } // namespace
@@ -82,7 +82,7 @@ void Node::operator delete(void* memory, size_t size) noexcept { give(memory, si
 void Node::operator delete(void* memory, size_t size, std::align_val_t alignment) noexcept
 {
     if (static_cast<size_t>(alignment) > kAlign)
-        ::operator delete(memory, size, alignment);
+        ::operator delete(memory, alignment);
     else
         give(memory, size);
 }
