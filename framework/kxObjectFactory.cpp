@@ -31,6 +31,7 @@ kxObjectFactory::kxObjectFactory()
 
 void kxObjectFactory::bookCreator(std::string_view name, IntrusivePtr<IObject> creator)
 {
+    m_lastCreator = nullptr;
     m_creators.insert_or_assign(std::string(name), std::move(creator));
 }
 
@@ -47,6 +48,24 @@ IntrusivePtr<engine::Ref> kxObjectFactory::buildProgressTimer()
         timer->autorelease();
     }
     return timer;
+}
+
+IntrusivePtr<engine::Node> kxObjectFactory::buildNode(std::string_view name, bool& other)
+{
+    other = false;
+    if (m_lastCreator && name == m_lastName)
+        return m_lastCreator->buildNode(other);
+    if (name == "progresstimer")
+        return engine::dynamic_pointer_cast<engine::Node>(buildProgressTimer());
+    auto it = m_creators.find(name);
+    if (it == m_creators.end()) {
+        std::string text(name);
+        engine::log("kxObjectFactory say: type [%s] not registred", text.c_str());
+        return nullptr;
+    }
+    m_lastName.assign(name);
+    m_lastCreator = it->second.get();
+    return m_lastCreator->buildNode(other);
 }
 
 IntrusivePtr<engine::Ref> kxObjectFactory::build(std::string_view name)

@@ -5,12 +5,14 @@
 //   IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build("mylayer");
 #pragma once
 #include "engine/base/Ref.h"
+#include "engine/scene/Node.h"
 #include "framework/base/IntrusivePtr.h"
 #include "framework/base/Singlton.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 class kxObjectFactory : public Singlton<kxObjectFactory> {
@@ -18,13 +20,34 @@ public:
     class IObject : public engine::Ref {
     public:
         virtual IntrusivePtr<engine::Ref> build() = 0;
+        // The same, typed to a node; other is set when what was made is not one.
+        virtual IntrusivePtr<engine::Node> buildNode(bool& other)
+        {
+            IntrusivePtr<engine::Ref> object = build();
+            IntrusivePtr<engine::Node> node = engine::dynamic_pointer_cast<engine::Node>(object);
+            other = object && !node;
+            return node;
+        }
     };
 
     // Constructs a T and runs its init(); none if init() fails.
     template <class T>
     class Object : public IObject {
     public:
-        IntrusivePtr<engine::Ref> build() override
+        IntrusivePtr<engine::Ref> build() override { return make(); }
+        // A node type is known to be one when booked: no cast at build time.
+        IntrusivePtr<engine::Node> buildNode(bool& other) override
+        {
+            if constexpr (std::is_convertible_v<T*, engine::Node*>) {
+                other = false;
+                return make();
+            } else {
+                return IObject::buildNode(other);
+            }
+        }
+
+    private:
+        IntrusivePtr<T> make()
         {
             IntrusivePtr<T> object = engine::create<T>();
             // Autoreleased as well, so a caller that keeps only the raw
@@ -68,6 +91,9 @@ public:
     // A new object of the type booked under name; none (and a log line) if
     // the name is unknown.
     [[nodiscard]] IntrusivePtr<engine::Ref> build(std::string_view name);
+    // As build(name), typed to a node; other is set when an object was built
+    // that is not a node.
+    [[nodiscard]] IntrusivePtr<engine::Node> buildNode(std::string_view name, bool& other);
 
     // As build(name), but none when the object is not a T.
     template <class T>
@@ -92,4 +118,8 @@ private:
         size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
     };
     std::unordered_map<std::string, IntrusivePtr<IObject>, NameHash, std::equal_to<>> m_creators;
+    // A file builds many nodes of one type in a row: the last type's creator,
+    // forgotten whenever a type is booked.
+    std::string m_lastName;
+    IObject* m_lastCreator = nullptr;
 };

@@ -32,6 +32,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -116,7 +117,26 @@ private:
     bool m_ok = false;
 };
 
-NodeExt* extensionOf(Node* node) { return dynamic_cast<NodeExt*>(node); }
+// Whether a node has the extension, and where, depends on its type alone: the
+// answer for the type last asked about is kept, as a file builds many nodes
+// of one type in a row and the cast across the hierarchy is dear.
+NodeExt* extensionOf(Node* node)
+{
+    if (!node)
+        return nullptr;
+    static const std::type_info* lastType = nullptr;
+    static bool lastHas = false;
+    static std::ptrdiff_t lastOffset = 0;
+    const std::type_info* type = &typeid(*node);
+    if (type != lastType) {
+        NodeExt* ext = dynamic_cast<NodeExt*>(node);
+        lastHas = ext != nullptr;
+        lastOffset = ext ? reinterpret_cast<char*>(ext) - reinterpret_cast<char*>(node) : 0;
+        lastType = type;
+        return ext;
+    }
+    return lastHas ? reinterpret_cast<NodeExt*>(reinterpret_cast<char*>(node) + lastOffset) : nullptr;
+}
 
 std::string_view attr(const pugi::xml_node& element, const char* name)
 {
@@ -837,6 +857,20 @@ Tables& tables()
     return t;
 }
 
+bool applyHandler(Node* node, int id, Handler apply, std::string_view value)
+{
+    if (Handler widget = kWidgetHandlers[static_cast<size_t>(id)]; widget && widget(node, value))
+        return true;
+    return apply(node, value);
+}
+
+// Apart, so that the values without a macro (most) need no storage for one.
+[[gnu::noinline]] bool applyExpanded(Node* node, int id, Handler apply, std::string_view value)
+{
+    std::string storage;
+    return applyHandler(node, id, apply, xmlLoader::macros::expand(value, storage));
+}
+
 // macro: whether the value may refer to a macro; false skips the expansion.
 bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value, bool macro = true)
 {
@@ -847,11 +881,7 @@ bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value, b
     Handler apply = kHandlers[static_cast<size_t>(id)];
     if (!apply)
         return false;
-    std::string storage;
-    const std::string_view expanded = macro ? xmlLoader::macros::expand(value, storage) : value;
-    if (Handler widget = kWidgetHandlers[static_cast<size_t>(id)]; widget && widget(node, expanded))
-        return true;
-    return apply(node, expanded);
+    return macro ? applyExpanded(node, id, apply, value) : applyHandler(node, id, apply, value);
 }
 
 } // namespace
@@ -1160,9 +1190,9 @@ IntrusivePtr<Node> findOrBuild(Node* parent, ElementScan& attrs, int depth, Chil
         attrs.removeTemplate();
     }
     if (!node && !type.empty()) {
-        IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build(type);
-        node = engine::dynamic_pointer_cast<Node>(object);
-        if (object && !node)
+        bool other = false;
+        node = kxObjectFactory::shared().buildNode(type, other);
+        if (other)
             engine::log("xmlLoader: type [%.*s] is not a node", static_cast<int>(type.size()), type.data());
     }
     return node;
@@ -1235,9 +1265,9 @@ IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::stri
     // A template that gave nothing (missing file, logged) still leaves the
     // element's own type to build from.
     if (!node && !type.empty()) {
-        IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build(type);
-        node = engine::dynamic_pointer_cast<Node>(object);
-        if (object && !node)
+        bool other = false;
+        node = kxObjectFactory::shared().buildNode(type, other);
+        if (other)
             engine::log("xmlLoader: type [%s] is not a node", type.c_str());
         if (node)
             loadScanned(node, attrs, depth);

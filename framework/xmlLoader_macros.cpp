@@ -11,6 +11,41 @@ ParamCollection& table()
     return macros;
 }
 
+// Bumped by every change to the table: siblings in a file mostly refer to
+// the same macro, so the last name looked up is kept with its value until then.
+uint64_t g_tableVersion = 1;
+
+struct LastLookup {
+    uint64_t version = 0;
+    std::string name;
+    const std::string* value = nullptr; // none: not defined
+    bool valueHasMark = false;          // whether the value holds a '#'
+};
+
+bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    // Macro names are short: a loop kept inline beats the library's call.
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+const LastLookup& lookUp(std::string_view name)
+{
+    static LastLookup last;
+    if (last.version == g_tableVersion && sameText(last.name, name))
+        return last;
+    auto it = table().find(name);
+    last.version = g_tableVersion;
+    last.name.assign(name);
+    last.value = it == table().end() ? nullptr : &it->second;
+    last.valueHasMark = last.value && last.value->find('#') != std::string::npos;
+    return last;
+}
+
 // Why an expansion was abandoned; the caller then keeps the text as given.
 enum class Abort { none, cycle, depth, size };
 
@@ -97,7 +132,11 @@ struct Expansion {
 
 } // namespace
 
-void xmlLoader::macros::set(std::string_view name, std::string_view value) { table().set(name, value); }
+void xmlLoader::macros::set(std::string_view name, std::string_view value)
+{
+    ++g_tableVersion;
+    table().set(name, value);
+}
 
 std::string xmlLoader::macros::get(std::string_view name) { return table().get(name); }
 
@@ -105,12 +144,17 @@ bool xmlLoader::macros::has(std::string_view name) { return table().has(name); }
 
 void xmlLoader::macros::erase(std::string_view name)
 {
+    ++g_tableVersion;
     auto it = table().find(name);
     if (it != table().end())
         table().erase(it);
 }
 
-void xmlLoader::macros::clear() { table().clear(); }
+void xmlLoader::macros::clear()
+{
+    ++g_tableVersion;
+    table().clear();
+}
 
 namespace {
 
@@ -159,9 +203,10 @@ std::string_view xmlLoader::macros::expand(std::string_view text, std::string& s
         const size_t open = marks[0], close = marks[2];
         const std::string_view name = text.substr(open + 2, close - open - 2);
         const std::string_view after = text.substr(close + 2);
-        auto it = table().find(name);
-        const std::string_view value = it == table().end() ? name : std::string_view(it->second);
-        if (value.find('#') == std::string_view::npos && open + value.size() + after.size() <= text.size() + kMaxGrowth) {
+        const LastLookup& found = lookUp(name);
+        const std::string_view value = found.value ? std::string_view(*found.value) : name;
+        // An undefined name has no '#', as the marks found were all of the text's.
+        if (!found.valueHasMark && open + value.size() + after.size() <= text.size() + kMaxGrowth) {
             storage.reserve(open + value.size() + after.size());
             storage.assign(text.data(), open);
             storage.append(value);

@@ -38,6 +38,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
 {
     if (!action || !target)
         return;
+    target->m_inManagers = true;
     auto [it, inserted] = m_index.try_emplace(target, m_elements.size());
     if (inserted) {
         m_elements.emplace_back();

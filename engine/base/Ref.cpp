@@ -33,6 +33,11 @@ void AutoreleasePool::drain()
         objects.swap(m_objects);
         for (Ref* object : objects)
             object->release();
+        // The list keeps its room for the next frame rather than growing again.
+        if (m_objects.empty()) {
+            objects.clear();
+            m_objects.swap(objects);
+        }
     }
 }
 

@@ -52,6 +52,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
 {
     if (!listener || !node || listener->m_registered)
         return;
+    node->m_inManagers = true;
     listener->m_node = node;
     listener->m_fixedPriority = 0;
     listener->m_registered = true;

@@ -28,6 +28,8 @@ Node::~Node()
 {
     for (auto& child : m_children)
         child->setParent(nullptr);
+    if (!m_inManagers)
+        return;
     Director& director = Director::shared();
     director.getEventDispatcher().removeEventListenersForTarget(this);
     director.getActionManager().removeAllActionsFromTarget(this);
@@ -446,6 +448,7 @@ size_t Node::getNumberOfRunningActions() const
 
 void Node::scheduleUpdate(int priority)
 {
+    m_inManagers = true;
     Director::shared().getScheduler().scheduleUpdate(this, priority, !m_running,
                                                      [this](float dt) { update(dt); });
 }
@@ -454,6 +457,7 @@ void Node::unscheduleUpdate() { Director::shared().getScheduler().unscheduleUpda
 
 void Node::schedule(std::function<void(float)> callback, float interval, std::string_view key)
 {
+    m_inManagers = true;
     Director::shared().getScheduler().schedule(std::move(callback), this, interval, !m_running,
                                                key);
 }
@@ -461,12 +465,14 @@ void Node::schedule(std::function<void(float)> callback, float interval, std::st
 void Node::schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
                     std::string_view key)
 {
+    m_inManagers = true;
     Director::shared().getScheduler().schedule(std::move(callback), this, interval, repeat, delay,
                                                !m_running, key);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, float delay, std::string_view key)
 {
+    m_inManagers = true;
     Director::shared().getScheduler().schedule(std::move(callback), this, 0, 0, delay,
                                                !m_running, key);
 }
@@ -477,6 +483,8 @@ bool Node::isScheduled(std::string_view key) const { return Director::shared().g
 
 void Node::pause()
 {
+    // The scheduler and the action manager keep a paused target's flag.
+    m_inManagers = true;
     Director& d = Director::shared();
     d.getScheduler().pauseTarget(this);
     d.getActionManager().pauseTarget(this);

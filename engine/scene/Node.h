@@ -9,7 +9,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderProgram.h"
 
+#include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,13 @@ public:
     static IntrusivePtr<Node> create();
     Node();
     ~Node() override;
+    // Nodes come and go by the hundred (a screen loaded, its effects): the
+    // memory of one dropped is kept for the next of that size, as aligned
+    // allocation is dear (NodeMemory.cpp).
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, std::align_val_t alignment);
+    static void operator delete(void* memory, size_t size) noexcept;
+    static void operator delete(void* memory, size_t size, std::align_val_t alignment) noexcept;
     virtual bool init() { return true; }
 
     // --- tree ---
@@ -274,6 +283,12 @@ private:
     uint64_t m_arrival = 0;
     bool m_running = false;
     bool m_detaching = false;
+    // Set once the node is handed to the action manager, the scheduler or the
+    // event dispatcher as a target: only then has it anything to take out of
+    // them when it is destroyed.
+    bool m_inManagers = false;
+    friend class ActionManager;
+    friend class EventDispatcher;
     std::function<void()> m_onEnterCallback;
     std::function<void()> m_onExitCallback;
 

@@ -24,25 +24,24 @@ std::optional<Size> g_designOverride;
 
 // Short plain decimals ("3", "-0.5", "120"): digits that fit a float exactly
 // over an exact power of ten, so the one division rounds as from_chars does.
-bool shortDecimal(std::string_view text, float& value)
+// Reads one such decimal from p up to the first stop byte or the end, and
+// moves p there; false (p unmoved) for anything else.
+bool readShortDecimal(const char*& p, const char* end, int stop, float& value)
 {
     static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-    if (text.empty())
-        return false;
-    size_t i = 0;
-    const bool negative = text[0] == '-';
-    i += negative ? 1 : 0;
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    q += negative ? 1 : 0;
     uint32_t digits = 0;
     int count = 0, fraction = -1;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<uint32_t>(c - '0');
+    for (; q < end && static_cast<unsigned char>(*q) != stop; ++q) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*q)) - '0';
+        if (digit < 10) {
+            digits = digits * 10 + digit;
             if (++count > 7)
                 return false;
-            if (fraction >= 0)
-                ++fraction;
-        } else if (c == '.' && fraction < 0) {
+            fraction += fraction >= 0 ? 1 : 0;
+        } else if (*q == '.' && fraction < 0) {
             fraction = 0;
         } else {
             return false;
@@ -54,7 +53,16 @@ bool shortDecimal(std::string_view text, float& value)
     value = fraction > 0 ? static_cast<float>(digits) / kTens[fraction] : static_cast<float>(digits);
     if (negative)
         value = -value;
+    p = q;
     return true;
+}
+
+constexpr int kNoStop = 256;
+
+bool shortDecimal(std::string_view text, float& value)
+{
+    const char* p = text.data();
+    return readShortDecimal(p, p + text.size(), kNoStop, value);
 }
 
 float parseNumber(std::string_view text)
@@ -163,6 +171,23 @@ int strToInt(std::string_view text)
 {
     if (text.empty())
         return 0;
+    // Most are a few plain digits, read here without the library's checks.
+    {
+        const bool negative = text[0] == '-';
+        const size_t from = negative ? 1 : 0;
+        if (text.size() > from && text.size() - from <= 9) {
+            int value = 0;
+            size_t i = from;
+            for (; i < text.size(); ++i) {
+                const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
+                if (digit >= 10)
+                    break;
+                value = value * 10 + static_cast<int>(digit);
+            }
+            if (i == text.size())
+                return negative ? -value : value;
+        }
+    }
     long long value = 0;
     // As for numbers above: strtoll only for what from_chars does not take.
     if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) {
@@ -195,8 +220,16 @@ std::string boolToStr(bool value) { return value ? "yes" : "no"; }
 
 Vec2 strToPoint(std::string_view text)
 {
-    // Most points are two short decimals: taken apart in one pass. Both the
-    // screen prefixes and "add:" end in a colon; a point without one is plain.
+    // Most points are two short decimals, read in one pass.
+    {
+        const char* p = text.data();
+        const char* end = p + text.size();
+        Vec2 point;
+        if (readShortDecimal(p, end, 'x', point.x) && p < end && *p == 'x' &&
+            readShortDecimal(++p, end, kNoStop, point.y))
+            return point;
+    }
+    // Both the screen prefixes and "add:" end in a colon; a point without one is plain.
     size_t x = std::string_view::npos;
     bool colon = false;
     for (size_t i = 0; i < text.size() && !colon; ++i) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -152,4 +153,30 @@ TEST_F(Macros, NestingDepthIsCapped)
     EXPECT_EQ(macros::parse("<##c0##>"), "<##c0##>");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("deeper"), std::string::npos) << lines[0];
+}
+
+// The same reference expanded again after each change to the table: an
+// expansion must never use a value the table no longer holds.
+TEST_F(Macros, RepeatedReferenceFollowsEveryChange)
+{
+    struct Step {
+        void (*change)();
+        const char* expected;
+    };
+    const Step steps[] = {
+        {[] {}, "x=m;"},
+        {[] { macros::set("m", "1"); }, "x=1;"},
+        {[] {}, "x=1;"},
+        {[] { macros::set("m", "22"); }, "x=22;"},
+        {[] { macros::set("other", "3"); }, "x=22;"},
+        {[] { macros::erase("m"); }, "x=m;"},
+        {[] { macros::set("m", "4"); }, "x=4;"},
+        {[] { macros::clear(); }, "x=m;"},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].change();
+        std::string storage;
+        EXPECT_EQ(macros::expand("x=##m##;", storage), steps[i].expected) << "step " << i;
+        EXPECT_EQ(macros::parse("x=##m##;"), steps[i].expected) << "step " << i;
+    }
 }

@@ -202,3 +202,49 @@ TEST_F(ObjectFactory, ProgressTimerNameIsNeverLookedUp)
     factory.book<Widget>("progresstimer");
     EXPECT_FALSE(factory.build<Widget>("progresstimer"));
 }
+
+namespace {
+struct PlainNode : engine::Node {
+    virtual int kind() const { return 1; }
+};
+struct OtherNode : PlainNode {
+    int kind() const override { return 2; }
+};
+} // namespace
+
+// Nodes built by name one after another, as a file builds its children: a
+// booking in between, or a name that is not a node, is seen by the next build.
+TEST_F(ObjectFactory, NodesBuiltInARowFollowEveryBooking)
+{
+    factory.book<PlainNode>("test_row");
+    factory.book<Widget>("test_row_widget");
+    struct Step {
+        const char* name;
+        int kind; // 0: no node
+        bool other;
+        bool rebook = false;
+    };
+    const Step steps[] = {
+        {"test_row", 1, false},        {"test_row", 1, false},          {"test_row", 2, false, true},
+        {"test_row", 2, false},        {"test_row_widget", 0, true},    {"test_row", 2, false},
+        {"test_row_missing", 0, false}, {"node", -1, false},             {"progresstimer", -1, false},
+    };
+    for (const Step& step : steps) {
+        if (step.rebook)
+            factory.book<OtherNode>("test_row");
+        lines.clear();
+        bool other = true;
+        IntrusivePtr<engine::Node> node = factory.buildNode(step.name, other);
+        EXPECT_EQ(other, step.other) << step.name;
+        if (step.kind == 0) {
+            EXPECT_FALSE(node) << step.name;
+        } else if (step.kind < 0) {
+            EXPECT_TRUE(node) << step.name;
+        } else {
+            auto* plain = dynamic_cast<PlainNode*>(node.get());
+            ASSERT_NE(plain, nullptr) << step.name;
+            EXPECT_EQ(plain->kind(), step.kind) << step.name;
+        }
+        EXPECT_EQ(lines.size(), std::string(step.name) == "test_row_missing" ? 1u : 0u) << step.name;
+    }
+}

@@ -42,6 +42,12 @@ TEST_F(ValueFormats, Points)
         {"x", {0, 0}},
         {"3x", {3, 0}},
         {"1x2x3", {1, 2}}, // split at the first "x"
+        {"0.5x-0.25", {0.5f, -0.25f}},
+        {"x2", {0, 2}},
+        {"12345678x1", {12345678, 1}}, // more digits than the short reading takes
+        {"1.5.5x2", {1.5f, 2}},
+        {"-x-", {0, 0}},
+        {"2 x3", {2, 3}},
         {"frame:0.5x0.25", {683, 192}},
         {"right:-10x5", {1356, 5}},
         {"top:5x-10", {5, 758}},
@@ -106,6 +112,9 @@ TEST_F(ValueFormats, Integers)
         {"", 0},         {"42", 42},          {"-7", -7},   {" 5", 5},
         {"12abc", 12},   {"abc", 0},          {"3.9", 3},   {"99999999999", INT_MAX},
         {"-99999999999", INT_MIN},
+        // Around the longest run of digits read without the library.
+        {"999999999", 999999999}, {"-999999999", -999999999}, {"2147483647", INT_MAX}, {"2147483648", INT_MAX},
+        {"-2147483649", INT_MIN}, {"-", 0}, {"+5", 5}, {"-0", 0}, {"7-", 7},
     };
     for (const Case& c : cases)
         EXPECT_EQ(strToInt(c.text), c.expected) << "text: " << c.text;

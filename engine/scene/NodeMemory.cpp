@@ -1,0 +1,90 @@
+// Node memory: blocks of dropped nodes are kept by size, in steps of the
+// node's alignment, and handed to the next node of that size. The engine
+// makes and drops nodes on its one thread only.
+#include "engine/scene/Node.h"
+
+#include <cstdint>
+
+namespace engine {
+namespace {
+
+constexpr size_t kAlign = alignof(Node);
+constexpr size_t kClasses = 32;        // up to 2 KiB; larger nodes are rare and go straight through
+constexpr uint32_t kKeptPerClass = 1024; // a screen's worth; more is handed back
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeep = false; // the sanitizer must see every node's memory freed
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeep = false;
+#else
+constexpr bool kKeep = true;
+#endif
+#else
+constexpr bool kKeep = true;
+#endif
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct SizeClass {
+    FreeBlock* head;
+    uint32_t count;
+};
+
+// Trivially destroyed: nodes dropped while the program ends still find it.
+constinit SizeClass g_classes[kClasses] = {};
+
+size_t classOf(size_t size) { return (size + kAlign - 1) / kAlign - 1; }
+
+void* take(size_t size)
+{
+    const size_t c = classOf(size);
+    if (kKeep && c < kClasses) {
+        SizeClass& kept = g_classes[c];
+        if (FreeBlock* block = kept.head) {
+            kept.head = block->next;
+            --kept.count;
+            return block;
+        }
+        return ::operator new((c + 1) * kAlign, std::align_val_t{kAlign});
+    }
+    return ::operator new(size, std::align_val_t{kAlign});
+}
+
+void give(void* memory, size_t size) noexcept
+{
+    if (!memory)
+        return;
+    const size_t c = classOf(size);
+    if (kKeep && c < kClasses) {
+        SizeClass& kept = g_classes[c];
+        if (kept.count < kKeptPerClass) {
+            kept.head = new (memory) FreeBlock{kept.head};
+            ++kept.count;
+            return;
+        }
+        ::operator delete(memory, std::align_val_t{kAlign});
+        return;
+    }
+    ::operator delete(memory, std::align_val_t{kAlign});
+}
+
+} // namespace
+
+void* Node::operator new(size_t size) { return take(size); }
+void* Node::operator new(size_t size, std::align_val_t alignment)
+{
+    return static_cast<size_t>(alignment) > kAlign ? ::operator new(size, alignment) : take(size);
+}
+void Node::operator delete(void* memory, size_t size) noexcept { give(memory, size); }
+void Node::operator delete(void* memory, size_t size, std::align_val_t alignment) noexcept
+{
+    if (static_cast<size_t>(alignment) > kAlign)
+        ::operator delete(memory, alignment);
+    else
+        give(memory, size);
+}
+
+} // namespace engine
