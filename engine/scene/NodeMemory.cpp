@@ -9,7 +9,22 @@ namespace engine {
 namespace {
 
 constexpr size_t kAlign = alignof(Node);
-constexpr size_t kClasses = 32;        // up to 2 KiB; larger nodes are rare and go straight through
+constexpr size_t kClasses = 2048 / kAlign; // up to 2 KiB; larger nodes are rare and go straight through
+// The plain allocation packs nodes closer than the aligned one, and its
+// alignment is all a node needs here.
+constexpr bool kPlain = kAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+void* allocate(size_t size)
+{
+    return kPlain ? ::operator new(size) : ::operator new(size, std::align_val_t{kAlign});
+}
+void release(void* memory) noexcept
+{
+    if (kPlain)
+        ::operator delete(memory);
+    else
+        ::operator delete(memory, std::align_val_t{kAlign});
+}
 constexpr uint32_t kKeptPerClass = 1024; // a screen's worth; more is handed back
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -48,9 +63,9 @@ void* take(size_t size)
             --kept.count;
             return block;
         }
-        return ::operator new((c + 1) * kAlign, std::align_val_t{kAlign});
+        return allocate((c + 1) * kAlign);
     }
-    return ::operator new(size, std::align_val_t{kAlign});
+    return allocate(size);
 }
 
 void give(void* memory, size_t size) noexcept
@@ -65,10 +80,10 @@ void give(void* memory, size_t size) noexcept
             ++kept.count;
             return;
         }
-        ::operator delete(memory, std::align_val_t{kAlign});
+        release(memory);
         return;
     }
-    ::operator delete(memory, std::align_val_t{kAlign});
+    release(memory);
 }
 
 } // namespace

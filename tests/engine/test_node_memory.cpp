@@ -85,12 +85,14 @@ TEST(NodeMemory, NodesOfMixedSizesMadeAgainAfterOthersWereDroppedDoNotOverlap)
         make<Node>(live, kept, 60);
         expectApart(kept);
         for (const auto& node : live)
-            if (auto* padded = dynamic_cast<Padded<700>*>(node.get()))
+            if (auto* padded = dynamic_cast<Padded<700>*>(node.get())) {
                 EXPECT_TRUE(std::all_of(std::begin(padded->bytes), std::end(padded->bytes),
                                         [](unsigned char b) { return b == 0xA5; }));
+            }
         for (const auto& node : live)
-            if (auto* wide = dynamic_cast<WideNode*>(node.get()))
+            if (auto* wide = dynamic_cast<WideNode*>(node.get())) {
                 EXPECT_EQ(wide->mark, 7);
+            }
     }
 }
 

@@ -84,8 +84,9 @@ TEST_F(Macros, ExpandsReferences)
         std::string_view text = c.text;
         std::string_view expanded = macros::expand(text, storage);
         EXPECT_EQ(expanded, c.expected) << "text: " << c.text;
-        if (text.find("##") == std::string_view::npos)
+        if (text.find("##") == std::string_view::npos) {
             EXPECT_EQ(expanded.data(), text.data()) << "text: " << c.text;
+        }
     }
     EXPECT_TRUE(lines.empty());
 }
