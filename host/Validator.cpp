@@ -766,7 +766,9 @@ private:
                 typed = typed || !std::string(f->root().attribute("type").as_string()).empty();
             if (isDataFile(rel) || !typed)
                 continue;
-            complaintsOf(*file, [&] { return bool(xmlLoader::load_node(rel)); });
+            // A named copy: a structured binding cannot be captured by every compiler we build with.
+            const std::string& node = rel;
+            complaintsOf(*file, [&] { return bool(xmlLoader::load_node(node)); });
         }
     }
 
