@@ -19,18 +19,6 @@ Unit* unitOf(NodeExt* context) { return dynamic_cast<Unit*>(context); }
 
 std::string formatFloat(float value) { return engine::format("%g", static_cast<double>(value)); }
 
-void appendNames(std::vector<std::string>& names, std::string_view text)
-{
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(',', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        if (end > start)
-            names.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
 
 } // namespace
 
@@ -122,12 +110,14 @@ void EventCreateUnit::execute(NodeExt* context)
 
 void EventCreateUnit::setParam(std::string_view name, std::string_view value)
 {
-    if (name == "units")
-        appendNames(m_units, value);
-    else if (name == "radius")
+    if (name == "units") {
+        const std::vector<std::string> names = strToList(value);
+        m_units.insert(m_units.end(), names.begin(), names.end());
+    } else if (name == "radius") {
         m_radius = strToFloat(value);
-    else
+    } else {
         EventBase::setParam(name, value);
+    }
 }
 
 std::string EventCreateUnit::getParam(std::string_view name) const

@@ -1,6 +1,7 @@
 #include "battle/LevelFile.h"
 
 #include "engine/base/Log.h"
+#include "framework/base/ValueFormats.h"
 
 #include <algorithm>
 #include <string_view>
@@ -32,21 +33,6 @@ pugi::xml_node levelWavesElement(const pugi::xml_node& root, GameMode mode)
 
 namespace {
 
-std::vector<std::string> splitList(std::string_view text)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(',', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        if (end > start)
-            parts.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 engine::Vec2 readPosition(const pugi::xml_node& element)
 {
     return {element.attribute("x").as_float() * DesignScale, element.attribute("y").as_float() * DesignScale};
@@ -62,7 +48,7 @@ LevelParams readLevelParams(const pugi::xml_node& element)
     params.star1 = element.attribute("star1").as_int(0);
     params.star2 = element.attribute("star2").as_int(0);
     params.star3 = element.attribute("star3").as_int(0);
-    params.excludedTowers = splitList(element.attribute("exclude").as_string());
+    params.excludedTowers = strToList(element.attribute("exclude").as_string());
     params.rate = element.attribute("rate").as_float(1.f);
     params.waveCooldown = element.attribute("wave_cooldown").as_float(20.f);
     return params;

@@ -278,6 +278,21 @@ Color4B strToColor4B(std::string_view text)
     return {hexPair(text, 0, 0), hexPair(text, 2, 0), hexPair(text, 4, 0), hexPair(text, 6, 255)};
 }
 
+std::vector<std::string> strToList(std::string_view text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > start)
+            parts.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
 BlendFunc strToBlendFunc(std::string_view text)
 {
     if (text == "additive")

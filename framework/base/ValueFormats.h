@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The design resolution that screen-relative points are measured against:
 // the director's, unless a test (or a tool without a window) pins another;
@@ -42,6 +43,9 @@ using BlendFunc = engine::BlendFunc;
 // "additive", "disable", "alphapremultiplied", "alphanonpremultiplied";
 // anything else is "disable".
 [[nodiscard]] BlendFunc strToBlendFunc(std::string_view text);
+
+// "a,b,c" into its names; empty entries are skipped, nothing is trimmed.
+[[nodiscard]] std::vector<std::string> strToList(std::string_view text);
 
 // A rule that scales a node towards a target size: "WxH:mode[limits]" with
 // mode "min", "max", "x", "y" or "xy" and optional limits "maxx", "maxu"

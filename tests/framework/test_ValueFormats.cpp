@@ -253,6 +253,25 @@ TEST_F(ValueFormats, BlendModes)
         EXPECT_EQ(strToBlendFunc(c.text), c.expected) << "text: " << c.text;
 }
 
+TEST_F(ValueFormats, NameLists)
+{
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"imp", {"imp"}},
+        {"imp,ghoul", {"imp", "ghoul"}},
+        {",imp,,ghoul,", {"imp", "ghoul"}},
+        {" imp, ghoul", {" imp", " ghoul"}},
+        {",", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(strToList(c.text), c.expected) << "text: [" << c.text << "]";
+}
+
 TEST_F(ValueFormats, StrechRules)
 {
     using Mode = Strech::Mode;
