@@ -22,6 +22,7 @@
 #include "framework/ScrollMenu.h"
 #include "framework/ScrollMenuHooks.h"
 #include "framework/TextPropertyRows.h"
+#include "framework/base/TextScan.h"
 #include "framework/base/ValueFormats.h"
 #include "framework/kxObjectFactory.h"
 #include "progress/store/ProtectedFiles.h"
@@ -115,6 +116,23 @@ public:
 
 private:
     bool m_ok = false;
+};
+
+// The document the innermost file load opened for itself. It is dropped when
+// that load returns, and nothing reads an element's attributes again once
+// they are applied, so its elements keep them: removing them would be work
+// for nobody. Elements of documents that callers hand over lose them.
+pugi::xml_node g_ownDocument;
+
+class OwnDocument {
+public:
+    explicit OwnDocument(const pugi::xml_document& doc) : m_previous(g_ownDocument) { g_ownDocument = doc; }
+    ~OwnDocument() { g_ownDocument = m_previous; }
+    OwnDocument(const OwnDocument&) = delete;
+    OwnDocument& operator=(const OwnDocument&) = delete;
+
+private:
+    pugi::xml_node m_previous;
 };
 
 // Whether a node has the extension, and where, depends on its type alone: the
@@ -706,27 +724,21 @@ public:
     // in the same order, so the name last seen there is tried first.
     [[nodiscard]] int find(const char* terminated, std::string_view& name, size_t position) const
     {
-        Key key;
-        size_t n = 0;
-        for (; n < 8 && terminated[n]; ++n)
-            key.prefix |= static_cast<uint64_t>(static_cast<unsigned char>(terminated[n])) << (8 * n);
+        const textscan::Head head = textscan::head(terminated);
+        name = std::string_view(terminated, head.size);
         Recent* recent = position < m_recent.size() ? &m_recent[position] : nullptr;
-        if (n < 8 || !terminated[8]) {
-            name = std::string_view(terminated, n);
-            // A name of up to eight bytes is its prefix and size; a known name's id never changes.
-            if (recent && recent->prefix == key.prefix && recent->size == n && recent->used)
-                return recent->id;
-        }
+        // A name of up to eight bytes is its prefix and size; a known name's id never changes.
+        if (head.size <= 8 && recent && recent->prefix == head.prefix && recent->size == head.size && recent->used)
+            return recent->id;
+        Key key;
+        key.prefix = head.prefix;
         uint64_t tail = 0;
-        const char* end = terminated + n;
-        if (n == 8)
-            for (; *end; ++end)
-                tail = hashStep(tail, *end);
-        name = std::string_view(terminated, static_cast<size_t>(end - terminated));
-        key.hash = mix(key.prefix, tail, name.size());
+        for (size_t i = 8; i < head.size; ++i)
+            tail = hashStep(tail, terminated[i]);
+        key.hash = mix(key.prefix, tail, head.size);
         const int id = find(name, key);
-        if (recent && name.size() <= 8)
-            *recent = {key.prefix, static_cast<uint32_t>(name.size()), id, true};
+        if (recent && head.size <= 8)
+            *recent = {key.prefix, static_cast<uint32_t>(head.size), id, true};
         return id;
     }
 
@@ -1002,15 +1014,10 @@ public:
             // One pass measures the value and looks for a macro mark; most
             // values have no '#' at all and take the short loop only.
             const char* v = a.value();
-            const char* end = v;
-            while (*end && *end != '#')
-                ++end;
-            bool macro = false;
-            for (; *end; ++end)
-                macro = macro || (end[0] == '#' && end[1] == '#');
+            const textscan::Measured text = textscan::measure(v);
             entry.value = v;
-            entry.valueSize = static_cast<uint32_t>(end - v);
-            entry.macro = macro;
+            entry.valueSize = static_cast<uint32_t>(text.size);
+            entry.macro = text.mark;
         }
     }
     ElementScan(const ElementScan&) = delete;
@@ -1235,6 +1242,7 @@ IntrusivePtr<Node> xmlLoader::load_node(std::string_view path, std::string_view 
     if (!nesting.ok() || !file.ok())
         return nullptr;
     std::shared_ptr<pugi::xml_document> doc = getDoc(path);
+    OwnDocument own(*doc);
     pugi::xml_node root = doc->first_child();
     while (root && root.type() != pugi::node_element)
         root = root.next_sibling();
@@ -1288,6 +1296,7 @@ void xmlLoader::load(Node* node, std::string_view path, int depth)
     if (!nesting.ok() || !file.ok())
         return;
     std::shared_ptr<pugi::xml_document> doc = getDoc(path);
+    OwnDocument own(*doc);
     pugi::xml_node root = doc->first_child();
     while (root && root.type() != pugi::node_element)
         root = root.next_sibling();
@@ -1326,7 +1335,8 @@ void loadScanned(Node* node, ElementScan& attrs, int depth)
         if (entry.alive)
             applyProperty(node, ext, entry.nameView(), entry.id, entry.valueView(), entry.macro);
     }
-    el.remove_attributes();
+    if (!g_ownDocument || el.root() != g_ownDocument)
+        el.remove_attributes();
 
     for (pugi::xml_node child = el.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)

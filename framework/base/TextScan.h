@@ -1,0 +1,125 @@
+#pragma once
+// Measuring the terminated names and values the XML parser hands over, a word
+// at a time. Most are under eight bytes, so one load and a few bit operations
+// replace a loop whose exit depends on every byte.
+//
+// A word is read whole only where it cannot reach into the next page, so a
+// read past the terminator stays in memory that is mapped; the address
+// sanitizer, which checks every byte read, gets the byte loops instead.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SW_TEXTSCAN_BYTES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define SW_TEXTSCAN_BYTES 1
+#endif
+#endif
+
+namespace textscan {
+
+struct Measured {
+    size_t size = 0;
+    bool mark = false; // whether "##" occurs in the text
+};
+
+namespace detail {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+constexpr uint64_t kHashes = kOnes * static_cast<unsigned char>('#');
+constexpr bool kWords = std::endian::native == std::endian::little
+#if defined(SW_TEXTSCAN_BYTES)
+    && false
+#endif
+    ;
+
+// The high bit of each zero byte. Bytes above the first zero may be marked
+// falsely (a borrow), the first never is, so only the lowest mark is exact.
+constexpr uint64_t zeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+
+inline bool wordFits(const char* p) { return (reinterpret_cast<uintptr_t>(p) & 4095u) <= 4096u - 8u; }
+
+inline uint64_t load(const char* p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+inline Measured bytewise(const char* s)
+{
+    Measured m;
+    const char* end = s;
+    while (*end && *end != '#')
+        ++end;
+    for (; *end; ++end)
+        m.mark = m.mark || (end[0] == '#' && end[1] == '#');
+    m.size = static_cast<size_t>(end - s);
+    return m;
+}
+
+} // namespace detail
+
+// A terminated text's size and whether it holds "##".
+inline Measured measure(const char* s)
+{
+    using namespace detail;
+    if constexpr (kWords) {
+        for (size_t n = 0; wordFits(s + n); n += 8) {
+            const uint64_t w = load(s + n);
+            const uint64_t zero = zeroBytes(w);
+            const uint64_t hash = zeroBytes(w ^ kHashes);
+            if (zero) {
+                // Marks below the first zero: a false '#' mark needs a true '#' under it.
+                const uint64_t before = (zero ^ (zero - 1)) >> 1;
+                if (hash & before)
+                    return bytewise(s);
+                return {n + static_cast<size_t>(std::countr_zero(zero) >> 3), false};
+            }
+            if (hash)
+                return bytewise(s);
+        }
+    }
+    return bytewise(s);
+}
+
+// The first up to eight bytes of a terminated name, packed low byte first,
+// and the name's size.
+struct Head {
+    uint64_t prefix = 0;
+    size_t size = 0;
+};
+
+inline Head head(const char* s)
+{
+    using namespace detail;
+    if constexpr (kWords) {
+        if (wordFits(s)) {
+            const uint64_t w = load(s);
+            const uint64_t zero = zeroBytes(w);
+            if (zero) {
+                const int bytes = std::countr_zero(zero) >> 3; // at most 7
+                return {w & ((uint64_t{1} << (8 * bytes)) - 1), static_cast<size_t>(bytes)};
+            }
+            size_t n = 8;
+            while (s[n])
+                ++n;
+            return {w, n};
+        }
+    }
+    Head h;
+    size_t n = 0;
+    for (; n < 8 && s[n]; ++n)
+        h.prefix |= static_cast<uint64_t>(static_cast<unsigned char>(s[n])) << (8 * n);
+    while (s[n])
+        ++n;
+    h.size = n;
+    return h;
+}
+
+} // namespace textscan

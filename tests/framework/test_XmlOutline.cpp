@@ -1,0 +1,111 @@
+#include "framework/base/XmlOutline.h"
+
+#include "tests/support/OutlineMatch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string attributesOf(const XmlOutline& o, uint32_t index)
+{
+    std::string out;
+    for (const XmlOutline::Attribute& a : o.attributes(o.element(index)))
+        out += std::string(a.name) + "=" + std::string(a.value) + ";";
+    return out;
+}
+
+TEST(XmlOutline, ReadsElementsAttributesAndSpans)
+{
+    const std::string text = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a menu -->\n"
+                             "<menu type = 'node' name=\"m\">\n  text <a x=\"1\" y=''/>\n"
+                             "  <!-- <b/> -->\n  <c k=\"v w\"><d/></c >\n</menu>\n<!-- end -->\n";
+    XmlOutline o;
+    ASSERT_TRUE(o.read(text));
+    const XmlOutline::Element& menu = o.element(o.root());
+    EXPECT_EQ(menu.tag, "menu");
+    EXPECT_EQ(attributesOf(o, o.root()), "type=node;name=m;");
+    ASSERT_NE(menu.firstChild, XmlOutline::kNone);
+    EXPECT_EQ(o.element(menu.firstChild).tag, "a");
+    EXPECT_EQ(attributesOf(o, menu.firstChild), "x=1;y=;");
+    EXPECT_EQ(o.text(o.element(menu.firstChild)), "<a x=\"1\" y=''/>");
+    const uint32_t c = o.element(menu.firstChild).nextSibling;
+    ASSERT_NE(c, XmlOutline::kNone);
+    EXPECT_EQ(o.text(o.element(c)), "<c k=\"v w\"><d/></c >");
+    EXPECT_EQ(o.element(o.element(c).firstChild).tag, "d");
+    EXPECT_EQ(o.element(c).nextSibling, XmlOutline::kNone);
+    EXPECT_EQ(sw_test::outlineMismatch(text), "");
+}
+
+// Texts the parser would rewrite, read otherwise, or refuse: the outline
+// leaves each to it, and keeps nothing of the text.
+TEST(XmlOutline, RefusesWhatItDoesNotReadLikeTheParser)
+{
+    const char* const cases[] = {
+        "",
+        "   ",
+        "<!-- only a comment -->",
+        "<a b=\"x &amp; y\"/>",            // entity reference
+        "<a><![CDATA[x]]></a>",            // CDATA
+        "<!DOCTYPE a><a/>",                // doctype
+        "<a><?pi x?></a>",                 // processing instruction
+        "<a b=\"one\ntwo\"/>",             // line break in a value becomes a space
+        "<a b=\"one\ttwo\"/>",             // so does a tab
+        "<a b=\"x<y\"/>",                  // '<' in a value
+        "<?xml version=\"1.0\" encoding=\"latin1\"?><a/>",
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a/>",
+        " <?xml version=\"1.0\"?><a/>",    // a declaration not at the start
+        "\xFF\xFE<\0a\0/\0>\0",            // another encoding
+        "<a b=\"1\"c=\"2\"/>",             // no space between attributes
+        "<a b=1/>",                        // unquoted
+        "<a b/>",                          // no value
+        "<a b=\"1/>",                      // unterminated value
+        "<a><b></a></b>",                  // crossed
+        "<a><b></b>",                      // unclosed
+        "<a></ab>",                        // another name
+        "<a/><b/>",                        // two document elements
+        "<a/>tail",                        // text after the element
+        "lead<a/>",                        // text before it
+        "<a/ >",
+        "<1a/>",
+        "<a><!-- unterminated </a>",
+    };
+    for (const char* text : cases) {
+        XmlOutline o;
+        // The byte strings with a NUL inside are cut at it; the other encoding case needs its length.
+        std::string_view bytes = std::string_view(text).starts_with("\xFF\xFE") ? std::string_view(text, 10) : text;
+        EXPECT_FALSE(o.read(bytes)) << text;
+        EXPECT_EQ(o.root(), XmlOutline::kNone) << text;
+    }
+}
+
+// Every XML file the game ships: where the outline reads one, it reads it as
+// the parser does; the node files, which are read this way on every load,
+// are all read.
+TEST(XmlOutline, ShippedContentReadsAsTheParserReadsIt)
+{
+    namespace fs = std::filesystem;
+    int nodeFiles = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(SW_CONTENT_DIR)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string text = bytes.str();
+        EXPECT_EQ(sw_test::outlineMismatch(text), "") << entry.path();
+        XmlOutline o;
+        const bool read = o.read(text);
+        if (text.find("type=\"") != std::string::npos && text.find('&') == std::string::npos) {
+            ++nodeFiles;
+            EXPECT_TRUE(read) << entry.path() << " is parsed in full on every load";
+        }
+    }
+    EXPECT_GT(nodeFiles, 0);
+}
+
+} // namespace
