@@ -24,6 +24,7 @@
 #include "framework/TextPropertyRows.h"
 #include "framework/base/TextScan.h"
 #include "framework/base/ValueFormats.h"
+#include "framework/base/XmlOutline.h"
 #include "framework/kxObjectFactory.h"
 #include "progress/store/ProtectedFiles.h"
 
@@ -718,6 +719,19 @@ public:
         m_recent.fill({});
     }
     [[nodiscard]] int find(std::string_view name) const { return find(name, keyOf(name)); }
+    // For a measured name at that place in its element (see below).
+    [[nodiscard]] int find(std::string_view name, size_t position) const
+    {
+        Recent* recent = position < m_recent.size() && name.size() <= 8 ? &m_recent[position] : nullptr;
+        const uint64_t prefix = textscan::prefix(name);
+        if (recent && recent->prefix == prefix && recent->size == name.size() && recent->used)
+            return recent->id;
+        const Key key = keyOf(name);
+        const int id = find(name, key);
+        if (recent)
+            *recent = {key.prefix, static_cast<uint32_t>(name.size()), id, true};
+        return id;
+    }
     // For the attribute names the parser hands over: the name is measured
     // while its key is made, and returned as a view. position is the
     // attribute's place in its element: siblings mostly list the same names
@@ -945,7 +959,8 @@ bool isWord(const char* name, const char (&word)[N])
 // its property id, and whether the value refers to a macro; the ones the
 // loader itself reads are picked out. An element is built or found and then
 // loaded from the one scan; an attribute the loader removes meanwhile is
-// struck from it.
+// struck from it. The element is either the parser's or one of an outline
+// (a node file read by the loader itself), whose attributes are not removed.
 class ElementScan {
 public:
     struct Entry {
@@ -955,12 +970,11 @@ public:
         uint32_t nameSize, valueSize;
         int id;
         bool macro;
+        pugi::xml_attribute_struct* handle; // the parser's attribute; none for an outline's
 
         [[nodiscard]] std::string_view nameView() const { return {name, nameSize}; }
         [[nodiscard]] std::string_view valueView() const { return {value, valueSize}; }
     };
-
-    pugi::xml_attribute type, name, path, templ, macroses;
 
     explicit ElementScan(const pugi::xml_node& element) : m_element(element)
     {
@@ -970,105 +984,140 @@ public:
             const char* n = a.name();
             if (!*n && !a)
                 break;
-            // By first letter: most attributes are none of these and cost one test.
-            switch (n[0]) {
-            case 't':
-                if (isWord(n, "type")) {
-                    type = a;
-                    m_typeAt = m_count;
-                } else if (isWord(n, "template")) {
-                    templ = a;
-                    m_templAt = m_count;
-                }
-                break;
-            case 'n':
-                if (isWord(n, "name")) {
-                    name = a;
-                    m_nameAt = m_count;
-                }
-                break;
-            case 'p':
-                if (isWord(n, "path")) {
-                    path = a;
-                    m_pathAt = m_count;
-                }
-                break;
-            case 'm':
-                if (isWord(n, "macroses")) {
-                    macroses = a;
-                    m_macrosesAt = m_count;
-                }
-                break;
-            default:
-                break;
-            }
-            if (m_count >= m_inline.size())
-                m_more.emplace_back();
-            Entry& entry = m_count < m_inline.size() ? m_inline[m_count] : m_more.back();
-            ++m_count;
-            entry.alive = true;
+            Entry& entry = add();
             entry.name = n;
             std::string_view measured;
             entry.id = ids.find(n, measured, m_count - 1);
             entry.nameSize = static_cast<uint32_t>(measured.size());
-            // One pass measures the value and looks for a macro mark; most
-            // values have no '#' at all and take the short loop only.
             const char* v = a.value();
             const textscan::Measured text = textscan::measure(v);
             entry.value = v;
             entry.valueSize = static_cast<uint32_t>(text.size);
             entry.macro = text.mark;
+            entry.handle = a.internal_object();
+            pickOut(entry.nameView());
+        }
+    }
+
+    ElementScan(const XmlOutline& outline, uint32_t index) : m_outline(&outline), m_index(index)
+    {
+        const PropertyIds& ids = tables().properties;
+        for (const XmlOutline::Attribute& a : outline.attributes(outline.element(index))) {
+            Entry& entry = add();
+            entry.name = a.name.data();
+            entry.nameSize = static_cast<uint32_t>(a.name.size());
+            entry.id = ids.find(a.name, m_count - 1);
+            entry.value = a.value.data();
+            entry.valueSize = static_cast<uint32_t>(a.value.size());
+            entry.macro = a.hash && a.value.find("##") != std::string_view::npos;
+            entry.handle = nullptr;
+            pickOut(a.name);
         }
     }
     ElementScan(const ElementScan&) = delete;
     ElementScan& operator=(const ElementScan&) = delete;
 
+    // The parser's element; none for an outline's.
     [[nodiscard]] pugi::xml_node element() const { return m_element; }
+    [[nodiscard]] const XmlOutline* outline() const { return m_outline; }
+    [[nodiscard]] uint32_t outlineIndex() const { return m_index; }
+
     [[nodiscard]] size_t size() const { return m_count; }
     [[nodiscard]] const Entry& operator[](size_t i) const { return const_cast<ElementScan&>(*this).at(i); }
 
     // The picked-out values, measured already; "" when absent or removed.
-    [[nodiscard]] std::string_view typeValue() const { return valueOf(type, m_typeAt); }
-    [[nodiscard]] std::string_view nameValue() const { return valueOf(name, m_nameAt); }
-    [[nodiscard]] std::string_view pathValue() const { return valueOf(path, m_pathAt); }
-    [[nodiscard]] std::string_view templValue() const { return valueOf(templ, m_templAt); }
+    [[nodiscard]] std::string_view typeValue() const { return valueOf(m_typeAt); }
+    [[nodiscard]] std::string_view nameValue() const { return valueOf(m_nameAt); }
+    [[nodiscard]] std::string_view pathValue() const { return valueOf(m_pathAt); }
+    [[nodiscard]] std::string_view templValue() const { return valueOf(m_templAt); }
 
-    void removeTemplate() { remove(templ, m_templAt); }
+    void removeTemplate() { remove(m_templAt); }
 
     // Removes the macroses attribute and defines its macros.
     void takeMacroses()
     {
-        if (!macroses)
+        if (m_macrosesAt == kAbsent || !at(m_macrosesAt).alive)
             return;
-        std::string list = macroses.as_string();
-        remove(macroses, m_macrosesAt);
+        // The parser's value goes with its attribute; an outline's stays.
+        std::string copy;
+        std::string_view list = at(m_macrosesAt).valueView();
+        if (!m_outline) {
+            copy.assign(list);
+            list = copy;
+        }
+        remove(m_macrosesAt);
         defineMacros(list);
     }
 
 private:
+    static constexpr size_t kAbsent = SIZE_MAX;
+
     Entry& at(size_t i) { return i < m_inline.size() ? m_inline[i] : m_more[i - m_inline.size()]; }
 
-    [[nodiscard]] std::string_view valueOf(const pugi::xml_attribute& which, size_t index) const
+    Entry& add()
     {
-        return which ? (*this)[index].valueView() : std::string_view();
+        if (m_count >= m_inline.size())
+            m_more.emplace_back();
+        Entry& entry = m_count < m_inline.size() ? m_inline[m_count] : m_more.back();
+        ++m_count;
+        entry.alive = true;
+        return entry;
     }
 
-    void remove(pugi::xml_attribute& which, size_t index)
+    // By first letter: most attributes are none of these and cost one test.
+    void pickOut(std::string_view n)
     {
-        if (!which)
+        const size_t i = m_count - 1;
+        switch (n[0]) {
+        case 't':
+            if (n == "type")
+                m_typeAt = i;
+            else if (n == "template")
+                m_templAt = i;
+            break;
+        case 'n':
+            if (n == "name")
+                m_nameAt = i;
+            break;
+        case 'p':
+            if (n == "path")
+                m_pathAt = i;
+            break;
+        case 'm':
+            if (n == "macroses")
+                m_macrosesAt = i;
+            break;
+        default:
+            break;
+        }
+    }
+
+    [[nodiscard]] std::string_view valueOf(size_t index) const
+    {
+        if (index == kAbsent || !(*this)[index].alive)
+            return {};
+        return (*this)[index].valueView();
+    }
+
+    void remove(size_t index)
+    {
+        if (index == kAbsent || !at(index).alive)
             return;
-        at(index).alive = false;
-        m_element.remove_attribute(which);
-        which = pugi::xml_attribute();
+        Entry& entry = at(index);
+        entry.alive = false;
+        if (entry.handle)
+            m_element.remove_attribute(pugi::xml_attribute(entry.handle));
     }
 
     pugi::xml_node m_element;
+    const XmlOutline* m_outline = nullptr;
+    uint32_t m_index = 0;
     // Most elements have a handful of attributes; left uninitialised, as
     // only the first m_count are ever read.
     std::array<Entry, 16> m_inline;
     std::vector<Entry> m_more;
     size_t m_count = 0;
-    size_t m_typeAt = 0, m_nameAt = 0, m_pathAt = 0, m_templAt = 0, m_macrosesAt = 0;
+    size_t m_typeAt = kAbsent, m_nameAt = kAbsent, m_pathAt = kAbsent, m_templAt = kAbsent, m_macrosesAt = kAbsent;
 };
 
 void loadScanned(Node* node, ElementScan& attrs, int depth);
@@ -1235,37 +1284,43 @@ IntrusivePtr<Node> xmlLoader::getorbuild_node(Node* parent, const pugi::xml_node
     return findOrBuild(parent, attrs, depth, nullptr);
 }
 
-IntrusivePtr<Node> xmlLoader::load_node(std::string_view path, std::string_view type, int depth)
-{
-    NestingGuard nesting;
-    FileGuard file(path);
-    if (!nesting.ok() || !file.ok())
-        return nullptr;
-    std::shared_ptr<pugi::xml_document> doc = getDoc(path);
-    OwnDocument own(*doc);
-    pugi::xml_node root = doc->first_child();
-    while (root && root.type() != pugi::node_element)
-        root = root.next_sibling();
-    if (!root)
-        return nullptr;
-    return load_node(root, type, depth);
-}
+namespace {
 
-IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::string_view typeArg, int depth)
+// A node file read for one load: its outline where the outline reader takes
+// it (nearly always), else the parser's document, which also says what is
+// wrong with a file that is missing or broken.
+struct NodeFile {
+    CryptoData text; // what the outline's views point into
+    XmlOutline outline;
+    std::shared_ptr<pugi::xml_document> doc;
+    pugi::xml_node root; // the parser's document element
+
+    explicit NodeFile(std::string_view path) : text(readFromFile(path))
+    {
+        if (!text.empty() && outline.read(text.view()))
+            return;
+        doc = xmlLoader::getDoc(path);
+        root = doc->first_child();
+        while (root && root.type() != pugi::node_element)
+            root = root.next_sibling();
+    }
+    [[nodiscard]] bool outlined() const { return outline.root() != XmlOutline::kNone; }
+};
+
+IntrusivePtr<Node> buildScanned(ElementScan& attrs, std::string_view typeArg, int depth)
 {
     NestingGuard nesting;
-    if (!nesting.ok() || !element)
+    if (!nesting.ok())
         return nullptr;
-    ElementScan attrs(element);
     attrs.takeMacroses();
 
     std::string type(typeArg.empty() ? attrs.typeValue() : typeArg);
     std::string templStorage;
-    std::string_view templ = macros::expand(attrs.templValue(), templStorage);
+    std::string_view templ = xmlLoader::macros::expand(attrs.templValue(), templStorage);
 
     IntrusivePtr<Node> node;
     if (!templ.empty()) {
-        node = load_node(templ, type, depth + 1);
+        node = xmlLoader::load_node(templ, type, depth + 1);
         attrs.removeTemplate();
         if (node)
             loadScanned(node, attrs, depth + 1);
@@ -1287,21 +1342,48 @@ IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::stri
     return node;
 }
 
+} // namespace
+
+IntrusivePtr<Node> xmlLoader::load_node(std::string_view path, std::string_view type, int depth)
+{
+    NestingGuard nesting;
+    FileGuard guard(path);
+    if (!nesting.ok() || !guard.ok())
+        return nullptr;
+    NodeFile file(path);
+    if (file.outlined()) {
+        ElementScan attrs(file.outline, file.outline.root());
+        return buildScanned(attrs, type, depth);
+    }
+    OwnDocument own(*file.doc);
+    return load_node(file.root, type, depth);
+}
+
+IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::string_view typeArg, int depth)
+{
+    if (!element)
+        return nullptr;
+    ElementScan attrs(element);
+    return buildScanned(attrs, typeArg, depth);
+}
+
 void xmlLoader::load(Node* node, std::string_view path, int depth)
 {
     if (!node)
         return;
     NestingGuard nesting;
-    FileGuard file(path);
-    if (!nesting.ok() || !file.ok())
+    FileGuard guard(path);
+    if (!nesting.ok() || !guard.ok())
         return;
-    std::shared_ptr<pugi::xml_document> doc = getDoc(path);
-    OwnDocument own(*doc);
-    pugi::xml_node root = doc->first_child();
-    while (root && root.type() != pugi::node_element)
-        root = root.next_sibling();
-    if (root)
-        load(node, root, depth);
+    NodeFile file(path);
+    if (file.outlined()) {
+        ElementScan attrs(file.outline, file.outline.root());
+        loadScanned(node, attrs, depth);
+        return;
+    }
+    OwnDocument own(*file.doc);
+    if (file.root)
+        load(node, file.root, depth);
 }
 
 void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
@@ -1314,12 +1396,60 @@ void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
 
 namespace {
 
+// A child element of a node's element other than an outline's children list,
+// by its tag: the loader's own lists, or the node extension's.
+void loadChildElement(Node* node, NodeExt* ext, std::string_view tag, const pugi::xml_node& child, int depth)
+{
+    if (tag == "children") {
+        xmlLoader::load_children(node, child, depth);
+    } else if (tag == "children_nonscissor") {
+        ScrollMenu* menu = hooks().asScrollMenu ? hooks().asScrollMenu(node) : nullptr;
+        if (menu)
+            xmlLoader::load_nonscissor_children(menu, child, depth);
+        else
+            xmlLoader::load_children(node, child, depth);
+    } else if (tag == "items") {
+        ScrollMenu* menu = hooks().asScrollMenu ? hooks().asScrollMenu(node) : nullptr;
+        if (menu)
+            xmlLoader::load_scrollmenu_items(menu, child, depth);
+    } else if (tag == "actions") {
+        if (ext)
+            ext->loadActions(child);
+    } else if (tag == "events") {
+        if (ext)
+            ext->loadEvents(child);
+    } else if (tag == "macroses") {
+        for (pugi::xml_node m : child.children())
+            if (m.type() == pugi::node_element)
+                xmlLoader::macros::set(attr(m, "name"), attr(m, "value"));
+    } else if (ext) {
+        ext->loadXmlEntity(tag, child);
+    }
+}
+
+// The code that reads the other child elements wants the parser's element:
+// an outline's is parsed alone, its text being plain XML.
+void loadParsedAlone(Node* node, NodeExt* ext, const XmlOutline& outline, uint32_t index, int depth)
+{
+    const std::string_view text = outline.text(outline.element(index));
+    pugi::xml_document doc;
+    if (!doc.load_buffer(text.data(), text.size())) {
+        engine::log("xmlLoader: element <%.*s> cannot be parsed alone", static_cast<int>(outline.element(index).tag.size()),
+                    outline.element(index).tag.data());
+        return;
+    }
+    OwnDocument own(doc);
+    const pugi::xml_node child = doc.document_element();
+    loadChildElement(node, ext, child.name(), child, depth);
+}
+
+void loadOutlineChildren(Node* parent, const XmlOutline& outline, uint32_t index, int depth);
+
 void loadScanned(Node* node, ElementScan& attrs, int depth)
 {
     NestingGuard nesting;
     if (!nesting.ok() || !node)
         return;
-    pugi::xml_node el = attrs.element();
 
     std::string_view templ = attrs.templValue();
     attrs.takeMacroses();
@@ -1335,44 +1465,54 @@ void loadScanned(Node* node, ElementScan& attrs, int depth)
         if (entry.alive)
             applyProperty(node, ext, entry.nameView(), entry.id, entry.valueView(), entry.macro);
     }
-    if (!g_ownDocument || el.root() != g_ownDocument)
-        el.remove_attributes();
 
-    for (pugi::xml_node child = el.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        std::string_view tag = child.name();
-        if (tag == "children") {
-            xmlLoader::load_children(node, child, depth);
-        } else if (tag == "children_nonscissor") {
-            ScrollMenu* menu = hooks().asScrollMenu ? hooks().asScrollMenu(node) : nullptr;
-            if (menu)
-                xmlLoader::load_nonscissor_children(menu, child, depth);
+    if (const XmlOutline* outline = attrs.outline()) {
+        for (uint32_t c = outline->element(attrs.outlineIndex()).firstChild; c != XmlOutline::kNone;
+             c = outline->element(c).nextSibling) {
+            if (outline->element(c).tag == "children")
+                loadOutlineChildren(node, *outline, c, depth);
             else
-                xmlLoader::load_children(node, child, depth);
-        } else if (tag == "items") {
-            ScrollMenu* menu = hooks().asScrollMenu ? hooks().asScrollMenu(node) : nullptr;
-            if (menu)
-                xmlLoader::load_scrollmenu_items(menu, child, depth);
-        } else if (tag == "actions") {
-            if (ext)
-                ext->loadActions(child);
-        } else if (tag == "events") {
-            if (ext)
-                ext->loadEvents(child);
-        } else if (tag == "macroses") {
-            for (pugi::xml_node m : child.children())
-                if (m.type() == pugi::node_element)
-                    xmlLoader::macros::set(attr(m, "name"), attr(m, "value"));
-        } else if (ext) {
-            ext->loadXmlEntity(tag, child);
+                loadParsedAlone(node, ext, *outline, c, depth);
         }
+    } else {
+        pugi::xml_node el = attrs.element();
+        if (!g_ownDocument || el.root() != g_ownDocument)
+            el.remove_attributes();
+        for (pugi::xml_node child = el.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element)
+                loadChildElement(node, ext, child.name(), child, depth);
     }
 
     if (ext)
         xmlLoader::unbookDirectory(ext);
 }
 
+// One "node" element of a children list: found or built, loaded, and added
+// if it has no parent yet.
+void loadChild(Node* parent, ElementScan& attrs, int depth, ChildNames& names)
+{
+    IntrusivePtr<Node> node = findOrBuild(parent, attrs, depth, &names);
+    if (!node)
+        return;
+    loadScanned(node, attrs, depth);
+    if (!node->getParent()) {
+        parent->addChild(node, node->getLocalZOrder());
+        names.added(node);
+    } else {
+        names.reconfigured(node);
+    }
+}
+
+void loadOutlineChildren(Node* parent, const XmlOutline& outline, uint32_t index, int depth)
+{
+    ChildNames names(parent);
+    for (uint32_t c = outline.element(index).firstChild; c != XmlOutline::kNone; c = outline.element(c).nextSibling) {
+        if (outline.element(c).tag != "node")
+            continue;
+        ElementScan attrs(outline, c);
+        loadChild(parent, attrs, depth, names);
+    }
+}
 
 } // namespace
 
@@ -1383,16 +1523,7 @@ void xmlLoader::load_children(Node* parent, const pugi::xml_node& element, int d
     ChildNames names(parent);
     for (pugi::xml_node child : element.children("node")) {
         ElementScan attrs(child);
-        IntrusivePtr<Node> node = findOrBuild(parent, attrs, depth, &names);
-        if (!node)
-            continue;
-        loadScanned(node, attrs, depth);
-        if (!node->getParent()) {
-            parent->addChild(node, node->getLocalZOrder());
-            names.added(node);
-        } else {
-            names.reconfigured(node);
-        }
+        loadChild(parent, attrs, depth, names);
     }
 }
 

@@ -122,4 +122,19 @@ inline Head head(const char* s)
     return h;
 }
 
+// The first up to eight bytes of a text, packed as head() packs them.
+inline uint64_t prefix(std::string_view s)
+{
+    using namespace detail;
+    const size_t n = s.size() < 8 ? s.size() : 8;
+    if constexpr (kWords) {
+        if (n > 0 && wordFits(s.data()))
+            return n == 8 ? load(s.data()) : load(s.data()) & ((uint64_t{1} << (8 * n)) - 1);
+    }
+    uint64_t p = 0;
+    for (size_t i = 0; i < n; ++i)
+        p |= static_cast<uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+    return p;
+}
+
 } // namespace textscan

@@ -1,5 +1,10 @@
 #include "framework/base/XmlOutline.h"
 
+#include "framework/base/TextScan.h"
+
+#include <bit>
+
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -7,16 +12,29 @@ namespace {
 
 // The parser's own classes of bytes: white space, and the bytes a name may
 // start with or hold (any byte of a multi-byte UTF-8 character counts).
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isNameStart(char c)
+enum : uint8_t { kSpace = 1, kNameStart = 2, kNameChar = 4 };
+constexpr auto kClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (unsigned char c : {' ', '\t', '\n', '\r'})
+        classes[c] = kSpace;
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+        const bool inside = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        classes[static_cast<size_t>(c)] |= (start ? kNameStart : 0) | (inside ? kNameChar : 0);
+    }
+    return classes;
+}();
+bool is(char c, uint8_t kind) { return (kClasses[static_cast<unsigned char>(c)] & kind) != 0; }
+bool isSpace(char c) { return is(c, kSpace); }
+
+// The high bit of each byte a value's scan stops at: either quote, '#', '<',
+// and the control bytes (tabs and line breaks, which the parser rewrites).
+// Only the lowest mark is exact, which is the one used.
+uint64_t valueStops(uint64_t w)
 {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
-}
-bool isNameChar(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return isNameStart(c) || (u >= '0' && u <= '9') || u == '-' || u == '.';
+    using namespace textscan::detail;
+    auto equal = [w](char c) { return zeroBytes(w ^ (kOnes * static_cast<unsigned char>(c))); };
+    return equal('"') | equal('\'') | equal('#') | equal('<') | ((w - kOnes * 0x20) & ~w & kHighs);
 }
 
 class Reader {
@@ -42,9 +60,9 @@ public:
     std::string_view name()
     {
         const size_t from = m_at;
-        if (!isNameStart(peek()))
+        if (!is(peek(), kNameStart))
             return {};
-        while (isNameChar(peek()))
+        while (m_at < m_text.size() && is(m_text[m_at], kNameChar))
             ++m_at;
         return m_text.substr(from, m_at - from);
     }
@@ -68,26 +86,48 @@ public:
     }
     // A quoted value at the cursor; false for one the parser would rewrite
     // (white space other than spaces is turned into spaces) or that holds '<'.
-    bool value(std::string_view& out)
+    bool value(std::string_view& out, bool& hash)
     {
         const char quote = peek();
         if (quote != '"' && quote != '\'')
             return false;
         const size_t from = m_at + 1;
-        for (size_t i = from; i < m_text.size(); ++i) {
+        hash = false;
+        for (size_t i = from;; ++i) {
+            i = nextValueStop(i);
+            if (i >= m_text.size())
+                return false;
             const char c = m_text[i];
             if (c == quote) {
                 out = m_text.substr(from, i - from);
                 m_at = i + 1;
                 return true;
             }
-            if (c == '<' || c == '\t' || c == '\n' || c == '\r')
+            if (c == '#')
+                hash = true;
+            else if (c != '"' && c != '\'')
                 return false;
         }
-        return false;
     }
 
 private:
+    // The first byte from i on that a value's scan stops at; the size if none.
+    [[nodiscard]] size_t nextValueStop(size_t i) const
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; i + 8 <= m_text.size(); i += 8) {
+                if (const uint64_t stops = valueStops(textscan::detail::load(m_text.data() + i)))
+                    return i + static_cast<size_t>(std::countr_zero(stops) >> 3);
+            }
+        }
+        for (; i < m_text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(m_text[i]);
+            if (c == '"' || c == '\'' || c == '#' || c == '<' || c < 0x20)
+                return i;
+        }
+        return i;
+    }
+
     std::string_view m_text;
     size_t m_at = 0;
 };
@@ -123,6 +163,9 @@ bool XmlOutline::read(std::string_view text)
         std::memchr(text.data(), 0, text.size()))
         return refuse();
 
+    // Sized for a typical node file, so that it grows seldom.
+    m_elements.reserve(text.size() / 64 + 4);
+    m_attributes.reserve(text.size() / 10 + 8);
     Reader r(text);
     if (r.startsWith("\xEF\xBB\xBF"))
         r.skip(3);
@@ -141,7 +184,8 @@ bool XmlOutline::read(std::string_view text)
             e.skip(1);
             e.skipSpace();
             std::string_view name;
-            if (!e.value(name) || !equalsNoCase(name, "utf-8"))
+            bool hash = false;
+            if (!e.value(name, hash) || !equalsNoCase(name, "utf-8"))
                 return refuse();
         }
     }
@@ -219,7 +263,7 @@ bool XmlOutline::read(std::string_view text)
                 return refuse();
             r.skip(1);
             r.skipSpace();
-            if (!r.value(a.value))
+            if (!r.value(a.value, a.hash))
                 return refuse();
             m_attributes.push_back(a);
             // The parser wants white space, '/' or '>' after a value.

@@ -22,6 +22,7 @@ public:
 
     struct Attribute {
         std::string_view name, value;
+        bool hash = false; // whether the value holds a '#' (macro references start with two)
     };
 
     struct Element {

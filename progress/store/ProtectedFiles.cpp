@@ -130,7 +130,9 @@ CryptoData readFileBytes(std::string_view path) { return readRaw(path).bytes; }
 CryptoData readFromFile(std::string_view path)
 {
     CryptoData bytes = readRaw(path).bytes;
-    return isEncodedData(bytes) ? decode(bytes) : bytes;
+    if (isEncodedData(bytes))
+        return decode(bytes);
+    return bytes;
 }
 
 bool appendToFile(std::string_view path, const CryptoData& bytes)

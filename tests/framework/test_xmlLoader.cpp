@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <typeinfo>
 
 using engine::IntrusivePtr;
 using engine::Node;
@@ -437,6 +441,68 @@ TEST_F(XmlLoader, ElementsWithManyAttributes)
         EXPECT_FALSE(consumed.first_attribute()) << text;
         EXPECT_TRUE(logs.lines().empty());
     }
+}
+
+// A node and its subtree, as far as the loader sets them.
+std::string describe(const Node* node, int indent = 0)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%*s%s name=%s pos=%gx%g tag=%d z=%d scale=%g opacity=%d visible=%d\n", indent, "",
+                  typeid(*node).name(), node->getName().c_str(), node->getPosition().x, node->getPosition().y,
+                  node->getTag(), node->getLocalZOrder(), node->getScaleX(), node->getOpacity(), node->isVisible());
+    std::string out = line;
+    for (const auto& child : node->getChildren())
+        out += describe(child.get(), indent + 2);
+    return out;
+}
+
+// A node file is read by the loader's own outline where it can be, and by
+// the parser otherwise; either way it loads as its parsed root element does.
+TEST_F(XmlLoader, FilesLoadAsTheirParsedElements)
+{
+    const char* const texts[] = {
+        // plain nodes, a declaration and comments
+        R"(<?xml version="1.0" encoding="utf-8"?>
+<!-- a menu -->
+<menu type="node" name="menu" pos="1x2" macroses="col:120,row:##col##">
+  <children>
+    <node type="node" name="a" pos="##col##x##row##" z="2" tag="4"/>
+    <!-- <node type="node" name="commented"/> -->
+    <node type="sprite" name="b" scale="0.5" opacity="100" visible="no">
+      <children><node type="node" name="c" pos="3x4"/></children>
+    </node>
+    <node name="a" pos="7x8"/>
+  </children>
+</menu>)",
+        // a list of macros, and one redefined before use
+        R"(<menu type="node"><macroses><m name="x" value="5"/></macroses>
+<children><node type="node" name="n" pos="##x##x1"/></children>
+<macroses><m name="x" value="6"/></macroses>
+<children><node type="node" name="m" pos="##x##x1"/></children></menu>)",
+        // a template, loaded into the outer type
+        R"(<root type="layer" template="ini/layer_with_template.xml" tag="9"/>)",
+        // what the outline leaves to the parser: a reference, a line break in a value
+        R"(<menu type="node" name="a &amp; b"><children><node type="node" name="x" tag="1
+"/></children></menu>)",
+    };
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sw_loader_files";
+    std::filesystem::create_directories(dir);
+    int index = 0;
+    for (const char* text : texts) {
+        const std::string path = (dir / ("file" + std::to_string(index++) + ".xml")).string();
+        std::ofstream(path, std::ios::binary) << text;
+        xmlLoader::macros::clear();
+        IntrusivePtr<Node> fromFile = xmlLoader::load_node(path);
+        const std::string fileMacro = xmlLoader::macros::get("x");
+        xmlLoader::macros::clear();
+        IntrusivePtr<Node> fromElement = loadText(text);
+        ASSERT_TRUE(fromFile) << text;
+        ASSERT_TRUE(fromElement) << text;
+        EXPECT_EQ(describe(fromFile.get()), describe(fromElement.get())) << text;
+        EXPECT_EQ(fileMacro, xmlLoader::macros::get("x")) << text;
+    }
+    EXPECT_TRUE(logs.lines().empty());
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
