@@ -1,5 +1,6 @@
 #include "framework/base/XmlOutline.h"
 
+#include "framework/base/ByteWindow.h"
 #include "framework/base/TextScan.h"
 
 #include <bit>
@@ -18,8 +19,9 @@ constexpr auto kClasses = [] {
     for (unsigned char c : {' ', '\t', '\n', '\r'})
         classes[c] = kSpace;
     for (int c = 0; c < 256; ++c) {
-        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
-        const bool inside = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        const auto u = static_cast<unsigned char>(c);
+        const bool start = bytewindow::isNameStart(u);
+        const bool inside = bytewindow::isNameByte(u);
         classes[static_cast<size_t>(c)] |= (start ? kNameStart : 0) | (inside ? kNameChar : 0);
     }
     return classes;
@@ -108,6 +110,43 @@ public:
             else if (c != '"' && c != '\'')
                 return false;
         }
+    }
+
+    // The usual attribute, ` name="value"` with a short name and a short
+    // value holding no '#', read in a few operations on whole words; false,
+    // the cursor unmoved, for any other form, which the general steps read.
+    bool quickAttribute(XmlOutline::Attribute& a)
+    {
+        const char* t = m_text.data();
+        const size_t p = m_at;
+        if (p + 2 + 2 * ByteWindow::kSize > m_text.size() || t[p] != ' ')
+            return false;
+        const ByteWindow name(t + p + 1);
+        const uint32_t nameEnds = name.equal('=') | name.equal('/') | name.equal('>') | name.atMost(0x20);
+        if (!nameEnds)
+            return false;
+        const int size = std::countr_zero(nameEnds);
+        const uint32_t need = (uint32_t{1} << size) - 1;
+        const size_t equals = p + 1 + static_cast<size_t>(size);
+        if (size == 0 || !is(t[p + 1], kNameStart) || (name.nameBytes() & need) != need || t[equals] != '=')
+            return false;
+        const char quote = t[equals + 1];
+        if (quote != '"' && quote != '\'')
+            return false;
+        const size_t from = equals + 2;
+        const ByteWindow value(t + from);
+        const uint32_t valueEnds =
+            value.equal('"') | value.equal('\'') | value.equal('#') | value.equal('<') | value.atMost(0x1F);
+        if (!valueEnds)
+            return false;
+        const size_t end = from + static_cast<size_t>(std::countr_zero(valueEnds));
+        if (t[end] != quote)
+            return false;
+        a.name = std::string_view(t + p + 1, static_cast<size_t>(size));
+        a.value = std::string_view(t + from, end - from);
+        a.hash = false;
+        m_at = end + 1;
+        return true;
     }
 
 private:
@@ -239,6 +278,13 @@ bool XmlOutline::read(std::string_view text)
         e.firstAttribute = static_cast<uint32_t>(m_attributes.size());
         bool closed = false;
         for (;;) {
+            if (Attribute a; r.quickAttribute(a)) {
+                m_attributes.push_back(a);
+                const char next = r.peek();
+                if (!isSpace(next) && next != '/' && next != '>')
+                    return refuse();
+                continue;
+            }
             const bool spaced = r.skipSpace();
             const char c = r.peek();
             if (c == '>') {

@@ -1,0 +1,83 @@
+#pragma once
+// A window of bytes looked at all at once: each test gives a bit per byte,
+// the lowest bit for the first byte. Sixteen bytes where the processor has
+// the instructions, else the eight of a machine word.
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace bytewindow {
+
+// The bytes an XML name may start with and hold; any byte of a multi-byte
+// UTF-8 character counts as a letter.
+constexpr bool isNameStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+}
+constexpr bool isNameByte(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+class Word {
+public:
+    static constexpr size_t kSize = 8;
+    explicit Word(const char* p) { std::memcpy(m_bytes, p, kSize); }
+    [[nodiscard]] uint32_t equal(char c) const
+    {
+        return each([c](unsigned char b) { return b == static_cast<unsigned char>(c); });
+    }
+    [[nodiscard]] uint32_t atMost(unsigned char c) const
+    {
+        return each([c](unsigned char b) { return b <= c; });
+    }
+    [[nodiscard]] uint32_t nameBytes() const { return each(isNameByte); }
+
+private:
+    // A loop of fixed length: unrolled, with no branch on the bytes.
+    template <class Test>
+    [[nodiscard]] uint32_t each(Test test) const
+    {
+        uint32_t out = 0;
+        for (size_t i = 0; i < kSize; ++i)
+            out |= static_cast<uint32_t>(test(m_bytes[i])) << i;
+        return out;
+    }
+    unsigned char m_bytes[kSize];
+};
+
+#if defined(__SSE2__)
+class Sse {
+public:
+    static constexpr size_t kSize = 16;
+    explicit Sse(const char* p) : m_v(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) {}
+    [[nodiscard]] uint32_t equal(char c) const { return mask(_mm_cmpeq_epi8(m_v, _mm_set1_epi8(c))); }
+    [[nodiscard]] uint32_t atMost(unsigned char c) const
+    {
+        return mask(_mm_cmpeq_epi8(_mm_min_epu8(m_v, _mm_set1_epi8(static_cast<char>(c))), m_v));
+    }
+    [[nodiscard]] uint32_t nameBytes() const
+    {
+        // Letters of either case fold onto the lower ones; nothing else folds onto them.
+        const __m128i lower = _mm_or_si128(m_v, _mm_set1_epi8(0x20));
+        return within(lower, 'a', 'z') | within(m_v, '0', ':') | within(m_v, '-', '.') | equal('_') |
+            mask(m_v); // the bytes of multi-byte characters
+    }
+
+private:
+    static uint32_t mask(__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
+    static uint32_t within(__m128i v, char lo, char hi)
+    {
+        const __m128i clamped = _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(lo)), _mm_set1_epi8(hi));
+        return mask(_mm_cmpeq_epi8(clamped, v));
+    }
+    __m128i m_v;
+};
+#endif
+
+} // namespace bytewindow
+
+#if defined(__SSE2__)
+using ByteWindow = bytewindow::Sse;
+#else
+using ByteWindow = bytewindow::Word;
+#endif

@@ -1,0 +1,65 @@
+#include "framework/base/ByteWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+// What each test must say of a byte, one byte at a time.
+struct Reference {
+    const unsigned char* bytes;
+    size_t size;
+    template <class Test>
+    uint32_t each(Test test) const
+    {
+        uint32_t out = 0;
+        for (size_t i = 0; i < size; ++i)
+            out |= static_cast<uint32_t>(test(bytes[i])) << i;
+        return out;
+    }
+};
+
+template <class Window>
+void expectLikeReference(const unsigned char* bytes, const std::string& label)
+{
+    const Window w(reinterpret_cast<const char*>(bytes));
+    const Reference ref{bytes, Window::kSize};
+    for (char c : {'=', '"', '\'', '#', '<', '/', '>', '_', '\0', '\x80', '\xFF'})
+        EXPECT_EQ(w.equal(c), ref.each([c](unsigned char b) { return b == static_cast<unsigned char>(c); }))
+            << label << " equal " << int(static_cast<unsigned char>(c));
+    for (unsigned char c : {0x00, 0x1F, 0x20, 0x7F, 0x80, 0xFF})
+        EXPECT_EQ(w.atMost(c), ref.each([c](unsigned char b) { return b <= c; })) << label << " atMost " << int(c);
+    EXPECT_EQ(w.nameBytes(), ref.each(bytewindow::isNameByte)) << label;
+}
+
+// Every byte value in every place, then random windows: the word's and the
+// vector's answers match the byte-at-a-time ones.
+TEST(ByteWindow, AnswersAsByteAtATime)
+{
+    unsigned char bytes[16];
+    for (int value = 0; value < 256; ++value) {
+        for (size_t at = 0; at < 16; ++at) {
+            for (size_t i = 0; i < 16; ++i)
+                bytes[i] = static_cast<unsigned char>('a' + i);
+            bytes[at] = static_cast<unsigned char>(value);
+            const std::string label = "byte " + std::to_string(value) + " at " + std::to_string(at);
+            expectLikeReference<bytewindow::Word>(bytes, label);
+#if defined(__SSE2__)
+            expectLikeReference<bytewindow::Sse>(bytes, label);
+#endif
+        }
+    }
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        for (unsigned char& b : bytes)
+            b = static_cast<unsigned char>(random());
+        expectLikeReference<bytewindow::Word>(bytes, "random");
+#if defined(__SSE2__)
+        expectLikeReference<bytewindow::Sse>(bytes, "random");
+#endif
+    }
+}
+
+} // namespace
