@@ -549,6 +549,8 @@ bool setScrollBarAutoHide(Node* node, std::string_view v)
     return true;
 }
 
+constexpr int kTypeId = 25, kNameId = 40;
+
 struct PropertyRow {
     int id;
     const char* name;
@@ -557,7 +559,7 @@ struct PropertyRow {
 
 // clang-format off
 constexpr PropertyRow kProperties[] = {
-    {25, "type", noEffect},
+    {kTypeId, "type", noEffect},
     {26, "pos", setPos},
     {27, "x", setX},
     {28, "y", setY},
@@ -572,7 +574,7 @@ constexpr PropertyRow kProperties[] = {
     {37, "tag", setTag},
     {38, "cascadecolor", setCascadeColor},
     {39, "cascadeopacity", setCascadeOpacity},
-    {40, "name", setName},
+    {kNameId, "name", setName},
     {41, "image", setImage},
     {42, "blending", setBlending},
     {43, "opacity", setOpacity},
@@ -995,7 +997,7 @@ public:
             entry.valueSize = static_cast<uint32_t>(text.size);
             entry.macro = text.mark;
             entry.handle = a.internal_object();
-            pickOut(entry.nameView());
+            pickOut(entry.nameView(), entry.id);
         }
     }
 
@@ -1011,7 +1013,7 @@ public:
             entry.valueSize = static_cast<uint32_t>(a.value.size());
             entry.macro = a.hash && a.value.find("##") != std::string_view::npos;
             entry.handle = nullptr;
-            pickOut(a.name);
+            pickOut(a.name, entry.id);
         }
     }
     ElementScan(const ElementScan&) = delete;
@@ -1064,32 +1066,21 @@ private:
         return entry;
     }
 
-    // By first letter: most attributes are none of these and cost one test.
-    void pickOut(std::string_view n)
+    // "type" and "name" are properties too, known by their ids (the table's
+    // own, which nothing booked later replaces); the other three go by name.
+    void pickOut(std::string_view n, int id)
     {
         const size_t i = m_count - 1;
-        switch (n[0]) {
-        case 't':
-            if (n == "type")
-                m_typeAt = i;
-            else if (n == "template")
-                m_templAt = i;
-            break;
-        case 'n':
-            if (n == "name")
-                m_nameAt = i;
-            break;
-        case 'p':
-            if (n == "path")
-                m_pathAt = i;
-            break;
-        case 'm':
-            if (n == "macroses")
-                m_macrosesAt = i;
-            break;
-        default:
-            break;
-        }
+        if (id == kTypeId)
+            m_typeAt = i;
+        else if (id == kNameId)
+            m_nameAt = i;
+        else if (n.size() == 4 && n == "path")
+            m_pathAt = i;
+        else if (n.size() == 8 && n == "template")
+            m_templAt = i;
+        else if (n.size() == 8 && n == "macroses")
+            m_macrosesAt = i;
     }
 
     [[nodiscard]] std::string_view valueOf(size_t index) const

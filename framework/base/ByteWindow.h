@@ -31,6 +31,12 @@ public:
         return each([c](unsigned char b) { return b <= c; });
     }
     [[nodiscard]] uint32_t nameBytes() const { return each(isNameByte); }
+    // The bytes at most limit or equal to any of the others.
+    template <class... Chars>
+    [[nodiscard]] uint32_t atMostOrAny(unsigned char limit, Chars... others) const
+    {
+        return each([=](unsigned char b) { return b <= limit || ((b == static_cast<unsigned char>(others)) || ...); });
+    }
 
 private:
     // A loop of fixed length: unrolled, with no branch on the bytes.
@@ -57,18 +63,27 @@ public:
     }
     [[nodiscard]] uint32_t nameBytes() const
     {
-        // Letters of either case fold onto the lower ones; nothing else folds onto them.
+        // Letters of either case fold onto the lower ones; nothing else folds
+        // onto them. The high bit of v itself marks the bytes of multi-byte characters.
         const __m128i lower = _mm_or_si128(m_v, _mm_set1_epi8(0x20));
-        return within(lower, 'a', 'z') | within(m_v, '0', ':') | within(m_v, '-', '.') | equal('_') |
-            mask(m_v); // the bytes of multi-byte characters
+        const __m128i ascii = _mm_or_si128(_mm_or_si128(within(lower, 'a', 'z'), within(m_v, '0', ':')),
+                                           _mm_or_si128(within(m_v, '-', '.'), same('_')));
+        return mask(_mm_or_si128(ascii, m_v));
+    }
+    template <class... Chars>
+    [[nodiscard]] uint32_t atMostOrAny(unsigned char limit, Chars... others) const
+    {
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(m_v, _mm_set1_epi8(static_cast<char>(limit))), m_v);
+        return mask((low | ... | same(static_cast<char>(others))));
     }
 
 private:
     static uint32_t mask(__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
-    static uint32_t within(__m128i v, char lo, char hi)
+    [[nodiscard]] __m128i same(char c) const { return _mm_cmpeq_epi8(m_v, _mm_set1_epi8(c)); }
+    static __m128i within(__m128i v, char lo, char hi)
     {
         const __m128i clamped = _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(lo)), _mm_set1_epi8(hi));
-        return mask(_mm_cmpeq_epi8(clamped, v));
+        return _mm_cmpeq_epi8(clamped, v);
     }
     __m128i m_v;
 };

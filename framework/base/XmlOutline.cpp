@@ -122,7 +122,7 @@ public:
         if (p + 2 + 2 * ByteWindow::kSize > m_text.size() || t[p] != ' ')
             return false;
         const ByteWindow name(t + p + 1);
-        const uint32_t nameEnds = name.equal('=') | name.equal('/') | name.equal('>') | name.atMost(0x20);
+        const uint32_t nameEnds = name.atMostOrAny(0x20, '=', '/', '>');
         if (!nameEnds)
             return false;
         const int size = std::countr_zero(nameEnds);
@@ -135,8 +135,7 @@ public:
             return false;
         const size_t from = equals + 2;
         const ByteWindow value(t + from);
-        const uint32_t valueEnds =
-            value.equal('"') | value.equal('\'') | value.equal('#') | value.equal('<') | value.atMost(0x1F);
+        const uint32_t valueEnds = value.atMostOrAny(0x1F, '"', '\'', '#', '<');
         if (!valueEnds)
             return false;
         const size_t end = from + static_cast<size_t>(std::countr_zero(valueEnds));

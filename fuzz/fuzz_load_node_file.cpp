@@ -1,0 +1,77 @@
+// A node file loaded from disk, against its root element parsed and loaded:
+// the loader reads most files through its own outline, and whichever way
+// it reads one, the same tree must come of it.
+#include "engine/base/Log.h"
+#include "engine/base/Ref.h"
+#include "engine/scene/Node.h"
+#include "framework/xmlLoader.h"
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <typeinfo>
+
+#include <unistd.h>
+
+namespace {
+
+std::string describe(const engine::Node* node)
+{
+    if (!node)
+        return "none";
+    char line[320];
+    std::snprintf(line, sizeof line, "%s|%s|%g,%g|%d|%d|%g,%g|%d|%d|%g,%g|%u,%u,%u(", typeid(*node).name(),
+                  node->getName().c_str(), node->getPosition().x, node->getPosition().y, node->getTag(),
+                  node->getLocalZOrder(), node->getScaleX(), node->getScaleY(), node->getOpacity(), node->isVisible(),
+                  node->getAnchorPoint().x, node->getAnchorPoint().y, node->getColor().r, node->getColor().g,
+                  node->getColor().b);
+    std::string out = line;
+    for (const auto& child : node->getChildren())
+        out += describe(child.get());
+    return out + ")";
+}
+
+const std::string& scratchFile()
+{
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("sw_fuzz_node_" + std::to_string(::getpid()) + ".xml")).string();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool quiet = (engine::setLogEcho(false), true);
+    (void)quiet;
+
+    pugi::xml_document doc;
+    if (!doc.load_buffer(data, size))
+        return 0;
+    std::ofstream(scratchFile(), std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                           static_cast<std::streamsize>(size));
+    std::string fromFile, fromElement;
+    {
+        xmlLoader::macros::clear();
+        engine::IntrusivePtr<engine::Node> node = xmlLoader::load_node(scratchFile());
+        fromFile = describe(node.get());
+    }
+    {
+        xmlLoader::macros::clear();
+        pugi::xml_node root = doc.document_element();
+        engine::IntrusivePtr<engine::Node> node = root ? xmlLoader::load_node(root) : nullptr;
+        fromElement = describe(node.get());
+    }
+    // The factory autoreleases what it builds; a frame would drain it.
+    engine::AutoreleasePool::shared().drain();
+    if (fromFile != fromElement) {
+        std::fprintf(stderr, "file load:    %s\nelement load: %s\n", fromFile.c_str(), fromElement.c_str());
+        std::abort();
+    }
+    return 0;
+}
