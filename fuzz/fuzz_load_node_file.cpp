@@ -2,6 +2,7 @@
 // the loader reads most files through its own outline, and whichever way
 // it reads one, the same tree must come of it.
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 #include "framework/xmlLoader.h"
@@ -56,13 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ofstream(scratchFile(), std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                            static_cast<std::streamsize>(size));
     std::string fromFile, fromElement;
+    // Values may name random ranges ("1..2"): both loads draw the same numbers.
     {
         xmlLoader::macros::clear();
+        engine::setRandomSeed(1);
         engine::IntrusivePtr<engine::Node> node = xmlLoader::load_node(scratchFile());
         fromFile = describe(node.get());
     }
     {
         xmlLoader::macros::clear();
+        engine::setRandomSeed(1);
         pugi::xml_node root = doc.document_element();
         engine::IntrusivePtr<engine::Node> node = root ? xmlLoader::load_node(root) : nullptr;
         fromElement = describe(node.get());

@@ -17,6 +17,8 @@ constexpr bool isNameStart(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
 }
 constexpr bool isNameByte(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+// The parser's white space.
+constexpr bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 class Word {
 public:
@@ -31,6 +33,7 @@ public:
         return each([c](unsigned char b) { return b <= c; });
     }
     [[nodiscard]] uint32_t nameBytes() const { return each(isNameByte); }
+    [[nodiscard]] uint32_t spaces() const { return each(isSpace); }
     // The bytes at most limit or equal to any of the others.
     template <class... Chars>
     [[nodiscard]] uint32_t atMostOrAny(unsigned char limit, Chars... others) const
@@ -70,6 +73,7 @@ public:
                                            _mm_or_si128(within(m_v, '-', '.'), same('_')));
         return mask(_mm_or_si128(ascii, m_v));
     }
+    [[nodiscard]] uint32_t spaces() const { return mask(same(' ') | same('\t') | same('\n') | same('\r')); }
     template <class... Chars>
     [[nodiscard]] uint32_t atMostOrAny(unsigned char limit, Chars... others) const
     {

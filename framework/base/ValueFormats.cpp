@@ -7,6 +7,7 @@
 #include "framework/base/ParamCollection.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -32,22 +33,22 @@ bool readShortDecimal(const char*& p, const char* end, int stop, float& value)
     const char* q = p;
     const bool negative = q < end && *q == '-';
     q += negative ? 1 : 0;
+    // The whole digits, then the fraction's: two tight loops rather than one
+    // that asks of every byte which part it is in.
     uint32_t digits = 0;
-    int count = 0, fraction = -1;
-    for (; q < end && static_cast<unsigned char>(*q) != stop; ++q) {
-        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*q)) - '0';
-        if (digit < 10) {
-            digits = digits * 10 + digit;
-            if (++count > 7)
-                return false;
-            fraction += fraction >= 0 ? 1 : 0;
-        } else if (*q == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            return false;
-        }
+    const char* const whole = q;
+    for (unsigned d; q < end && (d = static_cast<unsigned char>(*q) - 48u) < 10; ++q)
+        digits = digits * 10 + d;
+    ptrdiff_t count = q - whole;
+    ptrdiff_t fraction = 0;
+    if (q < end && *q == '.') {
+        const char* const part = ++q;
+        for (unsigned d; q < end && (d = static_cast<unsigned char>(*q) - 48u) < 10; ++q)
+            digits = digits * 10 + d;
+        fraction = q - part;
+        count += fraction;
     }
-    if (count == 0)
+    if (count == 0 || count > 7 || (q < end && static_cast<unsigned char>(*q) != stop))
         return false;
     // Whole numbers need no division: the digits are exact in a float.
     value = fraction > 0 ? static_cast<float>(digits) / kTens[fraction] : static_cast<float>(digits);
@@ -82,16 +83,21 @@ float parseNumber(std::string_view text)
     return std::strtof(copy.c_str(), nullptr);
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// A table rather than three ranges: colours mix letters and digits, and
+// which range a byte is in is hard to guess.
+constexpr auto kHexDigits = [] {
+    std::array<int8_t, 256> digits{};
+    digits.fill(-1);
+    for (int c = 0; c < 10; ++c)
+        digits[static_cast<size_t>('0' + c)] = static_cast<int8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        digits[static_cast<size_t>('a' + c)] = static_cast<int8_t>(10 + c);
+        digits[static_cast<size_t>('A' + c)] = static_cast<int8_t>(10 + c);
+    }
+    return digits;
+}();
+
+int hexDigit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
 // The leading hex digits of the pair; none reads as 0.
 uint8_t hexPair(std::string_view text, size_t index, uint8_t missing)

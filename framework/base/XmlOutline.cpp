@@ -39,6 +39,8 @@ uint64_t valueStops(uint64_t w)
     return equal('"') | equal('\'') | equal('#') | equal('<') | ((w - kOnes * 0x20) & ~w & kHighs);
 }
 
+constexpr uint32_t kWindowBits = (uint32_t{1} << ByteWindow::kSize) - 1;
+
 class Reader {
 public:
     explicit Reader(std::string_view text) : m_text(text) {}
@@ -55,6 +57,14 @@ public:
     bool skipSpace()
     {
         const size_t from = m_at;
+        // Line breaks and indentation, mostly shorter than a window.
+        if (m_at + ByteWindow::kSize <= m_text.size()) {
+            const uint32_t other = ~ByteWindow(m_text.data() + m_at).spaces() & kWindowBits;
+            if (other) {
+                m_at += static_cast<size_t>(std::countr_zero(other));
+                return m_at != from;
+            }
+        }
         while (isSpace(peek()))
             ++m_at;
         return m_at != from;
@@ -64,6 +74,13 @@ public:
         const size_t from = m_at;
         if (!is(peek(), kNameStart))
             return {};
+        if (m_at + ByteWindow::kSize <= m_text.size()) {
+            const uint32_t other = ~ByteWindow(m_text.data() + m_at).nameBytes() & kWindowBits;
+            if (other) {
+                m_at += static_cast<size_t>(std::countr_zero(other));
+                return m_text.substr(from, m_at - from);
+            }
+        }
         while (m_at < m_text.size() && is(m_text[m_at], kNameChar))
             ++m_at;
         return m_text.substr(from, m_at - from);
@@ -113,7 +130,7 @@ public:
     }
 
     // The usual attribute, ` name="value"` with a short name and a short
-    // value holding no '#', read in a few operations on whole words; false,
+    // value, read in a few operations on whole windows of bytes; false,
     // the cursor unmoved, for any other form, which the general steps read.
     bool quickAttribute(XmlOutline::Attribute& a)
     {
@@ -135,7 +152,7 @@ public:
             return false;
         const size_t from = equals + 2;
         const ByteWindow value(t + from);
-        const uint32_t valueEnds = value.atMostOrAny(0x1F, '"', '\'', '#', '<');
+        const uint32_t valueEnds = value.atMostOrAny(0x1F, '"', '\'', '<');
         if (!valueEnds)
             return false;
         const size_t end = from + static_cast<size_t>(std::countr_zero(valueEnds));
@@ -143,7 +160,7 @@ public:
             return false;
         a.name = std::string_view(t + p + 1, static_cast<size_t>(size));
         a.value = std::string_view(t + from, end - from);
-        a.hash = false;
+        a.hash = (value.equal('#') & ((valueEnds & (0 - valueEnds)) - 1)) != 0;
         m_at = end + 1;
         return true;
     }

@@ -32,6 +32,7 @@ void expectLikeReference(const unsigned char* bytes, const std::string& label)
     for (unsigned char c : {0x00, 0x1F, 0x20, 0x7F, 0x80, 0xFF})
         EXPECT_EQ(w.atMost(c), ref.each([c](unsigned char b) { return b <= c; })) << label << " atMost " << int(c);
     EXPECT_EQ(w.nameBytes(), ref.each(bytewindow::isNameByte)) << label;
+    EXPECT_EQ(w.spaces(), ref.each(bytewindow::isSpace)) << label;
     EXPECT_EQ(w.atMostOrAny(0x1F, '"', '#'), ref.each([](unsigned char b) { return b <= 0x1F || b == '"' || b == '#'; }))
         << label;
 }
