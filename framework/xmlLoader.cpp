@@ -549,8 +549,6 @@ bool setScrollBarAutoHide(Node* node, std::string_view v)
     return true;
 }
 
-constexpr int kTypeId = 25, kNameId = 40;
-
 struct PropertyRow {
     int id;
     const char* name;
@@ -559,7 +557,7 @@ struct PropertyRow {
 
 // clang-format off
 constexpr PropertyRow kProperties[] = {
-    {kTypeId, "type", noEffect},
+    {25, "type", noEffect},
     {26, "pos", setPos},
     {27, "x", setX},
     {28, "y", setY},
@@ -574,7 +572,7 @@ constexpr PropertyRow kProperties[] = {
     {37, "tag", setTag},
     {38, "cascadecolor", setCascadeColor},
     {39, "cascadeopacity", setCascadeOpacity},
-    {kNameId, "name", setName},
+    {40, "name", setName},
     {41, "image", setImage},
     {42, "blending", setBlending},
     {43, "opacity", setOpacity},
@@ -721,11 +719,12 @@ public:
         m_recent.fill({});
     }
     [[nodiscard]] int find(std::string_view name) const { return find(name, keyOf(name)); }
-    // For a measured name at that place in its element (see below).
-    [[nodiscard]] int find(std::string_view name, size_t position) const
+    // For a measured name at that place in its element (see below), in a
+    // buffer readable up to limit.
+    [[nodiscard]] int find(std::string_view name, size_t position, const char* limit) const
     {
         Recent* recent = position < m_recent.size() && name.size() <= 8 ? &m_recent[position] : nullptr;
-        const uint64_t prefix = textscan::prefix(name);
+        const uint64_t prefix = textscan::prefix(name, limit);
         if (recent && recent->prefix == prefix && recent->size == name.size() && recent->used)
             return recent->id;
         const Key key = keyOf(name);
@@ -997,23 +996,24 @@ public:
             entry.valueSize = static_cast<uint32_t>(text.size);
             entry.macro = text.mark;
             entry.handle = a.internal_object();
-            pickOut(entry.nameView(), entry.id);
+            pickOut(entry.nameView());
         }
     }
 
     ElementScan(const XmlOutline& outline, uint32_t index) : m_outline(&outline), m_index(index)
     {
         const PropertyIds& ids = tables().properties;
+        const char* const limit = outline.source().data() + outline.source().size();
         for (const XmlOutline::Attribute& a : outline.attributes(outline.element(index))) {
             Entry& entry = add();
             entry.name = a.name.data();
             entry.nameSize = static_cast<uint32_t>(a.name.size());
-            entry.id = ids.find(a.name, m_count - 1);
+            entry.id = ids.find(a.name, m_count - 1, limit);
             entry.value = a.value.data();
             entry.valueSize = static_cast<uint32_t>(a.value.size());
             entry.macro = a.hash && a.value.find("##") != std::string_view::npos;
             entry.handle = nullptr;
-            pickOut(a.name, entry.id);
+            pickOut(a.name);
         }
     }
     ElementScan(const ElementScan&) = delete;
@@ -1066,21 +1066,23 @@ private:
         return entry;
     }
 
-    // "type" and "name" are properties too, known by their ids (the table's
-    // own, which nothing booked later replaces); the other three go by name.
-    void pickOut(std::string_view n, int id)
+    // By size first: most attributes are none of these and cost a test or two.
+    void pickOut(std::string_view n)
     {
         const size_t i = m_count - 1;
-        if (id == kTypeId)
-            m_typeAt = i;
-        else if (id == kNameId)
-            m_nameAt = i;
-        else if (n.size() == 4 && n == "path")
-            m_pathAt = i;
-        else if (n.size() == 8 && n == "template")
-            m_templAt = i;
-        else if (n.size() == 8 && n == "macroses")
-            m_macrosesAt = i;
+        if (n.size() == 4) {
+            if (n == "type")
+                m_typeAt = i;
+            else if (n == "name")
+                m_nameAt = i;
+            else if (n == "path")
+                m_pathAt = i;
+        } else if (n.size() == 8) {
+            if (n == "template")
+                m_templAt = i;
+            else if (n == "macroses")
+                m_macrosesAt = i;
+        }
     }
 
     [[nodiscard]] std::string_view valueOf(size_t index) const

@@ -4,18 +4,19 @@
 // replace a loop whose exit depends on every byte.
 //
 // A word is read whole only where it cannot reach into the next page, so a
-// read past the terminator stays in memory that is mapped; the address
-// sanitizer, which checks every byte read, gets the byte loops instead.
+// read past the terminator stays in memory that is mapped; the sanitizers,
+// which check every byte read, get the byte loops instead (a memory checker
+// that runs the program unchanged will report those reads).
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_HWADDRESS__)
 #define SW_TEXTSCAN_BYTES 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(hwaddress_sanitizer) || __has_feature(memory_sanitizer)
 #define SW_TEXTSCAN_BYTES 1
 #endif
 #endif
@@ -122,13 +123,15 @@ inline Head head(const char* s)
     return h;
 }
 
-// The first up to eight bytes of a text, packed as head() packs them.
-inline uint64_t prefix(std::string_view s)
+// The first up to eight bytes of a text, packed as head() packs them. The
+// text lies in a buffer readable up to limit: a whole word is read only
+// where it ends there.
+inline uint64_t prefix(std::string_view s, const char* limit)
 {
     using namespace detail;
     const size_t n = s.size() < 8 ? s.size() : 8;
     if constexpr (kWords) {
-        if (n > 0 && wordFits(s.data()))
+        if (n > 0 && limit - s.data() >= 8)
             return n == 8 ? load(s.data()) : load(s.data()) & ((uint64_t{1} << (8 * n)) - 1);
     }
     uint64_t p = 0;

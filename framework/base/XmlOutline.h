@@ -42,6 +42,8 @@ public:
     {
         return {m_attributes.data() + e.firstAttribute, e.attributeCount};
     }
+    // The text read, which every view of the outline points into.
+    [[nodiscard]] std::string_view source() const { return m_text; }
     // The element as written, to be parsed on its own.
     [[nodiscard]] std::string_view text(const Element& e) const { return m_text.substr(e.begin, e.end - e.begin); }
 

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
 
-// Each text is measured where it starts, at every place near a page's end
-// (where a whole word may not be read) and away from it.
+// Each text is measured where it starts, at every place near the end of a
+// page that is followed by one that cannot be read, and away from it.
 TEST(TextScan, MeasuresSizesMarksAndHeadsWhereverTheTextLies)
 {
     struct Case {
@@ -34,16 +36,21 @@ TEST(TextScan, MeasuresSizesMarksAndHeadsWhereverTheTextLies)
         {"abcdefg#h#", false},
         {"\xC3\xA9t\xC3\xA9", false},
     };
-    constexpr size_t kPage = 4096;
-    auto free = [](char* p) { std::free(p); };
-    std::unique_ptr<char, decltype(free)> pages(static_cast<char*>(std::aligned_alloc(kPage, 2 * kPage)), free);
+    // The page after the first may not be read at all: a word read across
+    // into it would fault.
+    const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* mapped = mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(mapped) + kPage, kPage, PROT_NONE), 0);
+    auto unmap = [kPage](char* p) { munmap(p, 2 * kPage); };
+    std::unique_ptr<char, decltype(unmap)> pages(static_cast<char*>(mapped), unmap);
     for (const Case& c : cases) {
         const size_t size = std::strlen(c.text);
-        for (size_t back = 1; back <= 24; ++back) {
+        for (size_t back = size + 1; back <= 24; ++back) {
             const size_t offsets[] = {kPage - back, 16 + back};
             for (size_t at : offsets) {
                 // What follows the terminator must not be read as the text.
-                std::memset(pages.get(), '#', 2 * kPage);
+                std::memset(pages.get(), '#', kPage);
                 char* s = pages.get() + at;
                 std::memcpy(s, c.text, size + 1);
                 const textscan::Measured m = textscan::measure(s);
@@ -55,7 +62,9 @@ TEST(TextScan, MeasuresSizesMarksAndHeadsWhereverTheTextLies)
                     prefix |= static_cast<uint64_t>(static_cast<unsigned char>(c.text[i])) << (8 * i);
                 EXPECT_EQ(h.size, size) << c.text << " at " << at;
                 EXPECT_EQ(h.prefix, prefix) << c.text << " at " << at;
-                EXPECT_EQ(textscan::prefix(std::string_view(s, size)), prefix) << c.text << " at " << at;
+                EXPECT_EQ(textscan::prefix(std::string_view(s, size), s + size), prefix) << c.text << " at " << at;
+                EXPECT_EQ(textscan::prefix(std::string_view(s, size), pages.get() + kPage), prefix)
+                    << c.text << " at " << at;
             }
         }
     }

@@ -59,7 +59,10 @@ TEST(XmlOutline, RefusesWhatItDoesNotReadLikeTheParser)
         "<?xml version=\"1.0\" encoding=\"latin1\"?><a/>",
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a/>",
         " <?xml version=\"1.0\"?><a/>",    // a declaration not at the start
-        "\xFF\xFE<\0a\0/\0>\0",            // another encoding
+        "\xFF\xFE<\0a\0/\0>\0",            // another encoding, with NULs
+        "\xFE\xFF<a/>",                    // a byte order mark of another encoding
+        "<a b=\"one\rtwo\"/>",             // a carriage return in a value
+        "<a b=\"one\x01two\"/>",           // a control byte in a value
         "<a b=\"1\"c=\"2\"/>",             // no space between attributes
         "<a b=1/>",                        // unquoted
         "<a b/>",                          // no value
@@ -80,6 +83,32 @@ TEST(XmlOutline, RefusesWhatItDoesNotReadLikeTheParser)
         std::string_view bytes = std::string_view(text).starts_with("\xFF\xFE") ? std::string_view(text, 10) : text;
         EXPECT_FALSE(o.read(bytes)) << text;
         EXPECT_EQ(o.root(), XmlOutline::kNone) << text;
+    }
+}
+
+// Forms the outline reads, each as the parser does: it must not leave what
+// is plain to the parser, or the loader would lose its quick way for them.
+TEST(XmlOutline, ReadsThePlainFormsAsTheParserDoes)
+{
+    const char* const cases[] = {
+        "<a/>",
+        "<a></a >",
+        "<a b='single' c=\"double\"/>",
+        "<a b=\"it's\" c='say \"hi\"'/>",             // the other quote inside a value
+        "<a b=\"1x##col##\" c=\"#ff\" d=\"a#b\"/>",       // marks, one or two
+        "<a x:y=\"1\" x.y=\"2\" x-y=\"3\" _z=\"4\"/>",  // name bytes beyond letters
+        "<\xC3\xA9l \xC3\xA9t\xC3\xA9=\"\xC3\xA9\"/>",        // UTF-8 names and values
+        "<a b=\"1\" b=\"2\"/>",                        // the same name twice
+        "<a averyveryverylongattributename=\"and a value well over sixteen bytes long\"/>",
+        "<a\n  b = \"1\"\n\tc=\"2\" />",                 // white space around '=' and between attributes
+        "<a b=\">/\"><b/>text > more<c/></a>",           // '>' and '/' in a value and in text
+        "<?xml version=\"1.0\"?><a/>",
+        "<?xml version='1.0' encoding='UTF-8'?>\n<a/>\n",
+    };
+    for (const char* text : cases) {
+        XmlOutline o;
+        EXPECT_TRUE(o.read(text)) << text;
+        EXPECT_EQ(sw_test::outlineMismatch(text), "") << text;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "framework/LayerExt.h"
 #include "framework/base/ParamCollection.h"
 #include "framework/base/ValueFormats.h"
+#include "framework/base/XmlOutline.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>
@@ -460,9 +461,13 @@ std::string describe(const Node* node, int indent = 0)
 // the parser otherwise; either way it loads as its parsed root element does.
 TEST_F(XmlLoader, FilesLoadAsTheirParsedElements)
 {
-    const char* const texts[] = {
+    struct Case {
+        const char* text;
+        bool outlined; // whether the loader's outline reads it
+    };
+    const Case cases[] = {
         // plain nodes, a declaration and comments
-        R"(<?xml version="1.0" encoding="utf-8"?>
+        {R"(<?xml version="1.0" encoding="utf-8"?>
 <!-- a menu -->
 <menu type="node" name="menu" pos="1x2" macroses="col:120,row:##col##">
   <children>
@@ -474,21 +479,26 @@ TEST_F(XmlLoader, FilesLoadAsTheirParsedElements)
     <node name="a" pos="7x8"/>
   </children>
 </menu>)",
-        // a list of macros, and one redefined before use
-        R"(<menu type="node"><macroses><m name="x" value="5"/></macroses>
+         true},
+        // a list of macros, and one redefined before use: elements parsed alone
+        {R"(<menu type="node"><macroses><m name="x" value="5"/></macroses>
 <children><node type="node" name="n" pos="##x##x1"/></children>
 <macroses><m name="x" value="6"/></macroses>
-<children><node type="node" name="m" pos="##x##x1"/></children></menu>)",
+<children><node type="node" name="m" pos="##x##x1"/></children>
+<children_nonscissor><node type="node" name="o" tag="8"/></children_nonscissor></menu>)",
+         true},
         // a template, loaded into the outer type
-        R"(<root type="layer" template="ini/layer_with_template.xml" tag="9"/>)",
+        {R"(<root type="layer" template="ini/layer_with_template.xml" tag="9"/>)", true},
         // what the outline leaves to the parser: a reference, a line break in a value
-        R"(<menu type="node" name="a &amp; b"><children><node type="node" name="x" tag="1
+        {R"(<menu type="node" name="a &amp; b"><children><node type="node" name="x" tag="1
 "/></children></menu>)",
+         false},
     };
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sw_loader_files";
     std::filesystem::create_directories(dir);
     int index = 0;
-    for (const char* text : texts) {
+    for (const auto& [text, outlined] : cases) {
+        EXPECT_EQ(XmlOutline().read(text), outlined) << text;
         const std::string path = (dir / ("file" + std::to_string(index++) + ".xml")).string();
         std::ofstream(path, std::ios::binary) << text;
         xmlLoader::macros::clear();

@@ -10,8 +10,8 @@
 
 namespace sw_test {
 
-// "" when they agree, else what differs first.
-inline std::string outlineMismatch(const XmlOutline& outline, uint32_t index, const pugi::xml_node& element)
+// "" when the element itself agrees: tag and attributes.
+inline std::string elementMismatch(const XmlOutline& outline, uint32_t index, const pugi::xml_node& element)
 {
     const XmlOutline::Element& e = outline.element(index);
     if (e.tag != element.name())
@@ -27,7 +27,17 @@ inline std::string outlineMismatch(const XmlOutline& outline, uint32_t index, co
     }
     if (a)
         return "missing attribute " + std::string(a.name()) + " on " + element.name();
-    uint32_t child = e.firstChild;
+    return {};
+}
+
+// "" when the whole subtree agrees, else what differs first. Each element's
+// own text must also parse alone to the same element (compared without its
+// subtree, which the walk compares anyway).
+inline std::string outlineMismatch(const XmlOutline& outline, uint32_t index, const pugi::xml_node& element)
+{
+    if (std::string why = elementMismatch(outline, index, element); !why.empty())
+        return why;
+    uint32_t child = outline.element(index).firstChild;
     for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element)
             continue;
@@ -35,12 +45,11 @@ inline std::string outlineMismatch(const XmlOutline& outline, uint32_t index, co
             return std::string("missing child ") + c.name() + " of " + element.name();
         if (std::string why = outlineMismatch(outline, child, c); !why.empty())
             return why;
-        // The element's own text parses to the same element.
         pugi::xml_document alone;
         std::string_view text = outline.text(outline.element(child));
         if (!alone.load_buffer(text.data(), text.size()))
             return "the text of " + std::string(c.name()) + " does not parse alone";
-        if (std::string why = outlineMismatch(outline, child, alone.first_child()); !why.empty())
+        if (std::string why = elementMismatch(outline, child, alone.first_child()); !why.empty())
             return "alone: " + why;
         child = outline.element(child).nextSibling;
     }
