@@ -3,9 +3,8 @@
 #include "framework/base/ByteWindow.h"
 #include "framework/base/TextScan.h"
 
-#include <bit>
-
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -16,13 +15,11 @@ namespace {
 enum : uint8_t { kSpace = 1, kNameStart = 2, kNameChar = 4 };
 constexpr auto kClasses = [] {
     std::array<uint8_t, 256> classes{};
-    for (unsigned char c : {' ', '\t', '\n', '\r'})
-        classes[c] = kSpace;
     for (int c = 0; c < 256; ++c) {
         const auto u = static_cast<unsigned char>(c);
-        const bool start = bytewindow::isNameStart(u);
-        const bool inside = bytewindow::isNameByte(u);
-        classes[static_cast<size_t>(c)] |= (start ? kNameStart : 0) | (inside ? kNameChar : 0);
+        classes[u] = static_cast<uint8_t>((bytewindow::isSpace(u) ? kSpace : 0) |
+                                          (bytewindow::isNameStart(u) ? kNameStart : 0) |
+                                          (bytewindow::isNameByte(u) ? kNameChar : 0));
     }
     return classes;
 }();
