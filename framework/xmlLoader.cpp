@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <span>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -1000,19 +1001,13 @@ public:
         }
     }
 
-    ElementScan(const XmlOutline& outline, uint32_t index) : m_outline(&outline), m_index(index)
+    // An outline's attributes are measured already and stay in its text:
+    // only the loader's own are picked out, the ids are found as they are applied.
+    ElementScan(const XmlOutline& outline, uint32_t index)
+        : m_outline(&outline), m_index(index), m_attributes(outline.attributes(outline.element(index)))
     {
-        const PropertyIds& ids = tables().properties;
-        const char* const limit = outline.source().data() + outline.source().size();
-        for (const XmlOutline::Attribute& a : outline.attributes(outline.element(index))) {
-            Entry& entry = add();
-            entry.name = a.name.data();
-            entry.nameSize = static_cast<uint32_t>(a.name.size());
-            entry.id = ids.find(a.name, m_count - 1, limit);
-            entry.value = a.value.data();
-            entry.valueSize = static_cast<uint32_t>(a.value.size());
-            entry.macro = a.hash && a.value.find("##") != std::string_view::npos;
-            entry.handle = nullptr;
+        for (const XmlOutline::Attribute& a : m_attributes) {
+            ++m_count;
             pickOut(a.name);
         }
     }
@@ -1024,8 +1019,29 @@ public:
     [[nodiscard]] const XmlOutline* outline() const { return m_outline; }
     [[nodiscard]] uint32_t outlineIndex() const { return m_index; }
 
-    [[nodiscard]] size_t size() const { return m_count; }
-    [[nodiscard]] const Entry& operator[](size_t i) const { return const_cast<ElementScan&>(*this).at(i); }
+    // Calls apply(name, id, value, macro) for each attribute still on the
+    // element, in document order; macro: whether the value may refer to one.
+    template <class Apply>
+    void forEachAlive(Apply apply) const
+    {
+        if (m_outline) {
+            const PropertyIds& ids = tables().properties;
+            const char* const limit = m_outline->source().data() + m_outline->source().size();
+            for (size_t i = 0; i < m_attributes.size(); ++i) {
+                if (removed(i))
+                    continue;
+                const XmlOutline::Attribute& a = m_attributes[i];
+                apply(a.name, ids.find(a.name, i, limit), a.value,
+                      a.hash && a.value.find("##") != std::string_view::npos);
+            }
+            return;
+        }
+        for (size_t i = 0; i < m_count; ++i) {
+            const Entry& e = i < m_inline.size() ? m_inline[i] : m_more[i - m_inline.size()];
+            if (e.alive)
+                apply(e.nameView(), e.id, e.valueView(), e.macro);
+        }
+    }
 
     // The picked-out values, measured already; "" when absent or removed.
     [[nodiscard]] std::string_view typeValue() const { return valueOf(m_typeAt); }
@@ -1038,11 +1054,11 @@ public:
     // Removes the macroses attribute and defines its macros.
     void takeMacroses()
     {
-        if (m_macrosesAt == kAbsent || !at(m_macrosesAt).alive)
+        if (m_macrosesAt == kAbsent || removed(m_macrosesAt))
             return;
         // The parser's value goes with its attribute; an outline's stays.
         std::string copy;
-        std::string_view list = at(m_macrosesAt).valueView();
+        std::string_view list = valueAt(m_macrosesAt);
         if (!m_outline) {
             copy.assign(list);
             list = copy;
@@ -1085,17 +1101,35 @@ private:
         }
     }
 
+    [[nodiscard]] bool removed(size_t index) const
+    {
+        if (m_outline)
+            return index == m_gone[0] || index == m_gone[1];
+        return !(index < m_inline.size() ? m_inline[index] : m_more[index - m_inline.size()]).alive;
+    }
+    [[nodiscard]] std::string_view valueAt(size_t index) const
+    {
+        if (m_outline)
+            return m_attributes[index].value;
+        return (index < m_inline.size() ? m_inline[index] : m_more[index - m_inline.size()]).valueView();
+    }
+
     [[nodiscard]] std::string_view valueOf(size_t index) const
     {
-        if (index == kAbsent || !(*this)[index].alive)
+        if (index == kAbsent || removed(index))
             return {};
-        return (*this)[index].valueView();
+        return valueAt(index);
     }
 
     void remove(size_t index)
     {
-        if (index == kAbsent || !at(index).alive)
+        if (index == kAbsent || removed(index))
             return;
+        if (m_outline) {
+            // Only the template and the macroses are ever removed.
+            m_gone[m_gone[0] == kAbsent ? 0 : 1] = index;
+            return;
+        }
         Entry& entry = at(index);
         entry.alive = false;
         if (entry.handle)
@@ -1105,6 +1139,8 @@ private:
     pugi::xml_node m_element;
     const XmlOutline* m_outline = nullptr;
     uint32_t m_index = 0;
+    std::span<const XmlOutline::Attribute> m_attributes; // an outline's
+    size_t m_gone[2] = {kAbsent, kAbsent};               // an outline's removed attributes
     // Most elements have a handful of attributes; left uninitialised, as
     // only the first m_count are ever read.
     std::array<Entry, 16> m_inline;
@@ -1453,11 +1489,9 @@ void loadScanned(Node* node, ElementScan& attrs, int depth)
     if (ext)
         xmlLoader::bookDirectory(ext);
 
-    for (size_t i = 0; i < attrs.size(); ++i) {
-        const ElementScan::Entry& entry = attrs[i];
-        if (entry.alive)
-            applyProperty(node, ext, entry.nameView(), entry.id, entry.valueView(), entry.macro);
-    }
+    attrs.forEachAlive([node, ext](std::string_view name, int id, std::string_view value, bool macro) {
+        applyProperty(node, ext, name, id, value, macro);
+    });
 
     if (const XmlOutline* outline = attrs.outline()) {
         for (uint32_t c = outline->element(attrs.outlineIndex()).firstChild; c != XmlOutline::kNone;

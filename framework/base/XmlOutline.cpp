@@ -94,6 +94,8 @@ public:
     // Moves to the next '<'; false when there is none.
     bool toTag()
     {
+        if (peek() == '<')
+            return true;
         const void* found = std::memchr(m_text.data() + m_at, '<', m_text.size() - m_at);
         if (!found)
             return false;
