@@ -689,17 +689,6 @@ uint64_t nameHash(std::string_view name) noexcept
     return hashFinish(h, name.size());
 }
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    // Short names: a loop the compiler keeps inline is quicker than a call.
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 // Property names to ids, looked up once for every attribute of every file:
 // open addressing over a power-of-two table, so a lookup is one hash, a mask
 // and usually one comparison. An existing name keeps its id.
@@ -804,7 +793,7 @@ private:
             if (!slot.name)
                 return i;
             if (slot.hash == key.hash && slot.prefix == key.prefix && slot.size == name.size() &&
-                (name.size() <= 8 || sameName(std::string_view(slot.name, slot.size).substr(8), name.substr(8))))
+                (name.size() <= 8 || textscan::equalShort(std::string_view(slot.name, slot.size).substr(8), name.substr(8))))
                 return i;
         }
     }

@@ -1,4 +1,5 @@
 #include "engine/base/Log.h"
+#include "framework/base/TextScan.h"
 #include "framework/xmlLoader.h"
 
 #include <array>
@@ -22,21 +23,10 @@ struct LastLookup {
     bool valueHasMark = false;          // whether the value holds a '#'
 };
 
-bool sameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    // Macro names are short: a loop kept inline beats the library's call.
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 const LastLookup& lookUp(std::string_view name)
 {
     static LastLookup last;
-    if (last.version == g_tableVersion && sameText(last.name, name))
+    if (last.version == g_tableVersion && textscan::equalShort(last.name, name))
         return last;
     auto it = table().find(name);
     last.version = g_tableVersion;

@@ -6,6 +6,7 @@
 #include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 #include "framework/xmlLoader.h"
+#include "tests/support/NodeTree.h"
 
 #include <pugixml.hpp>
 
@@ -15,27 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <typeinfo>
 
 #include <unistd.h>
 
 namespace {
-
-std::string describe(const engine::Node* node)
-{
-    if (!node)
-        return "none";
-    char line[320];
-    std::snprintf(line, sizeof line, "%s|%s|%g,%g|%d|%d|%g,%g|%d|%d|%g,%g|%u,%u,%u(", typeid(*node).name(),
-                  node->getName().c_str(), node->getPosition().x, node->getPosition().y, node->getTag(),
-                  node->getLocalZOrder(), node->getScaleX(), node->getScaleY(), node->getOpacity(), node->isVisible(),
-                  node->getAnchorPoint().x, node->getAnchorPoint().y, node->getColor().r, node->getColor().g,
-                  node->getColor().b);
-    std::string out = line;
-    for (const auto& child : node->getChildren())
-        out += describe(child.get());
-    return out + ")";
-}
 
 const std::string& scratchFile()
 {
@@ -62,19 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         xmlLoader::macros::clear();
         engine::setRandomSeed(1);
         engine::IntrusivePtr<engine::Node> node = xmlLoader::load_node(scratchFile());
-        fromFile = describe(node.get());
+        fromFile = sw_test::describeTree(node.get());
     }
     {
         xmlLoader::macros::clear();
         engine::setRandomSeed(1);
         pugi::xml_node root = doc.document_element();
         engine::IntrusivePtr<engine::Node> node = root ? xmlLoader::load_node(root) : nullptr;
-        fromElement = describe(node.get());
+        fromElement = sw_test::describeTree(node.get());
     }
     // The factory autoreleases what it builds; a frame would drain it.
     engine::AutoreleasePool::shared().drain();
     if (fromFile != fromElement) {
-        std::fprintf(stderr, "file load:    %s\nelement load: %s\n", fromFile.c_str(), fromElement.c_str());
+        std::fprintf(stderr, "file load:\n%s\nelement load:\n%s\n", fromFile.c_str(), fromElement.c_str());
         std::abort();
     }
     return 0;

@@ -123,6 +123,18 @@ inline Head head(const char* s)
     return h;
 }
 
+// Whether two short texts (names, mostly) are equal: a loop the compiler
+// keeps inline is quicker on them than the library's call.
+inline bool equalShort(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The first up to eight bytes of a text, packed as head() packs them. The
 // text lies in a buffer readable up to limit: a whole word is read only
 // where it ends there.

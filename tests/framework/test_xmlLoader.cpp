@@ -12,14 +12,13 @@
 #include "framework/base/ValueFormats.h"
 #include "framework/base/XmlOutline.h"
 #include "tests/support/Headless.h"
+#include "tests/support/NodeTree.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <typeinfo>
 
 using engine::IntrusivePtr;
 using engine::Node;
@@ -444,19 +443,6 @@ TEST_F(XmlLoader, ElementsWithManyAttributes)
     }
 }
 
-// A node and its subtree, as far as the loader sets them.
-std::string describe(const Node* node, int indent = 0)
-{
-    char line[256];
-    std::snprintf(line, sizeof line, "%*s%s name=%s pos=%gx%g tag=%d z=%d scale=%g opacity=%d visible=%d\n", indent, "",
-                  typeid(*node).name(), node->getName().c_str(), node->getPosition().x, node->getPosition().y,
-                  node->getTag(), node->getLocalZOrder(), node->getScaleX(), node->getOpacity(), node->isVisible());
-    std::string out = line;
-    for (const auto& child : node->getChildren())
-        out += describe(child.get(), indent + 2);
-    return out;
-}
-
 // A node file is read by the loader's own outline where it can be, and by
 // the parser otherwise; either way it loads as its parsed root element does.
 TEST_F(XmlLoader, FilesLoadAsTheirParsedElements)
@@ -508,7 +494,7 @@ TEST_F(XmlLoader, FilesLoadAsTheirParsedElements)
         IntrusivePtr<Node> fromElement = loadText(text);
         ASSERT_TRUE(fromFile) << text;
         ASSERT_TRUE(fromElement) << text;
-        EXPECT_EQ(describe(fromFile.get()), describe(fromElement.get())) << text;
+        EXPECT_EQ(sw_test::describeTree(fromFile.get()), sw_test::describeTree(fromElement.get())) << text;
         EXPECT_EQ(fileMacro, xmlLoader::macros::get("x")) << text;
     }
     EXPECT_TRUE(logs.lines().empty());
