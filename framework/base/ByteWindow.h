@@ -2,6 +2,7 @@
 // A window of bytes looked at all at once: each test gives a bit per byte,
 // the lowest bit for the first byte. Sixteen bytes where the processor has
 // the instructions, else the eight of a machine word.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -92,6 +93,60 @@ private:
     __m128i m_v;
 };
 #endif
+
+// A block of 64 bytes looked at once: a bit per byte, the lowest for the first.
+struct BlockBits {
+    uint64_t quotes; // either quote
+    uint64_t stops;  // '&' and NUL, which a plain text does not hold
+};
+constexpr size_t kBlockSize = 64;
+
+// Eight bytes at a time in a machine word, for processors without vectors.
+inline BlockBits blockBitsByWords(const char* p)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kLows = 0x7F7F7F7F7F7F7F7Full;
+    // The high bit of each byte equal to c, exactly: no borrow crosses bytes.
+    auto equal = [](uint64_t w, unsigned char c) {
+        const uint64_t x = w ^ (kOnes * c);
+        return ~(((x & kLows) + kLows) | x | kLows);
+    };
+    // Gathers the eight high bits into the low byte, the first byte's lowest.
+    auto gather = [](uint64_t highs) { return ((highs >> 7) * 0x0102040810204080ull) >> 56; };
+    BlockBits out{0, 0};
+    for (size_t i = 0; i < kBlockSize; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        if constexpr (std::endian::native == std::endian::big)
+            w = __builtin_bswap64(w);
+        out.quotes |= gather(equal(w, '"') | equal(w, '\'')) << i;
+        out.stops |= gather(equal(w, '&') | equal(w, 0)) << i;
+    }
+    return out;
+}
+
+#if defined(__SSE2__)
+inline BlockBits blockBitsBySse(const char* p)
+{
+    BlockBits out{0, 0};
+    for (size_t i = 0; i < kBlockSize; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        out.quotes |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(quotes))) << i;
+        out.stops |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(stops))) << i;
+    }
+    return out;
+}
+#endif
+
+inline BlockBits blockBits(const char* p)
+{
+#if defined(__SSE2__)
+    return blockBitsBySse(p);
+#else
+    return blockBitsByWords(p);
+#endif
+}
 
 } // namespace bytewindow
 

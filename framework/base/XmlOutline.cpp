@@ -38,9 +38,62 @@ uint64_t valueStops(uint64_t w)
 
 constexpr uint32_t kWindowBits = (uint32_t{1} << ByteWindow::kSize) - 1;
 
+// std::popcount is a library call on processors without the instruction.
+size_t bitCount(uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<size_t>((x * 0x0101010101010101ull) >> 56);
+}
+
+// The offsets of every quote in the text, in order; false when the text holds
+// '&' or NUL, which are the parser's to read. Found for the whole text at once
+// so that reading one attribute does not wait on finding the one before.
+bool findQuotes(std::string_view text, std::vector<uint32_t>& quotes, size_t& count)
+{
+    constexpr size_t kBlock = bytewindow::kBlockSize;
+    count = 0;
+    uint64_t stops = 0;
+    auto flatten = [&](uint64_t bits, uint32_t base) {
+        // Room for a block's worth, written without a test per quote.
+        if (quotes.size() < count + kBlock)
+            quotes.resize(quotes.size() * 2 + kBlock);
+        uint32_t* out = quotes.data() + count;
+        const size_t n = bitCount(bits);
+        for (size_t j = 0; j < 8; ++j) {
+            out[j] = base + static_cast<uint32_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+        }
+        for (size_t j = 8; j < n; ++j) {
+            out[j] = base + static_cast<uint32_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+        }
+        count += n;
+    };
+    size_t at = 0;
+    for (; at + kBlock <= text.size(); at += kBlock) {
+        const bytewindow::BlockBits bits = bytewindow::blockBits(text.data() + at);
+        stops |= bits.stops;
+        flatten(bits.quotes, static_cast<uint32_t>(at));
+    }
+    if (at < text.size()) {
+        char tail[kBlock];
+        std::memset(tail, ' ', kBlock);
+        std::memcpy(tail, text.data() + at, text.size() - at);
+        const bytewindow::BlockBits bits = bytewindow::blockBits(tail);
+        stops |= bits.stops;
+        flatten(bits.quotes, static_cast<uint32_t>(at));
+    }
+    return stops == 0;
+}
+
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_text(text) {}
+    explicit Reader(std::string_view text, const uint32_t* quotes = nullptr, size_t quoteCount = 0)
+        : m_text(text), m_quotes(quotes), m_quoteCount(quoteCount)
+    {
+    }
 
     [[nodiscard]] size_t at() const { return m_at; }
     [[nodiscard]] bool done() const { return m_at >= m_text.size(); }
@@ -128,39 +181,40 @@ public:
         }
     }
 
-    // The usual attribute, ` name="value"` with a short name and a short
-    // value, read in a few operations on whole windows of bytes; false,
-    // the cursor unmoved, for any other form, which the general steps read.
+    // The usual attribute, ` name="value"` with a short name, read from the
+    // quotes found beforehand; false, the cursor unmoved, for any other form,
+    // which the general steps read.
     bool quickAttribute(XmlOutline::Attribute& a)
     {
         const char* t = m_text.data();
         const size_t p = m_at;
-        if (p + 2 + 2 * ByteWindow::kSize > m_text.size() || t[p] != ' ')
+        // The general steps and the text between tags move past quotes too.
+        while (m_nextQuote < m_quoteCount && m_quotes[m_nextQuote] < p)
+            ++m_nextQuote;
+        if (m_nextQuote + 1 >= m_quoteCount || t[p] != ' ')
             return false;
-        const ByteWindow name(t + p + 1);
-        const uint32_t nameEnds = name.atMostOrAny(0x20, '=', '/', '>');
-        if (!nameEnds)
+        const size_t open = m_quotes[m_nextQuote], close = m_quotes[m_nextQuote + 1];
+        // Every window read below ends inside the text.
+        if (close + ByteWindow::kSize > m_text.size() || open < p + 3 || open - p - 2 > ByteWindow::kSize ||
+            t[open - 1] != '=' || t[close] != t[open])
             return false;
-        const int size = std::countr_zero(nameEnds);
-        const uint32_t need = (uint32_t{1} << size) - 1;
-        const size_t equals = p + 1 + static_cast<size_t>(size);
-        if (size == 0 || !is(t[p + 1], kNameStart) || (name.nameBytes() & need) != need || t[equals] != '=')
+        const size_t nameSize = open - p - 2;
+        const uint32_t need = (uint32_t{1} << nameSize) - 1;
+        if (!is(t[p + 1], kNameStart) || (ByteWindow(t + p + 1).nameBytes() & need) != need)
             return false;
-        const char quote = t[equals + 1];
-        if (quote != '"' && quote != '\'')
-            return false;
-        const size_t from = equals + 2;
-        const ByteWindow value(t + from);
-        const uint32_t valueEnds = value.atMostOrAny(0x1F, '"', '\'', '<');
-        if (!valueEnds)
-            return false;
-        const size_t end = from + static_cast<size_t>(std::countr_zero(valueEnds));
-        if (t[end] != quote)
-            return false;
-        a.name = std::string_view(t + p + 1, static_cast<size_t>(size));
-        a.value = std::string_view(t + from, end - from);
-        a.hash = (value.equal('#') & ((valueEnds & (0 - valueEnds)) - 1)) != 0;
-        m_at = end + 1;
+        bool hash = false;
+        for (size_t i = open + 1; i < close; i += ByteWindow::kSize) {
+            const ByteWindow value(t + i);
+            const uint32_t in = close - i >= ByteWindow::kSize ? kWindowBits : (uint32_t{1} << (close - i)) - 1;
+            if (value.atMostOrAny(0x1F, '<') & in)
+                return false;
+            hash = hash || (value.equal('#') & in) != 0;
+        }
+        a.name = std::string_view(t + p + 1, nameSize);
+        a.value = std::string_view(t + open + 1, close - open - 1);
+        a.hash = hash;
+        m_at = close + 1;
+        m_nextQuote += 2;
         return true;
     }
 
@@ -184,6 +238,9 @@ private:
 
     std::string_view m_text;
     size_t m_at = 0;
+    const uint32_t* m_quotes;
+    size_t m_quoteCount;
+    size_t m_nextQuote = 0; // the first quote at or after the cursor, or before it
 };
 
 bool equalsNoCase(std::string_view a, std::string_view b)
@@ -212,15 +269,18 @@ bool XmlOutline::read(std::string_view text)
         m_attributes.clear();
         return false;
     };
-    // Entity references and bytes the parser stops at are its to read.
-    if (text.size() >= std::numeric_limits<uint32_t>::max() || text.find('&') != std::string_view::npos ||
-        std::memchr(text.data(), 0, text.size()))
+    if (text.size() >= std::numeric_limits<uint32_t>::max())
+        return refuse();
+    // Kept for the next read: most node files are read one after another.
+    thread_local std::vector<uint32_t> quotes;
+    size_t quoteCount = 0;
+    if (!findQuotes(text, quotes, quoteCount))
         return refuse();
 
     // Sized for a typical node file, so that it grows seldom.
     m_elements.reserve(text.size() / 64 + 4);
     m_attributes.reserve(text.size() / 10 + 8);
-    Reader r(text);
+    Reader r(text, quotes.data(), quoteCount);
     if (r.startsWith("\xEF\xBB\xBF"))
         r.skip(3);
     // A leading declaration that names no encoding, or UTF-8, keeps the bytes

@@ -65,4 +65,46 @@ TEST(ByteWindow, AnswersAsByteAtATime)
     }
 }
 
+template <bytewindow::BlockBits (*Bits)(const char*)>
+void expectBlockLikeReference(const unsigned char* bytes, const std::string& label)
+{
+    uint64_t quotes = 0, stops = 0;
+    for (size_t i = 0; i < bytewindow::kBlockSize; ++i) {
+        quotes |= static_cast<uint64_t>(bytes[i] == '"' || bytes[i] == '\'') << i;
+        stops |= static_cast<uint64_t>(bytes[i] == '&' || bytes[i] == 0) << i;
+    }
+    const bytewindow::BlockBits bits = Bits(reinterpret_cast<const char*>(bytes));
+    EXPECT_EQ(bits.quotes, quotes) << label;
+    EXPECT_EQ(bits.stops, stops) << label;
+}
+
+// A block's bits, by words and by vectors, match the byte-at-a-time ones,
+// with each byte value in each place of the block and in crowded blocks.
+TEST(ByteWindow, BlockBitsAnswerAsByteAtATime)
+{
+    unsigned char bytes[bytewindow::kBlockSize];
+    auto both = [&bytes](const std::string& label) {
+        expectBlockLikeReference<bytewindow::blockBitsByWords>(bytes, label);
+#if defined(__SSE2__)
+        expectBlockLikeReference<bytewindow::blockBitsBySse>(bytes, label);
+#endif
+    };
+    for (int value = 0; value < 256; ++value) {
+        for (size_t at = 0; at < bytewindow::kBlockSize; ++at) {
+            for (size_t i = 0; i < bytewindow::kBlockSize; ++i)
+                bytes[i] = static_cast<unsigned char>('a' + i % 26);
+            bytes[at] = static_cast<unsigned char>(value);
+            both("byte " + std::to_string(value) + " at " + std::to_string(at));
+        }
+    }
+    // Neighbouring marks must not borrow from one another.
+    const unsigned char crowd[] = {'"', '\'', '&', 0, 0x01, 0x21, 0x26, 0x27, 0xA2};
+    std::mt19937 random(11);
+    for (int round = 0; round < 2000; ++round) {
+        for (unsigned char& b : bytes)
+            b = round % 2 ? crowd[random() % sizeof crowd] : static_cast<unsigned char>(random());
+        both("random " + std::to_string(round));
+    }
+}
+
 } // namespace

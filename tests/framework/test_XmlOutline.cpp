@@ -11,6 +11,9 @@
 
 namespace {
 
+// Room after a text for attributes to be read a window at a time.
+const std::string kRoom(80, ' ');
+
 std::string attributesOf(const XmlOutline& o, uint32_t index)
 {
     std::string out;
@@ -78,11 +81,14 @@ TEST(XmlOutline, RefusesWhatItDoesNotReadLikeTheParser)
         "<a><!-- unterminated </a>",
     };
     for (const char* text : cases) {
-        XmlOutline o;
         // The byte strings with a NUL inside are cut at it; the other encoding case needs its length.
         std::string_view bytes = std::string_view(text).starts_with("\xFF\xFE") ? std::string_view(text, 10) : text;
-        EXPECT_FALSE(o.read(bytes)) << text;
-        EXPECT_EQ(o.root(), XmlOutline::kNone) << text;
+        // Trailing white space gives the quick way for attributes room to read ahead.
+        for (const std::string& variant : {std::string(bytes), std::string(bytes) + kRoom}) {
+            XmlOutline o;
+            EXPECT_FALSE(o.read(variant)) << variant;
+            EXPECT_EQ(o.root(), XmlOutline::kNone) << variant;
+        }
     }
 }
 
@@ -106,10 +112,60 @@ TEST(XmlOutline, ReadsThePlainFormsAsTheParserDoes)
         "<?xml version='1.0' encoding='UTF-8'?>\n<a/>\n",
     };
     for (const char* text : cases) {
-        XmlOutline o;
-        EXPECT_TRUE(o.read(text)) << text;
-        EXPECT_EQ(sw_test::outlineMismatch(text), "") << text;
+        for (const std::string& variant : {std::string(text), text + kRoom}) {
+            XmlOutline o;
+            EXPECT_TRUE(o.read(variant)) << variant;
+            EXPECT_EQ(sw_test::outlineMismatch(variant), "") << variant;
+        }
     }
+}
+
+// The quotes of the whole text are found before the attributes are read: an
+// attribute must pair the right two of them whatever came before, and the
+// bytes between them must be checked however far apart they are.
+TEST(XmlOutline, PairsEachValuesOwnQuotes)
+{
+    const std::string longValue(40, 'v');
+    struct Case {
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {"<a>it's \"quoted\" text<b x=\"1\" y='2'/></a>", true},       // quotes in text before a tag
+        {"<a><!-- \"' --><b x=\"1\"/></a>", true},                       // and in a comment
+        {"<?xml version=\"1.0\"?><a x=\"1\"/>", true},                  // and in the declaration
+        {"<a b=\"it's\" c=\"2\" d='\"' e=\"3\"/>", true},                // the other quote inside a value
+        {"<a b=\"" + longValue + "\" c=\"" + longValue + "#\"/>", true}, // values over a window, a mark at the end
+        {"<a b=\"" + std::string(15, 'v') + "\" c=\"" + std::string(16, 'v') + "\" d=\"" + std::string(17, 'v') + "\"/>",
+         true},
+        {"<a " + std::string(16, 'n') + "=\"1\" " + std::string(17, 'n') + "=\"2\"/>", true}, // names about a window long
+        {"<a b=\"1\">\"<c d=\"2\"/>'</a>", true},                       // a quote right after a tag
+        {"<a b=\"1\"/><!-- -->", true},
+        {"<a b=\"" + longValue + "<\"/>", false},                         // '<' past the first window
+        {"<a b=\"" + longValue + "\x01\"/>", false},                      // a control byte past it
+        {"<a b=\"" + longValue + "\"c=\"1\"/>", false},                  // no space after a long value
+        {"<a b!=\"1\"/>", false},                                        // a byte no name holds
+        {"<a b=\"1\" />\"" + longValue + "&amp;", false},                 // '&' in the last block
+    };
+    for (const Case& c : cases) {
+        for (const std::string& variant : {c.text, c.text + kRoom}) {
+            XmlOutline o;
+            EXPECT_EQ(o.read(variant), c.read) << variant;
+            EXPECT_EQ(sw_test::outlineMismatch(variant), "") << variant;
+        }
+    }
+    // The quick way's own values, checked against the text.
+    XmlOutline o;
+    const std::string text = "<a>'<b x=\"it's\" y=\"" + longValue + "#\" z='\"'/></a>" + kRoom;
+    ASSERT_TRUE(o.read(text));
+    const XmlOutline::Element& b = o.element(o.element(o.root()).firstChild);
+    const auto attributes = o.attributes(b);
+    ASSERT_EQ(attributes.size(), 3u);
+    EXPECT_EQ(attributes[0].value, "it's");
+    EXPECT_FALSE(attributes[0].hash);
+    EXPECT_EQ(attributes[1].value, longValue + "#");
+    EXPECT_TRUE(attributes[1].hash);
+    EXPECT_EQ(attributes[2].value, "\"");
 }
 
 // Every XML file the game ships: where the outline reads one, it reads it as
