@@ -3,6 +3,7 @@
 #include "framework/base/ByteWindow.h"
 #include "framework/base/TextScan.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -12,14 +13,15 @@ namespace {
 
 // The parser's own classes of bytes: white space, and the bytes a name may
 // start with or hold (any byte of a multi-byte UTF-8 character counts).
-enum : uint8_t { kSpace = 1, kNameStart = 2, kNameChar = 4 };
+enum : uint8_t { kSpace = 1, kNameStart = 2, kNameChar = 4, kAfterValue = 8 };
 constexpr auto kClasses = [] {
     std::array<uint8_t, 256> classes{};
     for (int c = 0; c < 256; ++c) {
         const auto u = static_cast<unsigned char>(c);
         classes[u] = static_cast<uint8_t>((bytewindow::isSpace(u) ? kSpace : 0) |
                                           (bytewindow::isNameStart(u) ? kNameStart : 0) |
-                                          (bytewindow::isNameByte(u) ? kNameChar : 0));
+                                          (bytewindow::isNameByte(u) ? kNameChar : 0) |
+                                          (bytewindow::isSpace(u) || u == '/' || u == '>' ? kAfterValue : 0));
     }
     return classes;
 }();
@@ -91,7 +93,8 @@ bool findQuotes(std::string_view text, std::vector<uint32_t>& quotes, size_t& co
 class Reader {
 public:
     explicit Reader(std::string_view text, const uint32_t* quotes = nullptr, size_t quoteCount = 0)
-        : m_text(text), m_quotes(quotes), m_quoteCount(quoteCount)
+        : m_text(text), m_quotes(quotes), m_quoteCount(quoteCount),
+          m_windowLimit(text.size() >= ByteWindow::kSize ? text.size() - ByteWindow::kSize : 0)
     {
     }
 
@@ -188,30 +191,47 @@ public:
     {
         const char* t = m_text.data();
         const size_t p = m_at;
-        // The general steps and the text between tags move past quotes too.
-        while (m_nextQuote < m_quoteCount && m_quotes[m_nextQuote] < p)
-            ++m_nextQuote;
         if (m_nextQuote + 1 >= m_quoteCount || t[p] != ' ')
             return false;
+        // The general steps and the text between tags move past quotes too.
+        if (m_quotes[m_nextQuote] < p) {
+            while (m_nextQuote < m_quoteCount && m_quotes[m_nextQuote] < p)
+                ++m_nextQuote;
+            if (m_nextQuote + 1 >= m_quoteCount)
+                return false;
+        }
         const size_t open = m_quotes[m_nextQuote], close = m_quotes[m_nextQuote + 1];
-        // Every window read below ends inside the text.
-        if (close + ByteWindow::kSize > m_text.size() || open < p + 3 || open - p - 2 > ByteWindow::kSize ||
-            t[open - 1] != '=' || t[close] != t[open])
-            return false;
+        // The name, from 1 to a window's size: open is past p, so a shorter one wraps round.
         const size_t nameSize = open - p - 2;
+        // Every window read below ends inside the text. The parser wants
+        // white space, '/' or '>' after a value.
+        if (close > m_windowLimit || nameSize - 1 >= ByteWindow::kSize || t[open - 1] != '=' || t[close] != t[open] ||
+            !is(t[close + 1], kAfterValue))
+            return false;
         const uint32_t need = (uint32_t{1} << nameSize) - 1;
         if (!is(t[p + 1], kNameStart) || (ByteWindow(t + p + 1).nameBytes() & need) != need)
             return false;
-        bool hash = false;
-        for (size_t i = open + 1; i < close; i += ByteWindow::kSize) {
-            const ByteWindow value(t + i);
-            const uint32_t in = close - i >= ByteWindow::kSize ? kWindowBits : (uint32_t{1} << (close - i)) - 1;
+        bool hash;
+        const size_t size = close - open - 1;
+        if (size < ByteWindow::kSize) {
+            // Most values fit in one window.
+            const ByteWindow value(t + open + 1);
+            const uint32_t in = (uint32_t{1} << size) - 1;
             if (value.atMostOrAny(0x1F, '<') & in)
                 return false;
-            hash = hash || (value.equal('#') & in) != 0;
+            hash = (value.equal('#') & in) != 0;
+        } else {
+            hash = false;
+            for (size_t i = open + 1; i < close; i += ByteWindow::kSize) {
+                const ByteWindow value(t + i);
+                const uint32_t in = close - i >= ByteWindow::kSize ? kWindowBits : (uint32_t{1} << (close - i)) - 1;
+                if (value.atMostOrAny(0x1F, '<') & in)
+                    return false;
+                hash = hash || (value.equal('#') & in) != 0;
+            }
         }
         a.name = std::string_view(t + p + 1, nameSize);
-        a.value = std::string_view(t + open + 1, close - open - 1);
+        a.value = std::string_view(t + open + 1, size);
         a.hash = hash;
         m_at = close + 1;
         m_nextQuote += 2;
@@ -241,6 +261,7 @@ private:
     const uint32_t* m_quotes;
     size_t m_quoteCount;
     size_t m_nextQuote = 0; // the first quote at or after the cursor, or before it
+    size_t m_windowLimit;   // the furthest a quick value's closing quote may be, for its windows to end in the text
 };
 
 bool equalsNoCase(std::string_view a, std::string_view b)
@@ -277,9 +298,10 @@ bool XmlOutline::read(std::string_view text)
     if (!findQuotes(text, quotes, quoteCount))
         return refuse();
 
-    // Sized for a typical node file, so that it grows seldom.
+    // Sized for a typical node file, so that it grows seldom; each attribute
+    // has two quotes, and a file of text in quotes must not reserve much more.
     m_elements.reserve(text.size() / 64 + 4);
-    m_attributes.reserve(text.size() / 10 + 8);
+    m_attributes.reserve(std::min(quoteCount / 2, text.size() / 8) + 8);
     Reader r(text, quotes.data(), quoteCount);
     if (r.startsWith("\xEF\xBB\xBF"))
         r.skip(3);
@@ -355,9 +377,6 @@ bool XmlOutline::read(std::string_view text)
         for (;;) {
             if (Attribute a; r.quickAttribute(a)) {
                 m_attributes.push_back(a);
-                const char next = r.peek();
-                if (!isSpace(next) && next != '/' && next != '>')
-                    return refuse();
                 continue;
             }
             const bool spaced = r.skipSpace();
