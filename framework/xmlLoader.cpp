@@ -197,6 +197,11 @@ bool setY(Node* node, std::string_view v)
 }
 bool setScale(Node* node, std::string_view v)
 {
+    // Nearly every scale is one plain number, which holds no 'x'.
+    if (float scale = 0; strToShortDecimal(v, scale)) {
+        node->setScale(scale);
+        return true;
+    }
     if (v.find('x') != std::string_view::npos) {
         engine::Vec2 scale = strToPoint(v);
         node->setScale(scale.x, scale.y);
@@ -1032,6 +1037,31 @@ public:
         }
     }
 
+    // An outline's attributes on a node with no extension, which only the
+    // handlers take: what forEachAlive and applyProperty would do, with no
+    // call per attribute between finding its id and its handler.
+    void applyToPlainNode(Node* node) const
+    {
+        const PropertyIds& ids = tables().properties;
+        const char* const limit = m_outline->source().data() + m_outline->source().size();
+        const bool anyRemoved = m_gone[0] != kAbsent;
+        for (size_t i = 0; i < m_attributes.size(); ++i) {
+            if (anyRemoved && removed(i))
+                continue;
+            const XmlOutline::Attribute& a = m_attributes[i];
+            const int id = ids.find(a.name, i, limit);
+            if (id <= 0 || id > kMaxPropertyId)
+                continue;
+            const Handler apply = kHandlers[static_cast<size_t>(id)];
+            if (!apply)
+                continue;
+            if (a.hash && a.value.find("##") != std::string_view::npos)
+                applyExpanded(node, id, apply, a.value);
+            else
+                applyHandler(node, id, apply, a.value);
+        }
+    }
+
     // The picked-out values, measured already; "" when absent or removed.
     [[nodiscard]] std::string_view typeValue() const { return valueOf(m_typeAt); }
     [[nodiscard]] std::string_view nameValue() const { return valueOf(m_nameAt); }
@@ -1146,7 +1176,12 @@ void loadScanned(Node* node, ElementScan& attrs, int depth);
 // kept as hashes, so a name changed behind its back leaves nothing dangling.
 class ChildNames {
 public:
-    explicit ChildNames(Node* parent) : m_parent(parent) { rebuild(); }
+    // expected: how many children the list is likely to add, so the table is sized once.
+    explicit ChildNames(Node* parent, size_t expected = 0) : m_parent(parent)
+    {
+        m_hashes.reserve(parent->getChildrenCount() + expected);
+        rebuild();
+    }
 
     [[nodiscard]] bool mayHave(std::string_view name)
     {
@@ -1195,6 +1230,15 @@ private:
                 m_slots[i] = hash;
                 ++m_count;
             }
+        }
+        void reserve(size_t count)
+        {
+            size_t slots = 64;
+            while (slots < count * 2 + 2)
+                slots *= 2;
+            if (slots > m_slots.size())
+                m_slots.assign(slots, 0);
+            m_count = 0;
         }
         [[nodiscard]] bool has(uint64_t hash) const
         {
@@ -1478,9 +1522,13 @@ void loadScanned(Node* node, ElementScan& attrs, int depth)
     if (ext)
         xmlLoader::bookDirectory(ext);
 
-    attrs.forEachAlive([node, ext](std::string_view name, int id, std::string_view value, bool macro) {
-        applyProperty(node, ext, name, id, value, macro);
-    });
+    if (attrs.outline() && !ext) {
+        attrs.applyToPlainNode(node);
+    } else {
+        attrs.forEachAlive([node, ext](std::string_view name, int id, std::string_view value, bool macro) {
+            applyProperty(node, ext, name, id, value, macro);
+        });
+    }
 
     if (const XmlOutline* outline = attrs.outline()) {
         for (uint32_t c = outline->element(attrs.outlineIndex()).firstChild; c != XmlOutline::kNone;
@@ -1521,7 +1569,10 @@ void loadChild(Node* parent, ElementScan& attrs, int depth, ChildNames& names)
 
 void loadOutlineChildren(Node* parent, const XmlOutline& outline, uint32_t index, int depth)
 {
-    ChildNames names(parent);
+    size_t listed = 0;
+    for (uint32_t c = outline.element(index).firstChild; c != XmlOutline::kNone; c = outline.element(c).nextSibling)
+        ++listed;
+    ChildNames names(parent, listed);
     for (uint32_t c = outline.element(index).firstChild; c != XmlOutline::kNone; c = outline.element(c).nextSibling) {
         if (outline.element(c).tag != "node")
             continue;
