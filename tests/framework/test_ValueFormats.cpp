@@ -146,7 +146,17 @@ TEST_F(ValueFormats, FloatsRoundAsTheStandardParser)
         auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), expected);
         ASSERT_TRUE(error == std::errc() && end == view.data() + view.size()) << text;
         EXPECT_EQ(std::bit_cast<uint32_t>(strToFloat(text)), std::bit_cast<uint32_t>(expected)) << "text: " << text;
+        // The short reader takes only some of these, but those to the same bit.
+        if (float shortValue = 0; strToShortDecimal(text, shortValue))
+            EXPECT_EQ(std::bit_cast<uint32_t>(shortValue), std::bit_cast<uint32_t>(expected)) << "short: " << text;
     }
+    // Any other form is left to the general reader, the value untouched.
+    for (const char* text : {"", "1e3", "12345678", "1x2", "1.5x", "abc", "-", ".", "1.2.3", "0..5", " 1"}) {
+        float value = 42;
+        EXPECT_FALSE(strToShortDecimal(text, value)) << text;
+        EXPECT_EQ(value, 42) << text;
+    }
+    EXPECT_TRUE([] { float v = 0; return strToShortDecimal("-.75", v) && v == -0.75f; }());
 }
 
 TEST_F(ValueFormats, RandomRangeStaysWithinBoundsAndFollowsTheSeed)
