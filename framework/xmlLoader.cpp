@@ -889,8 +889,8 @@ bool applyHandler(Node* node, int id, Handler apply, std::string_view value)
 // Apart, so that the values without a macro (most) need no storage for one.
 [[gnu::noinline]] bool applyExpanded(Node* node, int id, Handler apply, std::string_view value)
 {
-    std::string storage;
-    return applyHandler(node, id, apply, xmlLoader::macros::expand(value, storage));
+    xmlLoader::macros::Scratch scratch;
+    return applyHandler(node, id, apply, xmlLoader::macros::expand(value, scratch));
 }
 
 // macro: whether the value may refer to a macro; false skips the expansion.
@@ -1055,7 +1055,8 @@ public:
             const Handler apply = kHandlers[static_cast<size_t>(id)];
             if (!apply)
                 continue;
-            if (a.hash && a.value.find("##") != std::string_view::npos)
+            // A value with one '#' and no reference expands to itself.
+            if (a.hash)
                 applyExpanded(node, id, apply, a.value);
             else
                 applyHandler(node, id, apply, a.value);

@@ -1,8 +1,11 @@
 #include "engine/base/Log.h"
+#include "framework/base/ByteWindow.h"
 #include "framework/base/TextScan.h"
 #include "framework/xmlLoader.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -174,41 +177,132 @@ void expandInto(std::string_view text, std::string& result)
 
 } // namespace
 
+namespace {
+
+// Copies a short piece, up to 16 bytes, in at most two overlapping moves a
+// side rather than a call.
+void copyShort(char* to, const char* from, size_t n)
+{
+    if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n >= 2) {
+        uint16_t a, b;
+        std::memcpy(&a, from, 2);
+        std::memcpy(&b, from + n - 2, 2);
+        std::memcpy(to, &a, 2);
+        std::memcpy(to + n - 2, &b, 2);
+    } else if (n == 1) {
+        *to = *from;
+    }
+}
+
+// The common shape, "a##name##b" with no other '#' in the text or in the
+// name's value, its marks at open and close: the expansion is one lookup and
+// cannot go further, so it needs none of the checks the general path makes.
+// false when the value holds a mark of its own. A short expansion goes into
+// joined (48 bytes) where there is one, else into storage; result views it.
+bool expandReference(std::string_view text, size_t open, size_t close, std::string& storage, char* joined,
+                     std::string_view& result)
+{
+    const std::string_view name = text.substr(open + 2, close - open - 2);
+    const std::string_view after = text.substr(close + 2);
+    const LastLookup& found = lookUp(name);
+    const std::string_view value = found.value ? std::string_view(*found.value) : name;
+    // An undefined name has no '#', as the marks found were all of the text's.
+    if (found.valueHasMark)
+        return false;
+    const size_t size = open + value.size() + after.size();
+    if (open <= 16 && value.size() <= 16 && after.size() <= 16) {
+        // Most are short: put together with no string to grow.
+        char local[48];
+        char* out = joined ? joined : local;
+        copyShort(out, text.data(), open);
+        copyShort(out + open, value.data(), value.size());
+        copyShort(out + open + value.size(), after.data(), after.size());
+        if (joined) {
+            result = std::string_view(joined, size);
+        } else {
+            storage.assign(local, size);
+            result = storage;
+        }
+        return true;
+    }
+    if (size > text.size() + xmlLoader::macros::kMaxGrowth)
+        return false;
+    storage.reserve(size);
+    storage.assign(text.data(), open);
+    storage.append(value);
+    storage.append(after);
+    result = storage;
+    return true;
+}
+
+std::string_view expandText(std::string_view text, std::string& storage, char* joined);
+
+} // namespace
+
 std::string_view xmlLoader::macros::expand(std::string_view text, std::string& storage)
 {
-    // The common shape, "a##name##b" with no other '#' in the text or in the
-    // name's value: the expansion is one lookup and cannot go further, so it
-    // needs none of the checks the general path makes. One pass finds the marks.
-    size_t marks[4];
-    size_t count = 0;
-    for (size_t i = 0; i < text.size() && count <= 4; ++i)
-        if (text[i] == '#') {
-            if (count < 4)
-                marks[count] = i;
-            ++count;
-        }
-    if (count == 0)
+    return expandText(text, storage, nullptr);
+}
+
+std::string_view xmlLoader::macros::expand(std::string_view text, Scratch& scratch)
+{
+    return expandText(text, scratch.storage, scratch.bytes);
+}
+
+namespace {
+
+std::string_view expandText(std::string_view text, std::string& storage, char* joined)
+{
+    std::string_view result;
+    if (text.empty())
         return text;
-    if (count == 4 && marks[1] == marks[0] + 1 && marks[3] == marks[2] + 1) {
-        const size_t open = marks[0], close = marks[2];
-        const std::string_view name = text.substr(open + 2, close - open - 2);
-        const std::string_view after = text.substr(close + 2);
-        const LastLookup& found = lookUp(name);
-        const std::string_view value = found.value ? std::string_view(*found.value) : name;
-        // An undefined name has no '#', as the marks found were all of the text's.
-        if (!found.valueHasMark && open + value.size() + after.size() <= text.size() + kMaxGrowth) {
-            storage.reserve(open + value.size() + after.size());
-            storage.assign(text.data(), open);
-            storage.append(value);
-            storage.append(after);
-            return storage;
-        }
+    // A short text's marks at once, from a window that may reach past it.
+    if (text.size() <= ByteWindow::kSize && textscan::windowFits(text.data(), ByteWindow::kSize)) {
+        const uint32_t marks = ByteWindow(text.data()).equal('#') & ((uint32_t{1} << text.size()) - 1);
+        if (marks == 0)
+            return text;
+        // Two pairs of adjacent marks and no other.
+        const auto open = static_cast<size_t>(std::countr_zero(marks));
+        const uint32_t rest = marks & ~(uint32_t{3} << open);
+        const auto close = static_cast<size_t>(std::countr_zero(rest | (uint32_t{1} << 31)));
+        if (((marks >> open) & 3) == 3 && rest && ((rest >> close) & 3) == 3 && (rest & ~(uint32_t{3} << close)) == 0 &&
+            expandReference(text, open, close, storage, joined, result))
+            return result;
+    } else {
+        // One pass finds the marks.
+        size_t marks[4];
+        size_t count = 0;
+        for (size_t i = 0; i < text.size() && count <= 4; ++i)
+            if (text[i] == '#') {
+                if (count < 4)
+                    marks[count] = i;
+                ++count;
+            }
+        if (count == 0)
+            return text;
+        if (count == 4 && marks[1] == marks[0] + 1 && marks[3] == marks[2] + 1 &&
+            expandReference(text, marks[0], marks[2], storage, joined, result))
+            return result;
     }
     if (text.find("##") == std::string_view::npos)
         return text;
     expandInto(text, storage);
     return storage;
 }
+
+} // namespace
 
 std::string xmlLoader::macros::parse(std::string_view text)
 {

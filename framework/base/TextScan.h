@@ -89,6 +89,13 @@ inline Measured measure(const char* s)
     return bytewise(s);
 }
 
+// Whether size bytes from p, which may reach past the text, can be read at
+// once: they stay in p's page. Never under the sanitizers.
+inline bool windowFits(const char* p, size_t size)
+{
+    return detail::kWords && (reinterpret_cast<uintptr_t>(p) & 4095u) <= 4096u - size;
+}
+
 // The first up to eight bytes of a terminated name, packed low byte first,
 // and the name's size.
 struct Head {

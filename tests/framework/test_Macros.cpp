@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +92,49 @@ TEST_F(Macros, ExpandsReferences)
         if (text.find("##") == std::string_view::npos) {
             EXPECT_EQ(expanded.data(), text.data()) << "text: " << c.text;
         }
+        macros::Scratch scratch;
+        EXPECT_EQ(macros::expand(text, scratch), c.expected) << "scratch, text: " << c.text;
+    }
+    EXPECT_TRUE(lines.empty());
+}
+
+// One reference with pieces of every size around it, as short texts are put
+// together piece by piece: each piece arrives whole, and only the text's own
+// bytes are read as the text, whatever follows it in memory.
+TEST_F(Macros, ShortExpansionsKeepEveryPiece)
+{
+    const size_t sizes[] = {0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 30};
+    for (size_t valueSize : sizes) {
+        const std::string value(valueSize, 'v');
+        macros::set("m", value);
+        for (size_t before : sizes) {
+            for (size_t after : sizes) {
+                const std::string text = std::string(before, 'b') + "##m##" + std::string(after, 'a');
+                const std::string expected = std::string(before, 'b') + value + std::string(after, 'a');
+                // The text in a buffer that goes on with marks and the name again.
+                const std::string buffer = text + "##m####";
+                const std::string_view view(buffer.data(), text.size());
+                std::string storage;
+                EXPECT_EQ(macros::expand(view, storage), expected) << text;
+                macros::Scratch scratch;
+                EXPECT_EQ(macros::expand(view, scratch), expected) << text;
+            }
+        }
+    }
+    // A text ending its page, the next one unreadable.
+    macros::set("a", "1");
+    const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* mapped = mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(mapped) + kPage, kPage, PROT_NONE), 0);
+    auto unmap = [kPage](char* p) { munmap(p, 2 * kPage); };
+    std::unique_ptr<char, decltype(unmap)> pages(static_cast<char*>(mapped), unmap);
+    for (const char* text : {"##a##", "x##a##y", "#", "plain"}) {
+        const size_t size = std::strlen(text);
+        char* at = pages.get() + kPage - size;
+        std::memcpy(at, text, size);
+        macros::Scratch scratch;
+        EXPECT_EQ(macros::expand(std::string_view(at, size), scratch), macros::parse(text)) << text;
     }
     EXPECT_TRUE(lines.empty());
 }
