@@ -27,7 +27,7 @@ std::optional<Size> g_designOverride;
 // over an exact power of ten, so the one division rounds as from_chars does.
 // Reads one such decimal from p up to the first stop byte or the end, and
 // moves p there; false (p unmoved) for anything else.
-bool readShortDecimal(const char*& p, const char* end, int stop, float& value)
+[[gnu::always_inline]] inline bool readShortDecimal(const char*& p, const char* end, int stop, float& value)
 {
     static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
     const char* q = p;

@@ -184,61 +184,66 @@ public:
         }
     }
 
-    // The usual attribute, ` name="value"` with a short name, read from the
-    // quotes found beforehand; false, the cursor unmoved, for any other form,
-    // which the general steps read.
-    bool quickAttribute(XmlOutline::Attribute& a)
+    // The usual attributes, ` name="value"` with a short name, read one
+    // after another from the quotes found beforehand, up to the first of any
+    // other form (or the tag's end), which the general steps read. Apart, in
+    // a loop of its own, so that its state stays in registers.
+    [[gnu::noinline]] void quickAttributes(std::vector<XmlOutline::Attribute>& out)
     {
-        const char* t = m_text.data();
-        const size_t p = m_at;
-        if (m_nextQuote + 1 >= m_quoteCount || t[p] != ' ')
-            return false;
+        const char* const t = m_text.data();
+        const uint32_t* const quotes = m_quotes;
+        const size_t count = m_quoteCount, limit = m_windowLimit;
+        size_t p = m_at, next = m_nextQuote;
         // The general steps and the text between tags move past quotes too.
-        if (m_quotes[m_nextQuote] < p) {
-            while (m_nextQuote < m_quoteCount && m_quotes[m_nextQuote] < p)
-                ++m_nextQuote;
-            if (m_nextQuote + 1 >= m_quoteCount)
-                return false;
-        }
-        const size_t open = m_quotes[m_nextQuote], close = m_quotes[m_nextQuote + 1];
-        // The name, from 1 to a window's size: open is past p, so a shorter one wraps round.
-        const size_t nameSize = open - p - 2;
-        // Every window read below ends inside the text. The parser wants
-        // white space, '/' or '>' after a value.
-        if (close > m_windowLimit || nameSize - 1 >= ByteWindow::kSize || t[open - 1] != '=' || t[close] != t[open] ||
-            !is(t[close + 1], kAfterValue))
-            return false;
-        const uint32_t need = (uint32_t{1} << nameSize) - 1;
-        if (!is(t[p + 1], kNameStart) || (ByteWindow(t + p + 1).nameBytes() & need) != need)
-            return false;
-        bool hash;
-        const size_t size = close - open - 1;
-        if (size < ByteWindow::kSize) {
-            // Most values fit in one window.
-            const ByteWindow value(t + open + 1);
-            const uint32_t in = (uint32_t{1} << size) - 1;
-            if (value.atMostOrAny(0x1F, '<') & in)
-                return false;
-            hash = (value.equal('#') & in) != 0;
-        } else {
-            hash = false;
-            for (size_t i = open + 1; i < close; i += ByteWindow::kSize) {
-                const ByteWindow value(t + i);
-                const uint32_t in = close - i >= ByteWindow::kSize ? kWindowBits : (uint32_t{1} << (close - i)) - 1;
+        while (next < count && quotes[next] < p)
+            ++next;
+        for (; next + 1 < count && t[p] == ' '; next += 2) {
+            const size_t open = quotes[next], close = quotes[next + 1];
+            // The name, from 1 to a window's size: open is past p, so a shorter one wraps round.
+            const size_t nameSize = open - p - 2;
+            // Every window read below ends inside the text. The parser wants
+            // white space, '/' or '>' after a value.
+            if (close > limit || nameSize - 1 >= ByteWindow::kSize || t[open - 1] != '=' || t[close] != t[open] ||
+                !is(t[close + 1], kAfterValue))
+                break;
+            const uint32_t need = (uint32_t{1} << nameSize) - 1;
+            if (!is(t[p + 1], kNameStart) || (ByteWindow(t + p + 1).nameBytes() & need) != need)
+                break;
+            const size_t size = close - open - 1;
+            bool hash = false;
+            if (size < ByteWindow::kSize) {
+                // Most values fit in one window.
+                const ByteWindow value(t + open + 1);
+                const uint32_t in = (uint32_t{1} << size) - 1;
                 if (value.atMostOrAny(0x1F, '<') & in)
-                    return false;
-                hash = hash || (value.equal('#') & in) != 0;
+                    break;
+                hash = (value.equal('#') & in) != 0;
+            } else if (!longValue(t + open + 1, size, hash)) {
+                break;
             }
+            out.push_back({std::string_view(t + p + 1, nameSize), std::string_view(t + open + 1, size), hash});
+            p = close + 1;
         }
-        a.name = std::string_view(t + p + 1, nameSize);
-        a.value = std::string_view(t + open + 1, size);
-        a.hash = hash;
-        m_at = close + 1;
-        m_nextQuote += 2;
-        return true;
+        m_at = p;
+        m_nextQuote = next;
     }
 
 private:
+    // Whether a value a window or more long holds no byte the parser would
+    // rewrite or stop at; hash: whether it holds a '#'.
+    static bool longValue(const char* v, size_t size, bool& hash)
+    {
+        hash = false;
+        for (size_t i = 0; i < size; i += ByteWindow::kSize) {
+            const ByteWindow value(v + i);
+            const uint32_t in = size - i >= ByteWindow::kSize ? kWindowBits : (uint32_t{1} << (size - i)) - 1;
+            if (value.atMostOrAny(0x1F, '<') & in)
+                return false;
+            hash = hash || (value.equal('#') & in) != 0;
+        }
+        return true;
+    }
+
     // The first byte from i on that a value's scan stops at; the size if none.
     [[nodiscard]] size_t nextValueStop(size_t i) const
     {
@@ -375,10 +380,7 @@ bool XmlOutline::read(std::string_view text)
         e.firstAttribute = static_cast<uint32_t>(m_attributes.size());
         bool closed = false;
         for (;;) {
-            if (Attribute a; r.quickAttribute(a)) {
-                m_attributes.push_back(a);
-                continue;
-            }
+            r.quickAttributes(m_attributes);
             const bool spaced = r.skipSpace();
             const char c = r.peek();
             if (c == '>') {
