@@ -13,15 +13,14 @@ namespace {
 
 // The parser's own classes of bytes: white space, and the bytes a name may
 // start with or hold (any byte of a multi-byte UTF-8 character counts).
-enum : uint8_t { kSpace = 1, kNameStart = 2, kNameChar = 4, kAfterValue = 8 };
+enum : uint8_t { kSpace = 1, kNameStart = 2, kNameChar = 4 };
 constexpr auto kClasses = [] {
     std::array<uint8_t, 256> classes{};
     for (int c = 0; c < 256; ++c) {
         const auto u = static_cast<unsigned char>(c);
         classes[u] = static_cast<uint8_t>((bytewindow::isSpace(u) ? kSpace : 0) |
                                           (bytewindow::isNameStart(u) ? kNameStart : 0) |
-                                          (bytewindow::isNameByte(u) ? kNameChar : 0) |
-                                          (bytewindow::isSpace(u) || u == '/' || u == '>' ? kAfterValue : 0));
+                                          (bytewindow::isNameByte(u) ? kNameChar : 0));
     }
     return classes;
 }();
@@ -201,10 +200,9 @@ public:
             const size_t open = quotes[next], close = quotes[next + 1];
             // The name, from 1 to a window's size: open is past p, so a shorter one wraps round.
             const size_t nameSize = open - p - 2;
-            // Every window read below ends inside the text. The parser wants
-            // white space, '/' or '>' after a value.
-            if (close > limit || nameSize - 1 >= ByteWindow::kSize || t[open - 1] != '=' || t[close] != t[open] ||
-                !is(t[close + 1], kAfterValue))
+            // Every window read below ends inside the text. What follows the
+            // value is the next turn's, or the general steps', to check.
+            if (close > limit || nameSize - 1 >= ByteWindow::kSize || t[open - 1] != '=' || t[close] != t[open])
                 break;
             const uint32_t need = (uint32_t{1} << nameSize) - 1;
             if (!is(t[p + 1], kNameStart) || (ByteWindow(t + p + 1).nameBytes() & need) != need)

@@ -135,6 +135,7 @@ TEST(XmlOutline, PairsEachValuesOwnQuotes)
         {"<a><!-- \"' --><b x=\"1\"/></a>", true},                       // and in a comment
         {"<?xml version=\"1.0\"?><a x=\"1\"/>", true},                  // and in the declaration
         {"<a b=\"it's\" c=\"2\" d='\"' e=\"3\"/>", true},                // the other quote inside a value
+        {"<a b=\"x' y='z\"/>", true},                                    // ...where it looks like two attributes
         {"<a b=\"" + longValue + "\" c=\"" + longValue + "#\"/>", true}, // values over a window, a mark at the end
         {"<a b=\"" + std::string(15, 'v') + "\" c=\"" + std::string(16, 'v') + "\" d=\"" + std::string(17, 'v') + "\"/>",
          true},
