@@ -674,24 +674,25 @@ constexpr std::array<Handler, kMaxPropertyId + 1> makeWidgetHandlers()
 }
 constexpr std::array<Handler, kMaxPropertyId + 1> kWidgetHandlers = makeWidgetHandlers();
 
-// The names are short: a shift-and-xor step per byte and one multiply at the
-// end are quicker on them than the library's hash, and spread them as well.
+// The names are short: a shift-and-xor step per byte is quicker on them
+// than the library's hash.
 constexpr uint64_t hashStep(uint64_t h, char c)
 {
     return (h << 7 | h >> 57) ^ static_cast<unsigned char>(c);
 }
-constexpr uint64_t hashFinish(uint64_t h, size_t size)
-{
-    h = (h ^ size) * 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 29);
-}
 
+// A child's name: its first eight bytes read at once where they can be, a
+// step for each byte past them, then mixed so that every byte reaches the
+// low bits a table slot is picked by (siblings' names differ late: "item12").
 uint64_t nameHash(std::string_view name) noexcept
 {
-    uint64_t h = 0;
-    for (char c : name)
-        h = hashStep(h, c);
-    return hashFinish(h, name.size());
+    uint64_t tail = 0;
+    for (size_t i = 8; i < name.size(); ++i)
+        tail = hashStep(tail, name[i]);
+    uint64_t h = textscan::prefix(name) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (static_cast<uint64_t>(name.size()) << 56);
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
 }
 
 // Property names to ids, looked up once for every attribute of every file:

@@ -142,6 +142,20 @@ inline bool equalShort(std::string_view a, std::string_view b)
     return true;
 }
 
+// The first up to eight bytes of any text, packed as head() packs them: a
+// whole word is read only where it stays in the text's page.
+inline uint64_t prefix(std::string_view s)
+{
+    using namespace detail;
+    const size_t n = s.size() < 8 ? s.size() : 8;
+    if (n > 0 && windowFits(s.data(), 8))
+        return n == 8 ? load(s.data()) : load(s.data()) & ((uint64_t{1} << (8 * n)) - 1);
+    uint64_t p = 0;
+    for (size_t i = 0; i < n; ++i)
+        p |= static_cast<uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+    return p;
+}
+
 // The first up to eight bytes of a text, packed as head() packs them. The
 // text lies in a buffer readable up to limit: a whole word is read only
 // where it ends there.

@@ -65,6 +65,7 @@ TEST(TextScan, MeasuresSizesMarksAndHeadsWhereverTheTextLies)
                 EXPECT_EQ(textscan::prefix(std::string_view(s, size), s + size), prefix) << c.text << " at " << at;
                 EXPECT_EQ(textscan::prefix(std::string_view(s, size), pages.get() + kPage), prefix)
                     << c.text << " at " << at;
+                EXPECT_EQ(textscan::prefix(std::string_view(s, size)), prefix) << c.text << " at " << at;
             }
         }
     }
