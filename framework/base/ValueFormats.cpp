@@ -274,6 +274,15 @@ Rect strToRect(std::string_view text)
 
 Color3B strToColor3B(std::string_view text)
 {
+    // Nearly every colour is six hex digits.
+    if (text.size() == 6) {
+        int d[6];
+        for (size_t i = 0; i < 6; ++i)
+            d[i] = hexDigit(text[i]);
+        if ((d[0] | d[1] | d[2] | d[3] | d[4] | d[5]) >= 0)
+            return {static_cast<uint8_t>(d[0] * 16 + d[1]), static_cast<uint8_t>(d[2] * 16 + d[3]),
+                    static_cast<uint8_t>(d[4] * 16 + d[5])};
+    }
     if (text.empty())
         return Color3B::white();
     return {hexPair(text, 0, 0), hexPair(text, 2, 0), hexPair(text, 4, 0)};
