@@ -1576,7 +1576,7 @@ void loadOutlineChildren(Node* parent, const XmlOutline& outline, uint32_t index
         ++listed;
     ChildNames names(parent, listed);
     for (uint32_t c = outline.element(index).firstChild; c != XmlOutline::kNone; c = outline.element(c).nextSibling) {
-        if (outline.element(c).tag != "node")
+        if (!textscan::equalShort(outline.element(c).tag, "node"))
             continue;
         ElementScan attrs(outline, c);
         loadChild(parent, attrs, depth, names);

@@ -344,7 +344,7 @@ bool XmlOutline::read(std::string_view text)
             return refuse();
         if (r.peek() != '<')
             return refuse(); // text outside the document element
-        if (r.startsWith("<!--")) {
+        if (r.peek(1) == '!' && r.startsWith("<!--")) {
             r.skip(4);
             if (!r.skipPast("-->"))
                 return refuse();
