@@ -22,6 +22,7 @@
 #include "framework/ScrollMenu.h"
 #include "framework/ScrollMenuHooks.h"
 #include "framework/TextPropertyRows.h"
+#include "framework/base/ShortValues.h"
 #include "framework/base/TextScan.h"
 #include "framework/base/ValueFormats.h"
 #include "framework/base/XmlOutline.h"
@@ -180,25 +181,42 @@ using Handler = bool (*)(Node* node, std::string_view value);
 
 bool noEffect(Node*, std::string_view) { return true; }
 
+// The general parsers, with their short forms read inline first.
+engine::Vec2 pointOf(std::string_view v)
+{
+    engine::Vec2 point;
+    return shortvalues::point(v, point) ? point : strToPoint(v);
+}
+int intOf(std::string_view v)
+{
+    int value = 0;
+    return shortvalues::integer(v, value) ? value : strToInt(v);
+}
+float floatOf(std::string_view v)
+{
+    float value = 0;
+    return shortvalues::decimal(v, value) ? value : strToFloat(v);
+}
+
 bool setPos(Node* node, std::string_view v)
 {
-    node->setPosition(strToPoint(v));
+    node->setPosition(pointOf(v));
     return true;
 }
 bool setX(Node* node, std::string_view v)
 {
-    node->setPositionX(strToFloat(v));
+    node->setPositionX(floatOf(v));
     return true;
 }
 bool setY(Node* node, std::string_view v)
 {
-    node->setPositionY(strToFloat(v));
+    node->setPositionY(floatOf(v));
     return true;
 }
 bool setScale(Node* node, std::string_view v)
 {
     // Nearly every scale is one plain number, which holds no 'x'.
-    if (float scale = 0; strToShortDecimal(v, scale)) {
+    if (float scale = 0; shortvalues::decimal(v, scale)) {
         node->setScale(scale);
         return true;
     }
@@ -212,7 +230,7 @@ bool setScale(Node* node, std::string_view v)
 }
 bool setRotation(Node* node, std::string_view v)
 {
-    node->setRotation(strToFloat(v));
+    node->setRotation(floatOf(v));
     return true;
 }
 bool setSize(Node* node, std::string_view v)
@@ -227,7 +245,7 @@ bool setVisible(Node* node, std::string_view v)
 }
 bool setZ(Node* node, std::string_view v)
 {
-    node->setLocalZOrder(strToInt(v));
+    node->setLocalZOrder(intOf(v));
     return true;
 }
 bool setGlobalZ(Node* node, std::string_view v)
@@ -237,12 +255,12 @@ bool setGlobalZ(Node* node, std::string_view v)
 }
 bool setCenter(Node* node, std::string_view v)
 {
-    node->setAnchorPoint(strToPoint(v));
+    node->setAnchorPoint(pointOf(v));
     return true;
 }
 bool setTag(Node* node, std::string_view v)
 {
-    node->setTag(strToInt(v));
+    node->setTag(intOf(v));
     return true;
 }
 bool setCascadeColor(Node* node, std::string_view v)
@@ -268,7 +286,7 @@ bool setName(Node* node, std::string_view v)
 bool setOpacity(Node* node, std::string_view v)
 {
     // The engine's opacity is one byte; larger values keep their low 8 bits.
-    node->setOpacity(static_cast<uint8_t>(static_cast<unsigned>(strToInt(v)) & 0xFFu));
+    node->setOpacity(static_cast<uint8_t>(static_cast<unsigned>(intOf(v)) & 0xFFu));
     return true;
 }
 bool setColor(Node* node, std::string_view v)

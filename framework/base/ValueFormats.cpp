@@ -5,6 +5,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "framework/base/ParamCollection.h"
+#include "framework/base/ShortValues.h"
 
 #include <algorithm>
 #include <array>
@@ -23,48 +24,7 @@ namespace {
 
 std::optional<Size> g_designOverride;
 
-// Short plain decimals ("3", "-0.5", "120"): digits that fit a float exactly
-// over an exact power of ten, so the one division rounds as from_chars does.
-// Reads one such decimal from p up to the first stop byte or the end, and
-// moves p there; false (p unmoved) for anything else.
-[[gnu::always_inline]] inline bool readShortDecimal(const char*& p, const char* end, int stop, float& value)
-{
-    static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-    const char* q = p;
-    const bool negative = q < end && *q == '-';
-    q += negative ? 1 : 0;
-    // The whole digits, then the fraction's: two tight loops rather than one
-    // that asks of every byte which part it is in.
-    uint32_t digits = 0;
-    const char* const whole = q;
-    for (unsigned d; q < end && (d = static_cast<unsigned char>(*q) - 48u) < 10; ++q)
-        digits = digits * 10 + d;
-    ptrdiff_t count = q - whole;
-    ptrdiff_t fraction = 0;
-    if (q < end && *q == '.') {
-        const char* const part = ++q;
-        for (unsigned d; q < end && (d = static_cast<unsigned char>(*q) - 48u) < 10; ++q)
-            digits = digits * 10 + d;
-        fraction = q - part;
-        count += fraction;
-    }
-    if (count == 0 || count > 7 || (q < end && static_cast<unsigned char>(*q) != stop))
-        return false;
-    // Whole numbers need no division: the digits are exact in a float.
-    value = fraction > 0 ? static_cast<float>(digits) / kTens[fraction] : static_cast<float>(digits);
-    if (negative)
-        value = -value;
-    p = q;
-    return true;
-}
-
-constexpr int kNoStop = 256;
-
-bool shortDecimal(std::string_view text, float& value)
-{
-    const char* p = text.data();
-    return readShortDecimal(p, p + text.size(), kNoStop, value);
-}
+bool shortDecimal(std::string_view text, float& value) { return shortvalues::decimal(text, value); }
 
 float parseNumber(std::string_view text)
 {
@@ -177,23 +137,9 @@ int strToInt(std::string_view text)
 {
     if (text.empty())
         return 0;
-    // Most are a few plain digits, read here without the library's checks.
-    {
-        const bool negative = text[0] == '-';
-        const size_t from = negative ? 1 : 0;
-        if (text.size() > from && text.size() - from <= 9) {
-            int value = 0;
-            size_t i = from;
-            for (; i < text.size(); ++i) {
-                const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
-                if (digit >= 10)
-                    break;
-                value = value * 10 + static_cast<int>(digit);
-            }
-            if (i == text.size())
-                return negative ? -value : value;
-        }
-    }
+    // Most are a few plain digits, read without the library's checks.
+    if (int value = 0; shortvalues::integer(text, value))
+        return value;
     long long value = 0;
     // As for numbers above: strtoll only for what from_chars does not take.
     if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) {
@@ -229,14 +175,8 @@ std::string boolToStr(bool value) { return value ? "yes" : "no"; }
 Vec2 strToPoint(std::string_view text)
 {
     // Most points are two short decimals, read in one pass.
-    {
-        const char* p = text.data();
-        const char* end = p + text.size();
-        Vec2 point;
-        if (readShortDecimal(p, end, 'x', point.x) && p < end && *p == 'x' &&
-            readShortDecimal(++p, end, kNoStop, point.y))
-            return point;
-    }
+    if (Vec2 point; shortvalues::point(text, point))
+        return point;
     // Both the screen prefixes and "add:" end in a colon; a point without one is plain.
     size_t x = std::string_view::npos;
     bool colon = false;
