@@ -181,16 +181,55 @@ using Handler = bool (*)(Node* node, std::string_view value);
 
 bool noEffect(Node*, std::string_view) { return true; }
 
+// The last short text one property was read from, and what it read:
+// siblings in a file mostly give a property the same value ("0.5x0.5",
+// "FFCC00"), and a short form means the same whatever else has changed.
+// Texts up to eight bytes are kept, compared as one word.
+template <class T>
+class LastShort {
+public:
+    bool find(std::string_view text, T& value) const
+    {
+        if (text.size() != m_size || text.empty() || textscan::prefix(text) != m_prefix)
+            return false;
+        value = m_value;
+        return true;
+    }
+    void keep(std::string_view text, const T& value)
+    {
+        if (text.size() > 8)
+            return;
+        m_prefix = textscan::prefix(text);
+        m_size = text.size();
+        m_value = value;
+    }
+
+private:
+    uint64_t m_prefix = 0;
+    size_t m_size = 0; // none kept
+    T m_value{};
+};
+
 // The general parsers, with their short forms read inline first.
-engine::Vec2 pointOf(std::string_view v)
+engine::Vec2 pointOf(std::string_view v, LastShort<engine::Vec2>& last)
 {
     engine::Vec2 point;
-    return shortvalues::point(v, point) ? point : strToPoint(v);
+    if (last.find(v, point))
+        return point;
+    if (!shortvalues::point(v, point))
+        return strToPoint(v);
+    last.keep(v, point);
+    return point;
 }
-int intOf(std::string_view v)
+int intOf(std::string_view v, LastShort<int>& last)
 {
     int value = 0;
-    return shortvalues::integer(v, value) ? value : strToInt(v);
+    if (last.find(v, value))
+        return value;
+    if (!shortvalues::integer(v, value))
+        return strToInt(v);
+    last.keep(v, value);
+    return value;
 }
 float floatOf(std::string_view v)
 {
@@ -200,7 +239,8 @@ float floatOf(std::string_view v)
 
 bool setPos(Node* node, std::string_view v)
 {
-    node->setPosition(pointOf(v));
+    thread_local LastShort<engine::Vec2> last;
+    node->setPosition(pointOf(v, last));
     return true;
 }
 bool setX(Node* node, std::string_view v)
@@ -216,7 +256,9 @@ bool setY(Node* node, std::string_view v)
 bool setScale(Node* node, std::string_view v)
 {
     // Nearly every scale is one plain number, which holds no 'x'.
-    if (float scale = 0; shortvalues::decimal(v, scale)) {
+    thread_local LastShort<float> last;
+    if (float scale = 0; last.find(v, scale) || shortvalues::decimal(v, scale)) {
+        last.keep(v, scale);
         node->setScale(scale);
         return true;
     }
@@ -245,7 +287,8 @@ bool setVisible(Node* node, std::string_view v)
 }
 bool setZ(Node* node, std::string_view v)
 {
-    node->setLocalZOrder(intOf(v));
+    thread_local LastShort<int> last;
+    node->setLocalZOrder(intOf(v, last));
     return true;
 }
 bool setGlobalZ(Node* node, std::string_view v)
@@ -255,12 +298,14 @@ bool setGlobalZ(Node* node, std::string_view v)
 }
 bool setCenter(Node* node, std::string_view v)
 {
-    node->setAnchorPoint(pointOf(v));
+    thread_local LastShort<engine::Vec2> last;
+    node->setAnchorPoint(pointOf(v, last));
     return true;
 }
 bool setTag(Node* node, std::string_view v)
 {
-    node->setTag(intOf(v));
+    thread_local LastShort<int> last;
+    node->setTag(intOf(v, last));
     return true;
 }
 bool setCascadeColor(Node* node, std::string_view v)
@@ -286,12 +331,20 @@ bool setName(Node* node, std::string_view v)
 bool setOpacity(Node* node, std::string_view v)
 {
     // The engine's opacity is one byte; larger values keep their low 8 bits.
-    node->setOpacity(static_cast<uint8_t>(static_cast<unsigned>(intOf(v)) & 0xFFu));
+    thread_local LastShort<int> last;
+    node->setOpacity(static_cast<uint8_t>(static_cast<unsigned>(intOf(v, last)) & 0xFFu));
     return true;
 }
 bool setColor(Node* node, std::string_view v)
 {
-    node->setColor(strToColor3B(v));
+    // Any colour text means the same whatever else has changed.
+    thread_local LastShort<engine::Color3B> last;
+    engine::Color3B color;
+    if (!last.find(v, color)) {
+        color = strToColor3B(v);
+        last.keep(v, color);
+    }
+    node->setColor(color);
     return true;
 }
 bool runAnimation(Node* node, std::string_view v)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -181,6 +182,67 @@ TEST_F(XmlLoader, ScreenRelativePoints)
         EXPECT_EQ(node->getPosition(), c.expected) << c.text;
     }
     setDesignResolutionOverride(std::nullopt);
+}
+
+// Siblings mostly repeat a value, and the last short one a property read is
+// kept: each node in turn must still get its own value, whatever the one
+// before it had, and a screen-relative point must follow the resolution.
+TEST_F(XmlLoader, RepeatedValuesReadAsTheirOwn)
+{
+    struct Step {
+        const char* property;
+        const char* text;
+        engine::Vec2 point; // pos and center
+        int number;         // z, tag and opacity
+    };
+    const Step steps[] = {
+        {"center", "0.5x0.5", {0.5f, 0.5f}, 0},   {"center", "0.5x0.5", {0.5f, 0.5f}, 0},
+        {"center", "0.5x0.25", {0.5f, 0.25f}, 0}, {"center", "0.5x0.5", {0.5f, 0.5f}, 0},
+        {"center", "0.125x0.25", {0.125f, 0.25f}, 0}, {"center", "0.125x0.25", {0.125f, 0.25f}, 0},
+        {"pos", "top:0x0", {0, 768}, 0},          {"pos", "top:0x0", {0, 384}, 0}, // resolution halved between
+        {"pos", "3x120", {3, 120}, 0},            {"pos", "3x12", {3, 12}, 0},
+        {"pos", "", {0, 0}, 0},                   {"pos", "3x12", {3, 12}, 0},
+        {"z", "4", {}, 4},                        {"z", "4", {}, 4},
+        {"z", "-4", {}, -4},                      {"z", "40", {}, 40},
+        {"z", "12345678901", {}, INT_MAX},        {"z", "40", {}, 40},
+        {"tag", "7", {}, 7},                      {"tag", "7x", {}, 7},
+        {"opacity", "200", {}, 200},              {"opacity", "300", {}, 44},
+        {"opacity", "200", {}, 200},
+    };
+    int step = 0;
+    for (const Step& s : steps) {
+        setDesignResolutionOverride(step == 7 ? engine::Size(683, 384) : engine::Size(1366, 768));
+        IntrusivePtr<Node> node = engine::Node::create();
+        xmlLoader::setProperty(node, s.property, s.text);
+        const std::string property = s.property;
+        const std::string label = "step " + std::to_string(step++) + ": " + property + "=" + s.text;
+        if (property == "pos")
+            EXPECT_EQ(node->getPosition(), s.point) << label;
+        else if (property == "center")
+            EXPECT_EQ(node->getAnchorPoint(), s.point) << label;
+        else if (property == "z")
+            EXPECT_EQ(node->getLocalZOrder(), s.number) << label;
+        else if (property == "tag")
+            EXPECT_EQ(node->getTag(), s.number) << label;
+        else
+            EXPECT_EQ(node->getOpacity(), s.number) << label;
+    }
+    setDesignResolutionOverride(std::nullopt);
+    const std::pair<const char*, engine::Color3B> colours[] = {
+        {"FFCC00", {255, 204, 0}}, {"FFCC00", {255, 204, 0}}, {"FFCC01", {255, 204, 1}},
+        {"FF", {255, 0, 0}},       {"", {255, 255, 255}},     {"FFCC00", {255, 204, 0}},
+    };
+    for (const auto& [text, expected] : colours) {
+        IntrusivePtr<Node> node = engine::Node::create();
+        xmlLoader::setProperty(node, "color", text);
+        EXPECT_EQ(node->getColor(), expected) << text;
+    }
+    const std::pair<const char*, float> scales[] = {{"1.5", 1.5f}, {"1.5", 1.5f}, {"1.25", 1.25f}, {"2x3", 2.f}, {"1.5", 1.5f}};
+    for (const auto& [text, expected] : scales) {
+        IntrusivePtr<Node> node = engine::Node::create();
+        xmlLoader::setProperty(node, "scale", text);
+        EXPECT_EQ(node->getScaleX(), expected) << text;
+    }
 }
 
 TEST_F(XmlLoader, PlainPropertiesByName)
