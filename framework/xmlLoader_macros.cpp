@@ -26,17 +26,24 @@ struct LastLookup {
     bool valueHasMark = false;          // whether the value holds a '#'
 };
 
-const LastLookup& lookUp(std::string_view name)
+LastLookup g_last;
+
+[[gnu::noinline]] const LastLookup& lookUpAgain(std::string_view name)
 {
-    static LastLookup last;
-    if (last.version == g_tableVersion && textscan::equalShort(last.name, name))
-        return last;
+    LastLookup& last = g_last;
     auto it = table().find(name);
     last.version = g_tableVersion;
     last.name.assign(name);
     last.value = it == table().end() ? nullptr : &it->second;
     last.valueHasMark = last.value && last.value->find('#') != std::string::npos;
     return last;
+}
+
+[[gnu::always_inline]] inline const LastLookup& lookUp(std::string_view name)
+{
+    if (g_last.version == g_tableVersion && textscan::equalShort(g_last.name, name))
+        return g_last;
+    return lookUpAgain(name);
 }
 
 // Why an expansion was abandoned; the caller then keeps the text as given.
@@ -181,7 +188,7 @@ namespace {
 
 // Copies a short piece, up to 16 bytes, in at most two overlapping moves a
 // side rather than a call.
-void copyShort(char* to, const char* from, size_t n)
+[[gnu::always_inline]] inline void copyShort(char* to, const char* from, size_t n)
 {
     if (n >= 8) {
         uint64_t a, b;
@@ -211,7 +218,7 @@ void copyShort(char* to, const char* from, size_t n)
 // cannot go further, so it needs none of the checks the general path makes.
 // false when the value holds a mark of its own. A short expansion goes into
 // joined (48 bytes) where there is one, else into storage; result views it.
-bool expandReference(std::string_view text, size_t open, size_t close, std::string& storage, char* joined,
+[[gnu::always_inline]] inline bool expandReference(std::string_view text, size_t open, size_t close, std::string& storage, char* joined,
                      std::string_view& result)
 {
     const std::string_view name = text.substr(open + 2, close - open - 2);
