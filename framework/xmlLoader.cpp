@@ -185,32 +185,43 @@ bool noEffect(Node*, std::string_view) { return true; }
 // siblings in a file mostly give a property the same value ("0.5x0.5",
 // "FFCC00"), and a short form means the same whatever else has changed.
 // Texts up to eight bytes are kept, compared as one word.
+// (Positions, depths and tags mostly differ between siblings: those are
+// read every time.)
 template <class T>
 class LastShort {
 public:
-    bool find(std::string_view text, T& value) const
+    // True with the value when the text is the one kept; else the text is
+    // looked at for keep().
+    bool find(std::string_view text, T& value)
     {
-        if (text.size() != m_size || text.empty() || textscan::prefix(text) != m_prefix)
+        m_asked = text.size() <= 8 ? textscan::prefix(text) : 0;
+        if (text.size() != m_size || text.empty() || m_asked != m_prefix)
             return false;
         value = m_value;
         return true;
     }
+    // Keeps the text find() last looked at.
     void keep(std::string_view text, const T& value)
     {
         if (text.size() > 8)
             return;
-        m_prefix = textscan::prefix(text);
+        m_prefix = m_asked;
         m_size = text.size();
         m_value = value;
     }
 
 private:
-    uint64_t m_prefix = 0;
+    uint64_t m_prefix = 0, m_asked = 0;
     size_t m_size = 0; // none kept
     T m_value{};
 };
 
 // The general parsers, with their short forms read inline first.
+engine::Vec2 pointOf(std::string_view v)
+{
+    engine::Vec2 point;
+    return shortvalues::point(v, point) ? point : strToPoint(v);
+}
 engine::Vec2 pointOf(std::string_view v, LastShort<engine::Vec2>& last)
 {
     engine::Vec2 point;
@@ -220,6 +231,11 @@ engine::Vec2 pointOf(std::string_view v, LastShort<engine::Vec2>& last)
         return strToPoint(v);
     last.keep(v, point);
     return point;
+}
+int intOf(std::string_view v)
+{
+    int value = 0;
+    return shortvalues::integer(v, value) ? value : strToInt(v);
 }
 int intOf(std::string_view v, LastShort<int>& last)
 {
@@ -239,8 +255,7 @@ float floatOf(std::string_view v)
 
 bool setPos(Node* node, std::string_view v)
 {
-    thread_local LastShort<engine::Vec2> last;
-    node->setPosition(pointOf(v, last));
+    node->setPosition(pointOf(v));
     return true;
 }
 bool setX(Node* node, std::string_view v)
@@ -287,8 +302,7 @@ bool setVisible(Node* node, std::string_view v)
 }
 bool setZ(Node* node, std::string_view v)
 {
-    thread_local LastShort<int> last;
-    node->setLocalZOrder(intOf(v, last));
+    node->setLocalZOrder(intOf(v));
     return true;
 }
 bool setGlobalZ(Node* node, std::string_view v)
@@ -304,8 +318,7 @@ bool setCenter(Node* node, std::string_view v)
 }
 bool setTag(Node* node, std::string_view v)
 {
-    thread_local LastShort<int> last;
-    node->setTag(intOf(v, last));
+    node->setTag(intOf(v));
     return true;
 }
 bool setCascadeColor(Node* node, std::string_view v)
