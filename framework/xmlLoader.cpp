@@ -1376,7 +1376,9 @@ IntrusivePtr<Node> findOrBuild(Node* parent, ElementScan& attrs, int depth, Chil
     std::string_view name = attrs.nameValue();
     std::string_view path = attrs.pathValue();
     std::string templStorage;
-    std::string_view templ = xmlLoader::macros::expand(attrs.templValue(), templStorage);
+    std::string_view templ = attrs.templValue();
+    if (!templ.empty())
+        templ = xmlLoader::macros::expand(templ, templStorage);
     attrs.takeMacroses();
 
     IntrusivePtr<Node> node;

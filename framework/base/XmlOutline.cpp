@@ -39,6 +39,14 @@ uint64_t valueStops(uint64_t w)
 
 constexpr uint32_t kWindowBits = (uint32_t{1} << ByteWindow::kSize) - 1;
 
+// The low n bits, n up to a window: a load rather than a shift by a variable.
+constexpr auto kLowBits = [] {
+    std::array<uint32_t, ByteWindow::kSize + 1> bits{};
+    for (size_t n = 0; n <= ByteWindow::kSize; ++n)
+        bits[n] = static_cast<uint32_t>((uint64_t{1} << n) - 1);
+    return bits;
+}();
+
 // std::popcount is a library call on processors without the instruction.
 size_t bitCount(uint64_t x)
 {
@@ -204,7 +212,7 @@ public:
             // value is the next turn's, or the general steps', to check.
             if (close > limit || nameSize - 1 >= ByteWindow::kSize || t[open - 1] != '=' || t[close] != t[open])
                 break;
-            const uint32_t need = (uint32_t{1} << nameSize) - 1;
+            const uint32_t need = kLowBits[nameSize];
             if (!is(t[p + 1], kNameStart) || (ByteWindow(t + p + 1).nameBytes() & need) != need)
                 break;
             const size_t size = close - open - 1;
@@ -212,7 +220,7 @@ public:
             if (size < ByteWindow::kSize) {
                 // Most values fit in one window.
                 const ByteWindow value(t + open + 1);
-                const uint32_t in = (uint32_t{1} << size) - 1;
+                const uint32_t in = kLowBits[size];
                 if (value.atMostOrAny(0x1F, '<') & in)
                     break;
                 hash = (value.equal('#') & in) != 0;
