@@ -1266,7 +1266,7 @@ public:
     explicit ChildNames(Node* parent, size_t expected = 0) : m_parent(parent)
     {
         m_hashes.reserve(parent->getChildrenCount() + expected);
-        rebuild();
+        addAll();
     }
 
     [[nodiscard]] bool mayHave(std::string_view name)
@@ -1317,13 +1317,13 @@ private:
                 ++m_count;
             }
         }
+        // On an empty set: sized for count hashes, and cleared.
         void reserve(size_t count)
         {
             size_t slots = 64;
             while (slots < count * 2 + 2)
                 slots *= 2;
-            if (slots > m_slots.size())
-                m_slots.assign(slots, 0);
+            m_slots.assign(slots, 0);
             m_count = 0;
         }
         [[nodiscard]] bool has(uint64_t hash) const
@@ -1357,6 +1357,10 @@ private:
     void rebuild()
     {
         m_hashes.clear();
+        addAll();
+    }
+    void addAll()
+    {
         for (const auto& child : m_parent->getChildren())
             m_hashes.add(nameHash(child->getName()));
         m_count = m_parent->getChildrenCount();
