@@ -387,6 +387,12 @@ bool XmlOutline::read(std::string_view text)
         bool closed = false;
         for (;;) {
             r.quickAttributes(m_attributes);
+            // Most tags end right after their last value.
+            if (r.peek() == '/' && r.peek(1) == '>') {
+                r.skip(2);
+                closed = true;
+                break;
+            }
             const bool spaced = r.skipSpace();
             const char c = r.peek();
             if (c == '>') {
