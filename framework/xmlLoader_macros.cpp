@@ -218,8 +218,8 @@ namespace {
 // cannot go further, so it needs none of the checks the general path makes.
 // false when the value holds a mark of its own. A short expansion goes into
 // joined (48 bytes) where there is one, else into storage; result views it.
-[[gnu::always_inline]] inline bool expandReference(std::string_view text, size_t open, size_t close, std::string& storage, char* joined,
-                     std::string_view& result)
+[[gnu::always_inline]] inline bool expandReference(std::string_view text, size_t open, size_t close,
+                                                   std::string& storage, char* joined, std::string_view& result)
 {
     const std::string_view name = text.substr(open + 2, close - open - 2);
     const std::string_view after = text.substr(close + 2);

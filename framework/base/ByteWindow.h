@@ -130,8 +130,10 @@ inline BlockBits blockBitsBySse(const char* p)
     BlockBits out{0, 0};
     for (size_t i = 0; i < kBlockSize; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        const __m128i quotes =
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+        const __m128i stops =
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
         out.quotes |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(quotes))) << i;
         out.stops |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(stops))) << i;
     }

@@ -149,8 +149,6 @@ int strToInt(std::string_view text)
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-bool strToShortDecimal(std::string_view text, float& value) { return shortDecimal(text, value); }
-
 float strToFloat(std::string_view text)
 {
     // A short decimal has at most one dot, so it is no range.

@@ -21,9 +21,6 @@ void setDesignResolutionOverride(std::optional<engine::Size> size);
 [[nodiscard]] int strToInt(std::string_view text);
 // Decimal, or "a..b" for a uniformly random value in [a, b) from lrand48.
 [[nodiscard]] float strToFloat(std::string_view text);
-// A plain decimal of up to seven digits ("1.5", "-20"), to the same bit as
-// strToFloat; false, value untouched, for any other text.
-[[nodiscard]] bool strToShortDecimal(std::string_view text, float& value);
 // "yes", "Yes", "true" and "True" are true; anything else is false.
 [[nodiscard]] bool strToBool(std::string_view text);
 [[nodiscard]] std::string boolToStr(bool value);

@@ -271,7 +271,7 @@ private:
     size_t m_at = 0;
     const uint32_t* m_quotes;
     size_t m_quoteCount;
-    size_t m_nextQuote = 0; // the first quote at or after the cursor, or before it
+    size_t m_nextQuote = 0; // where the next quote is looked for: at or before the first past the cursor
     size_t m_windowLimit;   // the furthest a quick value's closing quote may be, for its windows to end in the text
 };
 

@@ -137,9 +137,11 @@ TEST(XmlOutline, PairsEachValuesOwnQuotes)
         {"<a b=\"it's\" c=\"2\" d='\"' e=\"3\"/>", true},                // the other quote inside a value
         {"<a b=\"x' y='z\"/>", true},                                    // ...where it looks like two attributes
         {"<a b=\"" + longValue + "\" c=\"" + longValue + "#\"/>", true}, // values over a window, a mark at the end
-        {"<a b=\"" + std::string(15, 'v') + "\" c=\"" + std::string(16, 'v') + "\" d=\"" + std::string(17, 'v') + "\"/>",
+        {"<a b=\"" + std::string(15, 'v') + "\" c=\"" + std::string(16, 'v') + "\" d=\"" + std::string(17, 'v') +
+             "\"/>",
          true},
-        {"<a " + std::string(16, 'n') + "=\"1\" " + std::string(17, 'n') + "=\"2\"/>", true}, // names about a window long
+        // names about a window long
+        {"<a " + std::string(16, 'n') + "=\"1\" " + std::string(17, 'n') + "=\"2\"/>", true},
         {"<a b=\"1\">\"<c d=\"2\"/>'</a>", true},                       // a quote right after a tag
         {"<a b=\"1\"/><!-- -->", true},
         {"<a b=\"" + longValue + "<\"/>", false},                         // '<' past the first window

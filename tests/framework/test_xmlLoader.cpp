@@ -237,7 +237,8 @@ TEST_F(XmlLoader, RepeatedValuesReadAsTheirOwn)
         xmlLoader::setProperty(node, "color", text);
         EXPECT_EQ(node->getColor(), expected) << text;
     }
-    const std::pair<const char*, float> scales[] = {{"1.5", 1.5f}, {"1.5", 1.5f}, {"1.25", 1.25f}, {"2x3", 2.f}, {"1.5", 1.5f}};
+    const std::pair<const char*, float> scales[] = {
+        {"1.5", 1.5f}, {"1.5", 1.5f}, {"1.25", 1.25f}, {"2x3", 2.f}, {"1.5", 1.5f}};
     for (const auto& [text, expected] : scales) {
         IntrusivePtr<Node> node = engine::Node::create();
         xmlLoader::setProperty(node, "scale", text);
