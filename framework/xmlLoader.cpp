@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -766,17 +767,17 @@ constexpr uint64_t hashStep(uint64_t h, char c)
 }
 
 // A child's name: its first eight bytes read at once where they can be, a
-// step for each byte past them, then mixed so that every byte reaches the
-// low bits a table slot is picked by (siblings' names differ late: "item12").
+// step for each byte past them, and one multiply, which carries every byte
+// into the high bits a table slot is picked by (siblings' names differ late:
+// "item12").
 uint64_t nameHash(std::string_view name) noexcept
 {
     uint64_t tail = 0;
     for (size_t i = 8; i < name.size(); ++i)
         tail = hashStep(tail, name[i]);
-    uint64_t h = textscan::prefix(name) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (static_cast<uint64_t>(name.size()) << 56);
-    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
-    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 33);
+    const uint64_t h =
+        textscan::prefix(name) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (static_cast<uint64_t>(name.size()) << 56);
+    return h * 0x9E3779B97F4A7C15ull;
 }
 
 // Property names to ids, looked up once for every attribute of every file:
@@ -1298,7 +1299,8 @@ public:
     }
 
 private:
-    // Open addressing over a power-of-two table of hashes; zero marks a free slot.
+    // Open addressing over a power-of-two table of hashes, started at their
+    // high bits; zero marks a free slot.
     class HashSet {
     public:
         void clear()
@@ -1324,6 +1326,7 @@ private:
             while (slots < count * 2 + 2)
                 slots *= 2;
             m_slots.assign(slots, 0);
+            m_shift = 64 - std::countr_zero(slots);
             m_count = 0;
         }
         [[nodiscard]] bool has(uint64_t hash) const
@@ -1335,7 +1338,7 @@ private:
         [[nodiscard]] size_t slot(uint64_t hash) const
         {
             const size_t mask = m_slots.size() - 1;
-            size_t i = static_cast<size_t>(hash) & mask;
+            size_t i = static_cast<size_t>(hash >> m_shift);
             while (m_slots[i] != 0 && m_slots[i] != hash)
                 i = (i + 1) & mask;
             return i;
@@ -1344,6 +1347,7 @@ private:
         {
             std::vector<uint64_t> old(m_slots.empty() ? 64 : m_slots.size() * 2);
             old.swap(m_slots);
+            m_shift = 64 - std::countr_zero(m_slots.size());
             m_count = 0;
             for (uint64_t hash : old)
                 if (hash != 0)
@@ -1351,6 +1355,7 @@ private:
         }
 
         std::vector<uint64_t> m_slots;
+        int m_shift = 64; // leaves as many bits as the table has slots
         size_t m_count = 0;
     };
 
