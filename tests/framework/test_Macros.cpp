@@ -131,10 +131,14 @@ TEST_F(Macros, ShortExpansionsKeepEveryPiece)
     std::unique_ptr<char, decltype(unmap)> pages(static_cast<char*>(mapped), unmap);
     for (const char* text : {"##a##", "x##a##y", "#", "plain"}) {
         const size_t size = std::strlen(text);
-        char* at = pages.get() + kPage - size;
-        std::memcpy(at, text, size);
-        macros::Scratch scratch;
-        EXPECT_EQ(macros::expand(std::string_view(at, size), scratch), macros::parse(text)) << text;
+        // At the very end of the page, and where a window read from it ends
+        // there, the bytes after the text all marks.
+        for (char* at : {pages.get() + kPage - size, pages.get() + kPage - 16}) {
+            std::memset(pages.get() + kPage - 16, '#', 16);
+            std::memcpy(at, text, size);
+            macros::Scratch scratch;
+            EXPECT_EQ(macros::expand(std::string_view(at, size), scratch), macros::parse(text)) << text;
+        }
     }
     EXPECT_TRUE(lines.empty());
 }

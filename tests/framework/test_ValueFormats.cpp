@@ -179,16 +179,15 @@ TEST_F(ValueFormats, ShortIntegers)
     const struct {
         const char* text;
         bool isShort;
-    } cases[] = {{"0", true},   {"7", true},          {"-12", true},        {"999999999", true}, {"-999999999", true},
-                 {"", false},   {"-", false},         {"1234567890", false}, {"12a", false},     {"+5", false},
-                 {" 5", false}, {"3000000000", false}};
+        int expected; // when short
+    } cases[] = {{"0", true, 0},          {"7", true, 7},       {"-12", true, -12},    {"007", true, 7},
+                 {"999999999", true, 999999999}, {"-999999999", true, -999999999},
+                 {"", false, 0},          {"-", false, 0},      {"1234567890", false, 0}, {"12a", false, 0},
+                 {"+5", false, 0},        {" 5", false, 0},     {"--5", false, 0}};
     for (const auto& c : cases) {
         int value = 42;
         EXPECT_EQ(shortvalues::integer(c.text, value), c.isShort) << c.text;
-        if (c.isShort)
-            EXPECT_EQ(value, strToInt(c.text)) << c.text;
-        else
-            EXPECT_EQ(value, 42) << c.text;
+        EXPECT_EQ(value, c.isShort ? c.expected : 42) << c.text;
     }
 }
 

@@ -148,7 +148,8 @@ TEST(XmlOutline, PairsEachValuesOwnQuotes)
         {"<a b=\"" + longValue + "\x01\"/>", false},                      // a control byte past it
         {"<a b=\"" + longValue + "\"c=\"1\"/>", false},                  // no space after a long value
         {"<a b!=\"1\"/>", false},                                        // a byte no name holds
-        {"<a b=\"1\" />\"" + longValue + "&amp;", false},                 // '&' in the last block
+        {"<a b=\"" + longValue + "&amp;\"/>", false},                     // '&' in a value, in the last block
+        {"<a b=\"" + longValue + longValue + "&amp;\"/>", false},         // ...after a whole block
     };
     for (const Case& c : cases) {
         for (const std::string& variant : {c.text, c.text + kRoom}) {

@@ -198,7 +198,8 @@ TEST_F(XmlLoader, RepeatedValuesReadAsTheirOwn)
     const Step steps[] = {
         {"center", "0.5x0.5", {0.5f, 0.5f}, 0},   {"center", "0.5x0.5", {0.5f, 0.5f}, 0},
         {"center", "0.5x0.25", {0.5f, 0.25f}, 0}, {"center", "0.5x0.5", {0.5f, 0.5f}, 0},
-        {"center", "0.125x0.25", {0.125f, 0.25f}, 0}, {"center", "0.125x0.25", {0.125f, 0.25f}, 0},
+        {"center", "0.125x0.25", {0.125f, 0.25f}, 0}, {"center", "0.125x0.75", {0.125f, 0.75f}, 0}, // alike for 8 bytes
+        {"center", "top:0x0", {0, 768}, 0},       {"center", "top:0x0", {0, 384}, 0}, // resolution halved between
         {"pos", "top:0x0", {0, 768}, 0},          {"pos", "top:0x0", {0, 384}, 0}, // resolution halved between
         {"pos", "3x120", {3, 120}, 0},            {"pos", "3x12", {3, 12}, 0},
         {"pos", "", {0, 0}, 0},                   {"pos", "3x12", {3, 12}, 0},
@@ -207,11 +208,12 @@ TEST_F(XmlLoader, RepeatedValuesReadAsTheirOwn)
         {"z", "12345678901", {}, INT_MAX},        {"z", "40", {}, 40},
         {"tag", "7", {}, 7},                      {"tag", "7x", {}, 7},
         {"opacity", "200", {}, 200},              {"opacity", "300", {}, 44},
-        {"opacity", "200", {}, 200},
+        {"opacity", "200", {}, 200},              {"opacity", "000000300", {}, 44},
+        {"opacity", "000000301", {}, 45},
     };
     int step = 0;
     for (const Step& s : steps) {
-        setDesignResolutionOverride(step == 7 ? engine::Size(683, 384) : engine::Size(1366, 768));
+        setDesignResolutionOverride(step == 7 || step == 9 ? engine::Size(683, 384) : engine::Size(1366, 768));
         IntrusivePtr<Node> node = engine::Node::create();
         xmlLoader::setProperty(node, s.property, s.text);
         const std::string property = s.property;
@@ -229,8 +231,9 @@ TEST_F(XmlLoader, RepeatedValuesReadAsTheirOwn)
     }
     setDesignResolutionOverride(std::nullopt);
     const std::pair<const char*, engine::Color3B> colours[] = {
-        {"FFCC00", {255, 204, 0}}, {"FFCC00", {255, 204, 0}}, {"FFCC01", {255, 204, 1}},
-        {"FF", {255, 0, 0}},       {"", {255, 255, 255}},     {"FFCC00", {255, 204, 0}},
+        {"FFCC00", {255, 204, 0}},   {"FFCC00", {255, 204, 0}},   {"FFCC01", {255, 204, 1}},
+        {"FF", {255, 0, 0}},         {"", {255, 255, 255}},       {"FFCC00", {255, 204, 0}},
+        {"FFCC0011", {255, 204, 0}}, {"FFCC00112", {255, 204, 0}}, {"FFCD00112", {255, 205, 0}},
     };
     for (const auto& [text, expected] : colours) {
         IntrusivePtr<Node> node = engine::Node::create();

@@ -23,6 +23,8 @@ inline std::string elementMismatch(const XmlOutline& outline, uint32_t index, co
         if (mine.name != a.name() || mine.value != a.value())
             return "attribute " + std::string(mine.name) + "=" + std::string(mine.value) + " against " + a.name() +
                 "=" + a.value();
+        if (mine.hash != (mine.value.find('#') != std::string_view::npos))
+            return "attribute " + std::string(mine.name) + " says wrongly whether its value holds a '#'";
         a = a.next_attribute();
     }
     if (a)
