@@ -4,7 +4,6 @@
 // what the general parser in ValueFormats gives for the same text, which
 // tries these first; false, the result untouched, for any other text.
 #include "engine/base/Math.h"
-#include "engine/render/RenderTypes.h"
 
 #include <cstddef>
 #include <cstdint>
