@@ -1,5 +1,9 @@
 // After the runs, prints each subject's time as a multiple of its baseline's,
 // both measured in this run, so that the figure does not depend on the machine.
+// Unless told otherwise, each benchmark runs five times, the runs of all of
+// them shuffled together, and the fastest of each counts: a shared machine's
+// slow spells only ever add time, and would otherwise land on one side of a
+// ratio and not the other.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -61,8 +65,20 @@ private:
 
 inline int runWithRatios(int argc, char** argv, std::vector<Ratio> ratios)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven = repetitionsGiven || std::string(argv[i]).starts_with("--benchmark_repetitions");
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    if (!repetitionsGiven) {
+        args.insert(args.begin() + 1, interleaving);
+        args.insert(args.begin() + 1, repetitions);
+    }
+    args.push_back(nullptr);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     RatioReporter reporter(std::move(ratios));
     benchmark::RunSpecifiedBenchmarks(&reporter);
