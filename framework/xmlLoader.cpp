@@ -223,28 +223,21 @@ engine::Vec2 pointOf(std::string_view v)
     engine::Vec2 point;
     return shortvalues::point(v, point) ? point : strToPoint(v);
 }
-engine::Vec2 pointOf(std::string_view v, LastShort<engine::Vec2>& last)
-{
-    engine::Vec2 point;
-    if (last.find(v, point))
-        return point;
-    if (!shortvalues::point(v, point))
-        return strToPoint(v);
-    last.keep(v, point);
-    return point;
-}
 int intOf(std::string_view v)
 {
     int value = 0;
     return shortvalues::integer(v, value) ? value : strToInt(v);
 }
-int intOf(std::string_view v, LastShort<int>& last)
+// The same, a short text's value kept in last: only short forms mean the same
+// whatever else has changed.
+template <class T, bool (*Short)(std::string_view, T&), T (*General)(std::string_view)>
+T readKept(std::string_view v, LastShort<T>& last)
 {
-    int value = 0;
+    T value{};
     if (last.find(v, value))
         return value;
-    if (!shortvalues::integer(v, value))
-        return strToInt(v);
+    if (!Short(v, value))
+        return General(v);
     last.keep(v, value);
     return value;
 }
@@ -314,7 +307,7 @@ bool setGlobalZ(Node* node, std::string_view v)
 bool setCenter(Node* node, std::string_view v)
 {
     thread_local LastShort<engine::Vec2> last;
-    node->setAnchorPoint(pointOf(v, last));
+    node->setAnchorPoint(readKept<engine::Vec2, shortvalues::point, strToPoint>(v, last));
     return true;
 }
 bool setTag(Node* node, std::string_view v)
@@ -346,7 +339,8 @@ bool setOpacity(Node* node, std::string_view v)
 {
     // The engine's opacity is one byte; larger values keep their low 8 bits.
     thread_local LastShort<int> last;
-    node->setOpacity(static_cast<uint8_t>(static_cast<unsigned>(intOf(v, last)) & 0xFFu));
+    const int opacity = readKept<int, shortvalues::integer, strToInt>(v, last);
+    node->setOpacity(static_cast<uint8_t>(static_cast<unsigned>(opacity) & 0xFFu));
     return true;
 }
 bool setColor(Node* node, std::string_view v)

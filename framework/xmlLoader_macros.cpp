@@ -186,31 +186,30 @@ void expandInto(std::string_view text, std::string& result)
 
 namespace {
 
-// Copies a short piece, up to 16 bytes, in at most two overlapping moves a
-// side rather than a call.
+// Copies n bytes, from one to two words' worth, as a word from each end
+// (they overlap when n is under two words).
+template <class Word>
+[[gnu::always_inline]] inline void copyEnds(char* to, const char* from, size_t n)
+{
+    Word first, last;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&last, from + n - sizeof last, sizeof last);
+    std::memcpy(to, &first, sizeof first);
+    std::memcpy(to + n - sizeof last, &last, sizeof last);
+}
+
+// Copies a short piece, up to 16 bytes, in at most two moves a side rather
+// than a call.
 [[gnu::always_inline]] inline void copyShort(char* to, const char* from, size_t n)
 {
-    if (n >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, from, 8);
-        std::memcpy(&b, from + n - 8, 8);
-        std::memcpy(to, &a, 8);
-        std::memcpy(to + n - 8, &b, 8);
-    } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, from, 4);
-        std::memcpy(&b, from + n - 4, 4);
-        std::memcpy(to, &a, 4);
-        std::memcpy(to + n - 4, &b, 4);
-    } else if (n >= 2) {
-        uint16_t a, b;
-        std::memcpy(&a, from, 2);
-        std::memcpy(&b, from + n - 2, 2);
-        std::memcpy(to, &a, 2);
-        std::memcpy(to + n - 2, &b, 2);
-    } else if (n == 1) {
+    if (n >= 8)
+        copyEnds<uint64_t>(to, from, n);
+    else if (n >= 4)
+        copyEnds<uint32_t>(to, from, n);
+    else if (n >= 2)
+        copyEnds<uint16_t>(to, from, n);
+    else if (n == 1)
         *to = *from;
-    }
 }
 
 // The common shape, "a##name##b" with no other '#' in the text or in the

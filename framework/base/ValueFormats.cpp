@@ -24,13 +24,12 @@ namespace {
 
 std::optional<Size> g_designOverride;
 
-bool shortDecimal(std::string_view text, float& value) { return shortvalues::decimal(text, value); }
 
 float parseNumber(std::string_view text)
 {
     if (text.empty())
         return 0;
-    if (float value = 0; shortDecimal(text, value))
+    if (float value = 0; shortvalues::decimal(text, value))
         return value;
     // Plain decimals (nearly every value in a file) without a copy; strtof
     // keeps the last word on the rest (spaces, a sign, hex, inf, overflow).
@@ -152,7 +151,7 @@ int strToInt(std::string_view text)
 float strToFloat(std::string_view text)
 {
     // A short decimal has at most one dot, so it is no range.
-    if (float value = 0; shortDecimal(text, value))
+    if (float value = 0; shortvalues::decimal(text, value))
         return value;
     size_t dots = text.find("..");
     if (dots == std::string_view::npos)
@@ -185,8 +184,8 @@ Vec2 strToPoint(std::string_view text)
     }
     if (!colon) {
         Vec2 point;
-        if (x != std::string_view::npos && shortDecimal(text.substr(0, x), point.x) &&
-            shortDecimal(text.substr(x + 1), point.y))
+        if (x != std::string_view::npos && shortvalues::decimal(text.substr(0, x), point.x) &&
+            shortvalues::decimal(text.substr(x + 1), point.y))
             return point;
         return plainPoint(text);
     }

@@ -1,15 +1,12 @@
 #include "engine/base/Log.h"
 #include "framework/base/ValueFormats.h"
 #include "framework/xmlLoader.h"
+#include "tests/support/GuardedPage.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,18 +120,15 @@ TEST_F(Macros, ShortExpansionsKeepEveryPiece)
     }
     // A text ending its page, the next one unreadable.
     macros::set("a", "1");
-    const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    void* mapped = mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mapped, MAP_FAILED);
-    ASSERT_EQ(mprotect(static_cast<char*>(mapped) + kPage, kPage, PROT_NONE), 0);
-    auto unmap = [kPage](char* p) { munmap(p, 2 * kPage); };
-    std::unique_ptr<char, decltype(unmap)> pages(static_cast<char*>(mapped), unmap);
+    const sw_test::GuardedPage page;
+    ASSERT_NE(page.bytes(), nullptr);
+    const size_t kPage = page.size();
     for (const char* text : {"##a##", "x##a##y", "#", "plain"}) {
         const size_t size = std::strlen(text);
         // At the very end of the page, and where a window read from it ends
         // there, the bytes after the text all marks.
-        for (char* at : {pages.get() + kPage - size, pages.get() + kPage - 16}) {
-            std::memset(pages.get() + kPage - 16, '#', 16);
+        for (char* at : {page.bytes() + kPage - size, page.bytes() + kPage - 16}) {
+            std::memset(page.bytes() + kPage - 16, '#', 16);
             std::memcpy(at, text, size);
             macros::Scratch scratch;
             EXPECT_EQ(macros::expand(std::string_view(at, size), scratch), macros::parse(text)) << text;

@@ -1,12 +1,11 @@
 #include "framework/base/TextScan.h"
 
+#include "tests/support/GuardedPage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace {
@@ -38,20 +37,17 @@ TEST(TextScan, MeasuresSizesMarksAndHeadsWhereverTheTextLies)
     };
     // The page after the first may not be read at all: a word read across
     // into it would fault.
-    const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    void* mapped = mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mapped, MAP_FAILED);
-    ASSERT_EQ(mprotect(static_cast<char*>(mapped) + kPage, kPage, PROT_NONE), 0);
-    auto unmap = [kPage](char* p) { munmap(p, 2 * kPage); };
-    std::unique_ptr<char, decltype(unmap)> pages(static_cast<char*>(mapped), unmap);
+    const sw_test::GuardedPage page;
+    ASSERT_NE(page.bytes(), nullptr);
+    const size_t kPage = page.size();
     for (const Case& c : cases) {
         const size_t size = std::strlen(c.text);
         for (size_t back = size + 1; back <= 24; ++back) {
             const size_t offsets[] = {kPage - back, 16 + back};
             for (size_t at : offsets) {
                 // What follows the terminator must not be read as the text.
-                std::memset(pages.get(), '#', kPage);
-                char* s = pages.get() + at;
+                std::memset(page.bytes(), '#', kPage);
+                char* s = page.bytes() + at;
                 std::memcpy(s, c.text, size + 1);
                 const textscan::Measured m = textscan::measure(s);
                 EXPECT_EQ(m.size, size) << c.text << " at " << at;
@@ -63,7 +59,7 @@ TEST(TextScan, MeasuresSizesMarksAndHeadsWhereverTheTextLies)
                 EXPECT_EQ(h.size, size) << c.text << " at " << at;
                 EXPECT_EQ(h.prefix, prefix) << c.text << " at " << at;
                 EXPECT_EQ(textscan::prefix(std::string_view(s, size), s + size), prefix) << c.text << " at " << at;
-                EXPECT_EQ(textscan::prefix(std::string_view(s, size), pages.get() + kPage), prefix)
+                EXPECT_EQ(textscan::prefix(std::string_view(s, size), page.bytes() + kPage), prefix)
                     << c.text << " at " << at;
                 EXPECT_EQ(textscan::prefix(std::string_view(s, size)), prefix) << c.text << " at " << at;
             }
