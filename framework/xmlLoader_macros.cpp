@@ -123,8 +123,11 @@ struct Expansion {
                     text.replace(open, close + 2 - open, value);
                 }
             }
-            // The text before the reference held no "##", but its last '#'
-            // may pair with the value's first one; rescan from there.
+            // Start again where the reference began, not past the value: an
+            // unpaired "##" or a last '#' the value leaves may pair with the
+            // text after it. The text before is unchanged and holds no "##",
+            // nor a '#' just before the reference (the search would have
+            // stopped there), so this is starting from the beginning.
             from = open > 0 ? open - 1 : 0;
         }
     }
