@@ -15,6 +15,9 @@
 namespace host {
 namespace {
 
+using Takes = CommandLineOption::Takes;
+using Apply = std::function<std::string(HostOptions&, const std::string&)>;
+
 bool parseInteger(const std::string& text, long min, long& out)
 {
     if (text.empty())
@@ -28,7 +31,163 @@ bool parseInteger(const std::string& text, long min, long& out)
     return true;
 }
 
+Apply setSwitch(bool HostOptions::*field)
+{
+    return [field](HostOptions& o, const std::string&) {
+        o.*field = true;
+        return std::string();
+    };
+}
+
+Apply setText(std::string HostOptions::*field)
+{
+    return [field](HostOptions& o, const std::string& value) {
+        o.*field = value;
+        return std::string();
+    };
+}
+
+Apply setInteger(std::optional<long> HostOptions::*field, long min)
+{
+    return [field, min](HostOptions& o, const std::string& value) {
+        long number = 0;
+        if (!parseInteger(value, min, number))
+            return "needs a whole number" + (min >= 0 ? " of at least " + std::to_string(min) : "") + ", not '" +
+                   value + "'";
+        o.*field = number;
+        return std::string();
+    };
+}
+
+std::string setWindow(HostOptions& o, const std::string& value)
+{
+    const auto x = value.find('x');
+    long w = 0, h = 0;
+    if (x == std::string::npos || !parseInteger(value.substr(0, x), 1, w) || !parseInteger(value.substr(x + 1), 1, h) ||
+        w > 16384 || h > 16384)
+        return "needs WIDTHxHEIGHT between 1 and 16384, not '" + value + "'";
+    o.windowWidth = static_cast<int>(w);
+    o.windowHeight = static_cast<int>(h);
+    return {};
+}
+
+std::string setUpgrades(HostOptions& o, const std::string& value)
+{
+    if (value != "all")
+        return "takes 'all', not '" + value + "'";
+    o.allUpgrades = true;
+    return {};
+}
+
+// The bot's name is optional: "--autoplay --level 1" and "--autoplay idle" both work.
+std::string setAutoplay(HostOptions& o, const std::string& value)
+{
+    o.autoplay = value.empty() ? "reference" : value;
+    if (o.autoplay != "reference" && o.autoplay != "idle")
+        return "takes 'idle' or 'reference', not '" + o.autoplay + "'";
+    return {};
+}
+
+// What the flag table cannot say: flags that need, or exclude, each other.
+std::string checkTogether(const HostOptions& o)
+{
+    if (!o.screenshot.empty() && (!o.frames || *o.frames < 1))
+        return "--screenshot needs --frames N (the frame to capture), N at least 1";
+    if (o.windowWidth > 0 && o.headless)
+        return "--window needs a window; not with --headless";
+    if (!o.screenshot.empty() && o.headless)
+        return "--screenshot needs a window; headless frames have no pixels";
+    if (!o.demo.empty() && !findDemo(o.demo))
+        return "no demo named '" + o.demo + "'";
+    if (o.mode != "normal" && o.mode != "hard")
+        return "--mode takes 'normal' or 'hard', not '" + o.mode + "'";
+    if (o.level && *o.level > std::numeric_limits<int>::max())
+        return "--level is too large";
+    if (!o.autoplay.empty() && !o.level)
+        return "--autoplay needs --level N";
+    if (o.autoplay.empty() && o.mode != "normal")
+        return "--mode goes with --autoplay";
+    if (o.autoplay.empty() && o.allUpgrades)
+        return "--upgrades goes with --autoplay";
+    if (!o.autoplay.empty() && (!o.inputScript.empty() || !o.recordInput.empty() || !o.demo.empty() || o.editor))
+        return "--autoplay plays alone: no --input-script, --record-input, --demo or --editor";
+    if (o.validate && (!o.autoplay.empty() || !o.inputScript.empty() || !o.recordInput.empty() || !o.demo.empty() ||
+                       o.editor || o.frames || !o.screenshot.empty()))
+        return "--validate runs alone (with --content)";
+    return {};
+}
+
+const CommandLineOption* findOption(std::string_view name)
+{
+    for (const CommandLineOption& option : commandLineOptions())
+        if (option.name == name || (!option.alias.empty() && option.alias == name))
+            return &option;
+    return nullptr;
+}
+
 } // namespace
+
+const std::vector<CommandLineOption>& commandLineOptions()
+{
+    static const std::vector<CommandLineOption> options = {
+        {"--headless", "", Takes::Nothing, "", "no window and no OpenGL; frames advance by a fixed 1/60 s",
+         setSwitch(&HostOptions::headless)},
+        {"--frames", "", Takes::Value, "N", "run N frames, then exit with code 0",
+         setInteger(&HostOptions::frames, 0)},
+        {"--seed", "", Takes::Value, "N", "seed the game's random numbers (default: the clock)",
+         setInteger(&HostOptions::seed, std::numeric_limits<long>::min())},
+        {"--content", "", Takes::Value, "DIR", "resource root (default: " SW_DEFAULT_CONTENT ")",
+         setText(&HostOptions::contentDir)},
+        {"--data-dir", "", Takes::Value, "DIR",
+         "writable directory for saves (default: $XDG_DATA_HOME/stonewatch\n"
+         "or ~/.local/share/stonewatch), created if missing",
+         setText(&HostOptions::dataDir)},
+        {"--screenshot", "", Takes::Value, "FILE", "write the last frame as PNG (needs --frames, not --headless)",
+         setText(&HostOptions::screenshot)},
+        {"--fixed-step", "", Takes::Nothing, "", "advance exactly 1/60 s per frame",
+         setSwitch(&HostOptions::fixedStep)},
+        {"--demo", "", Takes::Value, "NAME", "run a demo scene instead of the game", setText(&HostOptions::demo)},
+        {"--editor", "", Takes::Nothing, "", "start the level editor", setSwitch(&HostOptions::editor)},
+        {"--window", "", Takes::Value, "WxH", "open a window of W by H pixels and keep it out of full screen",
+         setWindow},
+        {"--input-script", "", Takes::Value, "FILE",
+         "play timed input from FILE (see below); the run ends after its\n"
+         "last event unless --frames says otherwise; frames are fixed 1/60 s",
+         setText(&HostOptions::inputScript)},
+        {"--record-input", "", Takes::Value, "FILE",
+         "write the player's input to FILE in the same form, with the seed,\n"
+         "so it replays with the same result (frames are fixed 1/60 s)",
+         setText(&HostOptions::recordInput)},
+        {"--autoplay", "", Takes::OptionalValue, "[idle]",
+         "play --level to its end with the reference bot (builds and upgrades\n"
+         "towers, calls waves early when the field is clear), or with 'idle'\n"
+         "(answers only the first wave's call); prints one JSON line: level,\n"
+         "mode, seed, bot, upgrades, result, stars, lives, killed, earned,\n"
+         "spent, frames, a hash of the board after each wave and at the end.\n"
+         "Runs as fast as the machine allows; saves go to a throwaway\n"
+         "directory",
+         setAutoplay},
+        {"--level", "", Takes::Value, "N",
+         "start the level of ini/maps/mapN.xml directly, past the title and the\n"
+         "map; with --autoplay, the level the bot plays",
+         setInteger(&HostOptions::level, 0)},
+        {"--mode", "", Takes::Value, "normal|hard", "the game mode for --autoplay (default normal)",
+         setText(&HostOptions::mode)},
+        {"--upgrades", "", Takes::Value, "all",
+         "with --autoplay: learn every permanent upgrade of the upgrade data\n"
+         "before the level (in the throwaway saves), as a player who has\n"
+         "bought them all (the JSON says \"upgrades\":\"all\", else \"none\")",
+         setUpgrades},
+        {"--validate", "", Takes::Nothing, "",
+         "check every node, unit, level, atlas, language and upgrade file\n"
+         "under --content without starting the game (node and unit files\n"
+         "are also built by the game's loaders); prints each fault as\n"
+         "file:line: message and exits with 1 if there is any",
+         setSwitch(&HostOptions::validate)},
+        {"--help", "-h", Takes::Nothing, "", "show this text", setSwitch(&HostOptions::help)},
+    };
+    return options;
+}
 
 std::string defaultDataDir()
 {
@@ -41,46 +200,29 @@ std::string defaultDataDir()
 
 std::string usageText(const char* program)
 {
-    std::string text = std::string("usage: ") + program + " [options]\n" +
-                       "  --headless          no window and no OpenGL; frames advance by a fixed 1/60 s\n"
-                       "  --frames N          run N frames, then exit with code 0\n"
-                       "  --seed N            seed the game's random numbers (default: the clock)\n"
-                       "  --content DIR       resource root (default: " SW_DEFAULT_CONTENT ")\n"
-                       "  --data-dir DIR      writable directory for saves (default: $XDG_DATA_HOME/stonewatch\n"
-                       "                      or ~/.local/share/stonewatch), created if missing\n"
-                       "  --screenshot FILE   write the last frame as PNG (needs --frames, not --headless)\n"
-                       "  --fixed-step        advance exactly 1/60 s per frame\n"
-                       "  --demo NAME         run a demo scene instead of the game\n"
-                       "  --editor            start the level editor\n"
-                       "  --window WxH        open a window of W by H pixels and keep it out of full screen\n"
-                       "  --input-script FILE play timed input from FILE (see below); the run ends after its\n"
-                       "                      last event unless --frames says otherwise; frames are fixed 1/60 s\n"
-                       "  --record-input FILE write the player's input to FILE in the same form, with the seed,\n"
-                       "                      so it replays with the same result (frames are fixed 1/60 s)\n"
-                       "  --autoplay [idle]   play --level to its end with the reference bot (builds and upgrades\n"
-                       "                      towers, calls waves early when the field is clear), or with 'idle'\n"
-                       "                      (answers only the first wave's call); prints one JSON line: level,\n"
-                       "                      mode, seed, bot, upgrades, result, stars, lives, killed, earned,\n"
-                       "                      spent, frames, a hash of the board after each wave and at the end.\n"
-                       "                      Runs as fast as the machine allows; saves go to a throwaway\n"
-                       "                      directory\n"
-                       "  --level N           start the level of ini/maps/mapN.xml directly, past the title and the\n"
-                       "                      map; with --autoplay, the level the bot plays\n"
-                       "  --mode normal|hard  the game mode for --autoplay (default normal)\n"
-                       "  --upgrades all      with --autoplay: learn every permanent upgrade of the upgrade data\n"
-                       "                      before the level (in the throwaway saves), as a player who has\n"
-                       "                      bought them all (the JSON says \"upgrades\":\"all\", else \"none\")\n"
-                       "  --validate          check every node, unit, level, atlas, language and upgrade file\n"
-                       "                      under --content without starting the game (node and unit files\n"
-                       "                      are also built by the game's loaders); prints each fault as\n"
-                       "                      file:line: message and exits with 1 if there is any\n"
-                       "  --help              show this text\n"
-                       "input scripts: one event a line, '#' starts a comment; FRAME counts from 1 and the\n"
-                       "event reaches the game just before that frame; X Y are design coordinates:\n"
-                       "  seed N | FRAME down X Y | FRAME move X Y | FRAME up X Y | FRAME tap X Y\n"
-                       "  FRAME drag X1 Y1 X2 Y2 [STEPS] | FRAME key NAME | FRAME keydown NAME | FRAME keyup NAME\n"
-                       "  FRAME wheel DX DY | FRAME screenshot NAME.png (beside the script; needs a window)\n"
-                       "  FRAME cancel (touches end as when the window loses focus) | FRAME end\n";
+    constexpr std::size_t helpColumn = 22;
+    std::string text = std::string("usage: ") + program + " [options]\n";
+    for (const CommandLineOption& option : commandLineOptions()) {
+        std::string line = "  " + option.name;
+        if (!option.value.empty())
+            line += " " + option.value;
+        line.resize(std::max(line.size() + 1, helpColumn), ' ');
+        std::string_view help = option.help;
+        for (std::size_t start = 0; start <= help.size();) {
+            std::size_t end = std::min(help.find('\n', start), help.size());
+            text += line;
+            text += help.substr(start, end - start);
+            text += '\n';
+            line.assign(helpColumn, ' ');
+            start = end + 1;
+        }
+    }
+    text += "input scripts: one event a line, '#' starts a comment; FRAME counts from 1 and the\n"
+            "event reaches the game just before that frame; X Y are design coordinates:\n"
+            "  seed N | FRAME down X Y | FRAME move X Y | FRAME up X Y | FRAME tap X Y\n"
+            "  FRAME drag X1 Y1 X2 Y2 [STEPS] | FRAME key NAME | FRAME keydown NAME | FRAME keyup NAME\n"
+            "  FRAME wheel DX DY | FRAME screenshot NAME.png (beside the script; needs a window)\n"
+            "  FRAME cancel (touches end as when the window loses focus) | FRAME end\n";
     auto names = demoNames();
     if (!names.empty()) {
         text += "demos:";
@@ -107,114 +249,35 @@ ParseResult parseCommandLine(int argc, char** argv)
             arg.resize(eq);
             hasInlineValue = true;
         }
-        auto takeValue = [&](std::string& out) {
-            if (hasInlineValue) {
-                out = value;
-            } else if (i + 1 < argc) {
-                out = argv[++i];
-            } else {
-                result.error = arg + " needs a value";
-                return false;
-            }
-            if (out.empty()) {
-                result.error = arg + " needs a value";
-                return false;
-            }
-            return true;
-        };
-        auto takeInteger = [&](std::optional<long>& out, long min) {
-            std::string text;
-            if (!takeValue(text))
-                return false;
-            long number = 0;
-            if (!parseInteger(text, min, number)) {
-                result.error = arg + " needs a whole number" + (min >= 0 ? " of at least " + std::to_string(min) : "") +
-                               ", not '" + text + "'";
-                return false;
-            }
-            out = number;
-            return true;
-        };
-        auto noValue = [&] {
+        const CommandLineOption* option = findOption(arg);
+        if (!option) {
+            result.error = "unknown option '" + arg + "'";
+            return result;
+        }
+        switch (option->takes) {
+        case Takes::Nothing:
             if (hasInlineValue) {
                 result.error = arg + " takes no value";
-                return false;
+                return result;
             }
-            return true;
-        };
-
-        bool ok = true;
-        if (arg == "--headless")
-            ok = noValue() && (o.headless = true);
-        else if (arg == "--fixed-step")
-            ok = noValue() && (o.fixedStep = true);
-        else if (arg == "--editor")
-            ok = noValue() && (o.editor = true);
-        else if (arg == "--help" || arg == "-h")
-            ok = noValue() && (o.help = true);
-        else if (arg == "--frames")
-            ok = takeInteger(o.frames, 0);
-        else if (arg == "--level")
-            ok = takeInteger(o.level, 0);
-        else if (arg == "--seed")
-            ok = takeInteger(o.seed, std::numeric_limits<long>::min());
-        else if (arg == "--content")
-            ok = takeValue(o.contentDir);
-        else if (arg == "--data-dir")
-            ok = takeValue(o.dataDir);
-        else if (arg == "--screenshot")
-            ok = takeValue(o.screenshot);
-        else if (arg == "--demo")
-            ok = takeValue(o.demo);
-        else if (arg == "--input-script")
-            ok = takeValue(o.inputScript);
-        else if (arg == "--record-input")
-            ok = takeValue(o.recordInput);
-        else if (arg == "--validate")
-            ok = noValue() && (o.validate = true);
-        else if (arg == "--mode")
-            ok = takeValue(o.mode);
-        else if (arg == "--upgrades") {
-            std::string which;
-            ok = takeValue(which);
-            if (ok && which != "all") {
-                result.error = "--upgrades takes 'all', not '" + which + "'";
-                ok = false;
+            break;
+        case Takes::Value:
+            if (!hasInlineValue && i + 1 < argc)
+                value = argv[++i];
+            if (value.empty()) {
+                result.error = arg + " needs a value";
+                return result;
             }
-            o.allUpgrades = ok;
+            break;
+        case Takes::OptionalValue:
+            if (!hasInlineValue && i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0)
+                value = argv[++i];
+            break;
         }
-        else if (arg == "--window") {
-            std::string text;
-            ok = takeValue(text);
-            const auto x = text.find('x');
-            long w = 0, h = 0;
-            if (ok && (x == std::string::npos || !parseInteger(text.substr(0, x), 1, w) ||
-                       !parseInteger(text.substr(x + 1), 1, h) || w > 16384 || h > 16384)) {
-                result.error = "--window needs WIDTHxHEIGHT between 1 and 16384, not '" + text + "'";
-                ok = false;
-            }
-            o.windowWidth = static_cast<int>(w);
-            o.windowHeight = static_cast<int>(h);
-        }
-        else if (arg == "--autoplay") {
-            // The bot's name is optional: "--autoplay --level 1" and "--autoplay idle" both work.
-            if (hasInlineValue)
-                o.autoplay = value;
-            else if (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0)
-                o.autoplay = argv[++i];
-            else
-                o.autoplay = "reference";
-            if (o.autoplay != "reference" && o.autoplay != "idle") {
-                result.error = "--autoplay takes 'idle' or 'reference', not '" + o.autoplay + "'";
-                ok = false;
-            }
-        }
-        else {
-            result.error = "unknown option '" + arg + "'";
-            ok = false;
-        }
-        if (!ok)
+        if (std::string fault = option->apply(o, value); !fault.empty()) {
+            result.error = arg + " " + fault;
             return result;
+        }
     }
 
     if (o.help)
@@ -230,29 +293,7 @@ ParseResult parseCommandLine(int argc, char** argv)
         }
         *dir = absolute.lexically_normal().string();
     }
-    if (!o.screenshot.empty() && (!o.frames || *o.frames < 1))
-        result.error = "--screenshot needs --frames N (the frame to capture), N at least 1";
-    else if (o.windowWidth > 0 && o.headless)
-        result.error = "--window needs a window; not with --headless";
-    else if (!o.screenshot.empty() && o.headless)
-        result.error = "--screenshot needs a window; headless frames have no pixels";
-    else if (!o.demo.empty() && !findDemo(o.demo))
-        result.error = "no demo named '" + o.demo + "'";
-    else if (o.mode != "normal" && o.mode != "hard")
-        result.error = "--mode takes 'normal' or 'hard', not '" + o.mode + "'";
-    else if (o.level && *o.level > std::numeric_limits<int>::max())
-        result.error = "--level is too large";
-    else if (!o.autoplay.empty() && !o.level)
-        result.error = "--autoplay needs --level N";
-    else if (o.autoplay.empty() && o.mode != "normal")
-        result.error = "--mode goes with --autoplay";
-    else if (o.autoplay.empty() && o.allUpgrades)
-        result.error = "--upgrades goes with --autoplay";
-    else if (!o.autoplay.empty() && (!o.inputScript.empty() || !o.recordInput.empty() || !o.demo.empty() || o.editor))
-        result.error = "--autoplay plays alone: no --input-script, --record-input, --demo or --editor";
-    else if (o.validate && (!o.autoplay.empty() || !o.inputScript.empty() || !o.recordInput.empty() ||
-                            !o.demo.empty() || o.editor || o.frames || !o.screenshot.empty()))
-        result.error = "--validate runs alone (with --content)";
+    result.error = checkTogether(o);
     return result;
 }
 

@@ -1,7 +1,10 @@
-// The host's command line: flags, their defaults and the help text.
+// The host's command line: one table of flags yields both the parser and the
+// usage text, so a flag added to the table is also documented by --help.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -29,6 +32,23 @@ struct HostOptions {
     int windowWidth = 0;
     int windowHeight = 0;
 };
+
+// One row of the flag table.
+struct CommandLineOption {
+    enum class Takes { Nothing, Value, OptionalValue };
+    std::string name;  // "--frames"
+    std::string alias; // another spelling, left out of the usage text ("-h")
+    Takes takes = Takes::Nothing;
+    std::string value; // the value's name in the usage text ("N", "FILE")
+    std::string help;  // '\n' starts a continuation line
+    // Stores the value; returns what is wrong with it, to follow the flag's
+    // name ("needs a whole number..."), or nothing. An optional value that was
+    // not given arrives empty.
+    std::function<std::string(HostOptions&, const std::string& value)> apply;
+};
+
+// Every flag, in the order of the usage text.
+[[nodiscard]] const std::vector<CommandLineOption>& commandLineOptions();
 
 struct ParseResult {
     HostOptions options;
