@@ -1,4 +1,4 @@
-#include "BoardFixture.h"
+#include "tests/battle/BoardFixture.h"
 
 #include "progress/model/ModelStorage.h"
 

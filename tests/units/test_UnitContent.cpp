@@ -1,4 +1,4 @@
-#include "UnitFixture.h"
+#include "tests/units/UnitFixture.h"
 
 #include "engine/scene/Scene.h"
 #include "framework/ImageManager.h"
