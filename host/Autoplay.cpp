@@ -241,7 +241,7 @@ void Autoplay::callWave()
 {
     engine::log("autoplay: frame %ld: calls wave %d", m_frame, WaveGenerator::shared().getWaveIndex() + 1);
     const int before = ScoreCounter::shared().getMoney(kScoreSilver);
-    m_layer->startWave(0);
+    m_layer->getWaveIcons().startWave(0);
     m_result.moneyEarned += std::max(0, ScoreCounter::shared().getMoney(kScoreSilver) - before);
 }
 
@@ -267,7 +267,7 @@ void Autoplay::referenceTurn()
     // Spend what there is: new towers first, then the weakest one up.
     for (int spent = 0; spent < 8 && (build() || upgrade()); ++spent) {
     }
-    const auto& icons = m_layer->getWaveIcons();
+    const auto& icons = m_layer->getWaveIcons().icons();
     if (icons.empty())
         return;
     const bool first = WaveGenerator::shared().getWaveIndex() == 0;

@@ -1,7 +1,6 @@
 #include "battle/screen/GameLayer.h"
 
 #include "battle/LevelFile.h"
-#include "battle/ObjectsLayer.h"
 #include "battle/ShootsEffects.h"
 #include "battle/WaveGenerator.h"
 #include "battle/score/ScoreCounter.h"
@@ -13,13 +12,11 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/input/Event.h"
-#include "engine/nodes/ProgressTimer.h"
 #include "engine/scene/Director.h"
 #include "framework/AudioEngine.h"
 #include "framework/ImageManager.h"
 #include "framework/MenuExt.h"
 #include "framework/base/ValueFormats.h"
-#include "framework/kxMenuItem.h"
 #include "framework/xmlLoader.h"
 #include "progress/store/UserData.h"
 #include "services/Tutorials.h"
@@ -30,10 +27,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr int kWaveIconZ = 99;
-constexpr float kIconMarginX = 150;
-constexpr float kIconMarginY = 200;
 // A map point no place is near: marking it deselects the place.
 const engine::Vec2 kNowhere{-10000, -10000};
 
@@ -80,7 +73,7 @@ private:
 
 engine::IntrusivePtr<GameLayer> GameLayer::create() { return engine::create<GameLayer>(); }
 
-GameLayer::GameLayer() : m_board(*this)
+GameLayer::GameLayer() : m_board(*this), m_waveIcons(*this), m_itemDrop(m_board)
 {
     m_scroller = Scroller::create();
     m_scroller->setName("mainlayer");
@@ -172,7 +165,7 @@ void GameLayer::createInterface()
     m_boxMenu = BoxMenu::create("ini/gamescene/skillsmenu.xml");
     if (m_boxMenu) {
         m_boxMenu->setListener([this](BoxMenu* panel, const std::string& name, const engine::Vec2& point) {
-            createBonusItem(panel, name, point);
+            m_itemDrop.request(panel, name, point);
         });
         m_boxMenu->setToMap([this](const engine::Vec2& world) { return screenToMap(convertToNodeSpace(world)); });
         m_boxMenu->setStarted([this] { return m_board.isGameStarted(); });
@@ -205,7 +198,7 @@ void GameLayer::update(float dt)
 {
     // The engine already scaled dt; a slow device slows the battle rather than taking long steps.
     dt = std::min(dt, engine::Director::shared().getScheduler().getTimeScale() * 0.033333335f);
-    updateWaveIcons(dt);
+    m_waveIcons.update(dt);
     m_board.update(dt);
 }
 
@@ -274,13 +267,7 @@ void GameLayer::loadLevel(int index, const pugi::xml_node& root)
         if (element.type() == pugi::node_element)
             createDecorFromXmlNode(element);
     }
-    m_waveCooldown = params.attribute("wave_cooldown").as_float(20);
-    if (auto doc = xmlLoader::getDoc("ini/gameparams.xml")) {
-        for (const pugi::xml_node& child : doc->document_element().children()) {
-            if (std::string_view(child.attribute("name").as_string()) == "max_score_for_start_wave")
-                m_maxScoreForStartWave = child.attribute("value").as_int(0);
-        }
-    }
+    m_waveIcons.loadParams(params);
     m_board.startGame();
 }
 
@@ -668,10 +655,7 @@ void GameLayer::setTouchDisabled()
 
 void GameLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches)
 {
-    // The panel asks while the touch begins, before the map sees it: a request from an earlier frame
-    // came with a touch a menu took, and must not be dropped where this one ends.
-    if (m_pendingBonus.panel && m_pendingBonus.frame != engine::Director::shared().getTotalFrames())
-        m_pendingBonus = {};
+    m_itemDrop.onTouchBegan();
     if (!m_enabled)
         return;
     ++m_touchesInProgress;
@@ -705,9 +689,9 @@ void GameLayer::onTouchesEnded(const std::vector<engine::Touch*>& all)
         return;
     const bool scrolled = m_scroller->touchesEnded(touches);
     if (scrolled)
-        m_pendingBonus = {};
+        m_itemDrop.cancel();
     else
-        dispacthBonusItemsQueue();
+        m_itemDrop.drop();
     if (!scrolled) {
         for (engine::Touch* touch : touches) {
             const engine::Vec2 screen = convertToNodeSpace(touch->getLocation());
@@ -812,114 +796,13 @@ void GameLayer::onEmptyTouch(const engine::Vec2& screenPoint)
 void GameLayer::createIconForWave(const Route& lane, const WaveInfo& wave, UnitLayer, const std::vector<std::string>&,
                                   float delay)
 {
-    WaveIcon icon;
-    icon.point = lane.empty() ? engine::Vec2{} : lane.front().position;
-    icon.delay = delay;
-    icon.showTime = std::min(m_waveCooldown, delay);
-    const size_t index = m_waveIcons.size();
-    engine::IntrusivePtr<kxMenuItem> item = kxMenuItem::create(std::string(kAtlasGameScene) + "wave_direction1.png",
-                                                               [this, index](engine::Ref*) { startWave(index); });
-    if (item) {
-        item->setName("waveicon");
-        const engine::Size size = item->getContentSize();
-        if (auto arrow = ImageManager::shared().sprite(std::string(kAtlasGameScene) + "wave_direction2.png")) {
-            arrow->setName("arrow");
-            arrow->setPosition({size.width / 2, size.height / 2});
-            item->addChild(arrow.get(), 1);
-        }
-        if (auto ring = ImageManager::shared().sprite(std::string(kAtlasGameScene) + "wave_direction3.png")) {
-            auto timer = engine::ProgressTimer::create(ring.get());
-            timer->setName("ring");
-            timer->setType(engine::ProgressTimer::Type::Radial);
-            timer->setPercentage(delay > 0 ? 0 : 100);
-            timer->setPosition({size.width / 2, size.height / 2});
-            item->addChild(timer.get(), 2);
-        }
-        item->setVisible(false);
-        m_menu->addChild(item.get(), kWaveIconZ);
-        auto pulse = engine::Sequence::create({engine::EaseInOut::create(engine::ScaleTo::create(0.5f, 1.1f, 1.1f), 2),
-                                               engine::EaseInOut::create(engine::ScaleTo::create(0.5f, 1.f, 1.f), 2)});
-        item->runAction(engine::RepeatForever::create(pulse));
-        icon.node = item;
-    }
-    m_waveIcons.push_back(icon);
+    const WaveIcon& icon = m_waveIcons.add(lane.empty() ? engine::Vec2{} : lane.front().position, delay);
     if (m_cameraFlightPending) {
         m_cameraFlightPending = false;
         flyCameraAboveMap(icon.point);
         dispatch("level" + std::to_string(m_board.getCurrentLevelIndex()) + "_enter");
     }
     dispatch("level_waveicon" + std::to_string(wave.index));
-}
-
-void GameLayer::updateWaveIcons(float dt)
-{
-    const engine::Size visible = engine::Director::shared().getVisibleSize();
-    for (size_t i = 0; i < m_waveIcons.size(); ++i) {
-        WaveIcon& icon = m_waveIcons[i];
-        icon.elapsed += dt;
-        if (icon.node) {
-            icon.node->setVisible(icon.elapsed > icon.showTime);
-            const engine::Vec2 real = mapToScreen(icon.point);
-            engine::Vec2 at = real;
-            at.x = std::clamp(at.x, kIconMarginX, std::max(kIconMarginX, visible.width - kIconMarginX));
-            at.y = std::clamp(at.y, kIconMarginY, std::max(kIconMarginY, visible.height - kIconMarginY));
-            icon.node->setPosition(m_menu->convertToNodeSpace(convertToWorldSpace(at)));
-            if (engine::Node* arrow = icon.node->getChildByName("arrow")) {
-                const engine::Vec2 d = real - at;
-                if (d.length() > 1)
-                    arrow->setRotation(-std::atan2(d.y, d.x) * 180.f / kPi);
-            }
-            if (auto* ring = dynamic_cast<engine::ProgressTimer*>(icon.node->getChildByName("ring")); ring && icon.delay > 0)
-                ring->setPercentage(std::min(100.f, icon.elapsed / icon.delay * 100.f));
-        }
-        if (icon.delay != 0 && icon.elapsed >= icon.delay) {
-            startWave(i);
-            return;
-        }
-    }
-}
-
-void GameLayer::startWave(size_t index)
-{
-    if (index >= m_waveIcons.size())
-        return;
-    const WaveIcon icon = m_waveIcons[index];
-    const int bonus = ObjectsLayer::earlyCallBonus(m_maxScoreForStartWave, icon.elapsed, icon.delay);
-    if (bonus >= 1) {
-        ScoreCounter::shared().addMoney(kScoreSilver, bonus, false);
-        const engine::Size size = icon.node ? icon.node->getContentSize() : engine::Size();
-        const engine::Vec2 at = icon.node ? convertToNodeSpace(icon.node->convertToWorldSpace(
-                                                {size.width / 2, size.height / 2}))
-                                          : mapToScreen(icon.point);
-        createAddMoneyNode(bonus, 0, at, false);
-    }
-    WaveGenerator::shared().resume();
-    removeIconsForWave();
-    dispatch("level" + std::to_string(m_board.getCurrentLevelIndex()) + "_startwave");
-}
-
-void GameLayer::removeIconsForWave()
-{
-    for (WaveIcon& icon : m_waveIcons)
-        if (icon.node)
-            icon.node->removeFromParent();
-    m_waveIcons.clear();
-}
-
-void GameLayer::createBonusItem(BoxMenu* panel, const std::string& name, const engine::Vec2& point)
-{
-    m_pendingBonus = {engine::IntrusivePtr<BoxMenu>(panel), name, point, engine::Director::shared().getTotalFrames()};
-}
-
-void GameLayer::dispacthBonusItemsQueue()
-{
-    const PendingBonus pending = m_pendingBonus;
-    // Cleared whatever the board says: a refused place costs nothing.
-    m_pendingBonus = {};
-    if (!pending.panel)
-        return;
-    if (m_board.createBonusItem(pending.point, pending.name))
-        pending.panel->itemWasCreated(pending.name);
 }
 
 void GameLayer::onStartWave(const WaveInfo& wave)
@@ -938,8 +821,7 @@ void GameLayer::onStartWave(const WaveInfo& wave)
 void GameLayer::onWaveFinished()
 {
     dispatch("level_finishwave" + std::to_string(WaveGenerator::shared().getWaveIndex()));
-    for (WaveIcon& icon : m_waveIcons)
-        icon.elapsed = std::max(icon.elapsed, icon.showTime);
+    m_waveIcons.onWaveFinished();
 }
 
 void GameLayer::flyCameraAboveMap(const engine::Vec2& point)
@@ -1067,7 +949,7 @@ void GameLayer::clear()
     if (m_objects)
         m_objects->removeAllChildren();
     m_objects = nullptr;
-    removeIconsForWave();
+    m_waveIcons.clear();
     unscheduleUpdate();
     setTouchDisabled();
     removeAllChildren();

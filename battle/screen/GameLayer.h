@@ -6,10 +6,12 @@
 #include "battle/BoardView.h"
 #include "battle/GameBoard.h"
 #include "battle/screen/BoxMenu.h"
+#include "battle/screen/ItemDrop.h"
 #include "battle/screen/MenuCreateTower.h"
 #include "battle/screen/MenuTower.h"
 #include "battle/screen/Scroller.h"
 #include "battle/screen/TowerPlace.h"
+#include "battle/screen/WaveIcons.h"
 #include "engine/input/EventListener.h"
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/Sprite.h"
@@ -21,16 +23,6 @@
 #include <vector>
 
 class kxMenuItem;
-
-// A wave waiting for its call: tapping it calls the wave early, for a bonus.
-struct WaveIcon {
-    engine::IntrusivePtr<engine::Node> node;
-    engine::Vec2 point;
-    // Seconds until it calls itself; 0 waits for the player.
-    float delay = 0;
-    float showTime = 0;
-    float elapsed = 0;
-};
 
 class GameLayer : public engine::Layer, public NodeExt, public BoardView {
 public:
@@ -68,10 +60,9 @@ public:
     [[nodiscard]] MenuCreateTower* getMenuCreateTower() const { return m_menuCreateTower.get(); }
     [[nodiscard]] MenuTower* getMenuTower() const { return m_menuTower.get(); }
     [[nodiscard]] const std::vector<engine::IntrusivePtr<TowerPlace>>& getTowerPlaces() const { return m_places; }
-    [[nodiscard]] const std::vector<WaveIcon>& getWaveIcons() const { return m_waveIcons; }
+    [[nodiscard]] WaveIcons& getWaveIcons() { return m_waveIcons; }
+    [[nodiscard]] ItemDrop& getItemDrop() { return m_itemDrop; }
     [[nodiscard]] Unit* getSelectedUnit() const { return m_selectedUnit.get(); }
-    [[nodiscard]] float getWaveCooldown() const { return m_waveCooldown; }
-    [[nodiscard]] int getMaxScoreForStartWave() const { return m_maxScoreForStartWave; }
     [[nodiscard]] bool isFinishScheduled() const { return m_finishScheduled; }
     [[nodiscard]] const std::vector<std::string>& getExcludedTowers() const { return m_excludedTowers; }
 
@@ -108,9 +99,7 @@ public:
     void onClickByObject(Unit* unit);
     void onEmptyTouch(const engine::Vec2& screenPoint);
 
-    // --- waves, the camera and speed ---
-    void startWave(size_t icon);
-    void removeIconsForWave();
+    // --- the camera and speed ---
     void flyCameraAboveMap(const engine::Vec2& point);
     void menuFastModeEnabled(bool on);
     void menuPause();
@@ -157,10 +146,6 @@ public:
     [[nodiscard]] std::vector<engine::Node*> getUnitInfoIcons() const;
 
     [[nodiscard]] BoxMenu* getBoxMenu() const { return m_boxMenu.get(); }
-    // The panel asked for an item at a map point: kept until the touch ends as a tap.
-    void createBonusItem(BoxMenu* panel, const std::string& name, const engine::Vec2& point);
-    void dispacthBonusItemsQueue();
-    [[nodiscard]] bool hasPendingBonusItem() const { return m_pendingBonus.panel != nullptr; }
 
     // Opens the pause window; installed by the level flow.
     static inline std::function<void(GameLayer& layer)> PauseHook;
@@ -178,7 +163,6 @@ private:
     void createDecorFromXmlNode(const pugi::xml_node& element);
     // A tap on interactive decorations at a map point.
     void touchDecorations(const engine::Vec2& point);
-    void updateWaveIcons(float dt);
     void openStatisticWindow();
     static void dispatch(const std::string& event);
 
@@ -203,20 +187,12 @@ private:
     int m_touchesInProgress = 0;
     // The touches that began on the map and were not taken by a menu.
     std::map<int, bool> m_mapTouches;
-    std::vector<WaveIcon> m_waveIcons;
+    WaveIcons m_waveIcons;
     engine::IntrusivePtr<BoxMenu> m_boxMenu;
-    struct PendingBonus {
-        engine::IntrusivePtr<BoxMenu> panel;
-        std::string name;
-        engine::Vec2 point;
-        // The frame of the touch that asked.
-        uint64_t frame = 0;
-    } m_pendingBonus;
+    ItemDrop m_itemDrop;
     std::vector<std::string> m_excludedTowers;
     FinishLevelParams m_finishParams;
     float m_timeRate = 1;
-    float m_waveCooldown = 20;
-    int m_maxScoreForStartWave = 0;
     int m_countUnitsOnLevel = 0;
     bool m_enabled = true;
     bool m_cameraFlightPending = true;

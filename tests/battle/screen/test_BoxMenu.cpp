@@ -37,7 +37,7 @@ public:
         panel->displayCountItems();
         for (const char* item : kItems)
             panel->itemNode(item)->setDuration(0.5f);
-        layer->startWave(0);
+        layer->getWaveIcons().startWave(0);
         stepFrames(1);
         stepSeconds(0.6f);
     }
@@ -85,7 +85,7 @@ TEST_F(BoxMenuTest, AKegDroppedOnACreepGoesOffAndSpendsOneOfTheStock)
     EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1);
     EXPECT_EQ(countShown("bomb"), "1");
     EXPECT_EQ(panel->getState(), BoxMenu::open);
-    EXPECT_FALSE(layer->hasPendingBonusItem());
+    EXPECT_FALSE(layer->getItemDrop().pending());
     // That was the level's only creep: a tough one keeps the battle on for the second drop.
     ASSERT_TRUE(layer->getGameBoard().createCreep("b_creep", RouteSubType::main, 0, 0, 100.f));
 
@@ -156,7 +156,7 @@ TEST_F(BoxMenuTest, ARefusedPlaceOrADragCostsNothing)
         stepFrames(1);
         EXPECT_EQ(bombsOnField(), 0);
         EXPECT_EQ(UserData::shared().bonusitem_count("bomb"), 1);
-        EXPECT_FALSE(layer->hasPendingBonusItem());
+        EXPECT_FALSE(layer->getItemDrop().pending());
         EXPECT_EQ(panel->getState(), BoxMenu::open);
         settle();
     }

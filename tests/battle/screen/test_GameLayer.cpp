@@ -101,7 +101,7 @@ TEST_F(ScreenTest, ALayerTornDownAfterItsSuccessorLeavesTheSuccessorAlone)
     layer = next;
     stepSeconds(1.2f);
     EXPECT_TRUE(layer->getInterfaceMenu()->isEnabled());
-    EXPECT_EQ(layer->getWaveIcons().size(), 1u);
+    EXPECT_EQ(layer->getWaveIcons().icons().size(), 1u);
     EXPECT_NE(layer->getTowerPlaceInLocation(kOpenPlace), nullptr);
     tapMap(kOpenPlace);
     EXPECT_FALSE(layer->getMenuCreateTower()->isHidden());
@@ -133,11 +133,11 @@ TEST_F(ScreenTest, MoneyPopUpsShowEachNonZeroAmountWhereTheMoneyWent)
 
 TEST_F(ScreenTest, TheFastModeRunsTheBattleFasterWithoutLongerSteps)
 {
-    ASSERT_EQ(layer->getWaveIcons().size(), 1u);
+    ASSERT_EQ(layer->getWaveIcons().icons().size(), 1u);
     auto battleTimeOfOneFrame = [this](float frame) {
-        const float before = layer->getWaveIcons()[0].elapsed;
+        const float before = layer->getWaveIcons().icons()[0].elapsed;
         stepFrames(1, frame);
-        return layer->getWaveIcons()[0].elapsed - before;
+        return layer->getWaveIcons().icons()[0].elapsed - before;
     };
     layer->menuFastModeEnabled(true);
     EXPECT_FLOAT_EQ(engine::Director::shared().getTimeScale(), 2.5f);
