@@ -8,7 +8,9 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <map>
+#include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -55,6 +57,40 @@ std::map<std::string, IntrusivePtr<TrueTypeFont>, std::less<>>& fontCache()
     return cache;
 }
 
+// A font file's bytes, read once for all its sizes: SDL_ttf reads from them
+// for the life of every size opened over them.
+using FontBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+std::map<std::string, FontBytes, std::less<>>& fontFiles()
+{
+    static std::map<std::string, FontBytes, std::less<>> files;
+    return files;
+}
+
+FontBytes fontFileBytes(const std::string& full)
+{
+    auto& files = fontFiles();
+    if (auto it = files.find(full); it != files.end())
+        return it->second;
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(FileUtils::shared().getDataFromFile(full));
+    if (bytes->empty())
+        return bytes; // not kept: the file may appear later
+    files.emplace(full, bytes);
+    return bytes;
+}
+
+bool widthCacheEnabled = true;
+
+// Shaping a line costs thousands of instructions, and layout asks for the same
+// lines again at every relayout and every wrap attempt. A label that counts
+// (a score, a timer) makes new texts forever, hence the bound.
+constexpr size_t kMaxCachedWidths = 4096;
+
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 std::set<std::string, std::less<>>& fallbackLogged()
 {
     static std::set<std::string, std::less<>> names;
@@ -64,8 +100,9 @@ std::set<std::string, std::less<>>& fallbackLogged()
 } // namespace
 
 struct TrueTypeFont::Impl {
-    std::vector<uint8_t> data; // SDL_ttf reads from it for the font's life
+    FontBytes data; // SDL_ttf reads from it for the font's life
     TTF_Font* font = nullptr;
+    mutable std::unordered_map<std::string, float, StringHash, std::equal_to<>> widths;
 };
 
 TrueTypeFont::TrueTypeFont() : m_impl(std::make_unique<Impl>()) {}
@@ -142,6 +179,7 @@ std::string TrueTypeFont::systemFontPath(std::string_view name)
 void TrueTypeFont::purgeCache()
 {
     fontCache().clear();
+    fontFiles().clear();
     fallbackLogged().clear();
 }
 
@@ -158,12 +196,12 @@ bool TrueTypeFont::init(std::string_view path, int size)
     }
     if (!ensureTtf())
         return false;
-    std::vector<uint8_t> data = FileUtils::shared().getDataFromFile(full);
-    if (data.empty()) {
+    FontBytes data = fontFileBytes(full);
+    if (data->empty()) {
         log("TrueTypeFont: font file [%s] is empty or unreadable", full.c_str());
         return false;
     }
-    SDL_RWops* stream = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+    SDL_RWops* stream = SDL_RWFromConstMem(data->data(), static_cast<int>(data->size()));
     TTF_Font* font = stream ? TTF_OpenFontRW(stream, 1, size) : nullptr;
     if (!font) {
         log("TrueTypeFont: [%s] is not a readable TrueType font: %s", full.c_str(), TTF_GetError());
@@ -173,6 +211,7 @@ bool TrueTypeFont::init(std::string_view path, int size)
         TTF_CloseFont(m_impl->font);
     m_impl->font = font;
     m_impl->data = std::move(data);
+    m_impl->widths.clear();
     m_path = full;
     m_size = size;
     return true;
@@ -194,12 +233,32 @@ float TrueTypeFont::getTextWidth(std::string_view utf8) const
 {
     if (!m_impl->font || utf8.empty())
         return 0;
+    auto& widths = m_impl->widths;
+    if (widthCacheEnabled) {
+        if (auto it = widths.find(utf8); it != widths.end())
+            return it->second;
+    }
     int w = 0, h = 0;
     std::string text(utf8);
-    if (TTF_SizeUTF8(m_impl->font, text.c_str(), &w, &h) != 0)
-        return 0;
-    return static_cast<float>(w);
+    const float width = TTF_SizeUTF8(m_impl->font, text.c_str(), &w, &h) == 0 ? static_cast<float>(w) : 0.f;
+    if (widthCacheEnabled) {
+        if (widths.size() >= kMaxCachedWidths)
+            widths.clear();
+        widths.emplace(std::move(text), width);
+    }
+    return width;
 }
+
+void TrueTypeFont::setWidthCacheEnabled(bool enabled)
+{
+    widthCacheEnabled = enabled;
+    if (!enabled) {
+        for (auto& [key, font] : fontCache())
+            font->m_impl->widths.clear();
+    }
+}
+
+size_t TrueTypeFont::openFontFiles() { return fontFiles().size(); }
 
 bool TrueTypeFont::renderLine(std::string_view utf8, Image& out, Color4B color) const
 {

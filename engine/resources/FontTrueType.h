@@ -25,6 +25,11 @@ public:
     // along the search paths, else the system's DejaVu fonts.
     static std::string systemFontPath(std::string_view name);
     static void purgeCache();
+    // Widths are remembered per font and text unless turned off (to measure
+    // what the memory saves).
+    static void setWidthCacheEnabled(bool enabled);
+    // Font files read so far: each is read once for all its sizes.
+    [[nodiscard]] static size_t openFontFiles();
 
     TrueTypeFont();
     ~TrueTypeFont() override;

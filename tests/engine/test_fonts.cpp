@@ -295,3 +295,57 @@ TEST(Utf8, MalformedBytesBecomeReplacementCharacters)
     EXPECT_EQ(utf8ToUtf32("\xFF" "b"), U"\uFFFDb");
     EXPECT_EQ(utf8ToUtf32("\xED\xA0\x80"), U"\uFFFD"); // surrogate
 }
+
+// Remembered widths must be the shaped ones, per font and size, also once the
+// memory has been emptied at its bound.
+TEST_F(FontTest, RememberedWidthsAreTheShapedOnes)
+{
+    struct Case {
+        const char* face;
+        int size;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Arial", 24, "Upgrade"}, {"Arial", 30, "Upgrade"},        {"Arial Bold", 24, "Upgrade"},
+        {"Arial", 24, "AV To"},   {"Arial", 24, "Стоимость: 120"}, {"Courier", 18, "iiii WWWW"},
+    };
+    auto shaped = [](const Case& c) {
+        TrueTypeFont::setWidthCacheEnabled(false);
+        const float width = TrueTypeFont::getSystemFont(c.face, c.size)->getTextWidth(c.text);
+        TrueTypeFont::setWidthCacheEnabled(true);
+        return width;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            auto font = TrueTypeFont::getSystemFont(c.face, c.size);
+            ASSERT_TRUE(font);
+            EXPECT_EQ(font->getTextWidth(c.text), shaped(c)) << c.face << " " << c.size << " " << c.text;
+            EXPECT_EQ(font->getTextWidth(c.text), shaped(c)) << "asked again: " << c.text;
+        }
+        // Past the bound: the memory starts again.
+        auto font = TrueTypeFont::getSystemFont("Arial", 24);
+        for (int i = 0; i < 5000; ++i)
+            (void)font->getTextWidth(std::to_string(i));
+    }
+
+    auto font = TrueTypeFont::getSystemFont("Arial", 20);
+    const char* text = "the quick brown fox jumps over the lazy dog";
+    const float max = font->getTextWidth("the quick brown");
+    TextLayout remembered = layoutText(*font, text, max);
+    TrueTypeFont::setWidthCacheEnabled(false);
+    TextLayout fresh = layoutText(*font, text, max);
+    TrueTypeFont::setWidthCacheEnabled(true);
+    ASSERT_EQ(remembered.lines.size(), fresh.lines.size());
+    for (size_t i = 0; i < fresh.lines.size(); ++i) {
+        EXPECT_EQ(remembered.lines[i].text, fresh.lines[i].text);
+        EXPECT_EQ(remembered.lines[i].width, fresh.lines[i].width);
+    }
+}
+
+TEST_F(FontTest, EachFontFileIsReadOnceForAllItsSizes)
+{
+    for (int size : {12, 18, 24, 30, 48})
+        for (const char* face : {"Arial", "Tahoma", "Arial Bold", "Helvetica-Bold"})
+            ASSERT_TRUE(TrueTypeFont::getSystemFont(face, size));
+    EXPECT_EQ(TrueTypeFont::openFontFiles(), 2u);
+}
