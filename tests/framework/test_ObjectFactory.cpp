@@ -1,4 +1,5 @@
 #include "engine/base/Log.h"
+#include "engine/resources/FileUtils.h"
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/ParallaxNode.h"
 #include "engine/nodes/ParticleSystem.h"
@@ -21,6 +22,9 @@
 #include "framework/kxObjectFactory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <typeindex>
@@ -56,13 +60,21 @@ protected:
     {
         engine::setLogEcho(false);
         engine::setLogSink([this](std::string_view line) { lines.emplace_back(line); });
+        // Some types save the user data as they are built: never into a
+        // folder that tests running beside this one share.
+        engine::FileUtils::shared().createDirectory(dir);
+        engine::FileUtils::shared().setWritablePath(dir);
     }
     void TearDown() override
     {
         engine::setLogSink({});
         engine::setLogEcho(true);
         engine::AutoreleasePool::shared().drain();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
+    const std::string dir =
+        std::filesystem::temp_directory_path().string() + "/stonewatch-factory-" + std::to_string(::getpid()) + "/";
     kxObjectFactory& factory = kxObjectFactory::shared();
     std::vector<std::string> lines;
 };
