@@ -148,12 +148,16 @@ bool isFrameKnown(const std::string& name)
     return knownFrame(name) || engine::FileUtils::shared().isFileExist(name);
 }
 
+// The width is of the text as written, a minus sign included.
 std::string padded(int index, size_t width)
 {
-    std::string digits = std::to_string(index < 0 ? -index : index);
-    if (digits.size() < width)
-        digits.insert(0, width - digits.size(), '0');
-    return index < 0 ? "-" + digits : digits;
+    // Widened first: the smallest int has no positive counterpart.
+    const long long value = index;
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    const size_t sign = value < 0 ? 1 : 0;
+    if (digits.size() + sign < width)
+        digits.insert(0, width - digits.size() - sign, '0');
+    return sign ? "-" + digits : digits;
 }
 
 // "stem.png,1:3,7" -> stem1.png, stem2.png, stem3.png, stem7.png; indexes

@@ -220,6 +220,8 @@ TEST_F(LoadAction, AnimateIndexesArePaddedToTheLongestNumber)
         {"Animate[1,[folder:anim/,indexes:run.png,08:10]]", {"anim/run08.png", "anim/run09.png", "anim/run10.png"}},
         {"Animate[1,[folder:anim/,indexes:run.png,10:08]]", {"anim/run10.png", "anim/run09.png", "anim/run08.png"}},
         {"Animate[1,[folder:anim/,indexes:run.png,8]]", {"anim/run8.png"}},
+        {"Animate[1,[folder:anim/,indexes:run.png,-2147483648]]", {"anim/run-2147483648.png"}},
+        {"Animate[1,[folder:anim/,indexes:run.png,-8,-10]]", {"anim/run-08.png"}},
         // Names that are neither frames nor files are left out.
         {"Animate[1,[folder:anim/,indexes:a.png,0:5]]", {"anim/a1.png", "anim/a2.png", "anim/a3.png"}},
         {"Animate[1,[frames:anim/a3.png,anim/a1.png]]", {"anim/a3.png", "anim/a1.png"}},
