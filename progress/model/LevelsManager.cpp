@@ -115,8 +115,10 @@ void LevelsManager::loadLevelInfos()
 
 void LevelsManager::loadRewards()
 {
-    if (!isFileExist(kRewards))
+    if (!isFileExist(kRewards)) {
+        engine::log("LevelsManager: [%s] is missing; no level pays a reward", kRewards.c_str());
         return;
+    }
     pugi::xml_document doc = loadDoc(kRewards);
     for (pugi::xml_node level : doc.document_element().children("level")) {
         const unsigned index = level.attribute("index").as_uint(0);
@@ -145,8 +147,10 @@ void LevelsManager::loadRewards()
 
 void LevelsManager::loadDependencies()
 {
-    if (!isFileExist(kDependencies))
+    if (!isFileExist(kDependencies)) {
+        engine::log("LevelsManager: [%s] is missing; every level is open from the start", kDependencies.c_str());
         return;
+    }
     pugi::xml_document doc = loadDoc(kDependencies);
     std::map<unsigned, std::vector<unsigned>> listed;
     for (pugi::xml_node element : doc.document_element().children()) {

@@ -40,6 +40,10 @@ TEST_F(LevelsTest, MapFilesMakeTheLevelListUpToTheFirstMissingOne)
     EXPECT_EQ(levels().getLevelInfo(1).startscore, 70);
     EXPECT_EQ(levels().getLevelInfo(1).waves, 2);
     EXPECT_EQ(levels().getLevelInfo(9).waves, 0);
+    // Without the level lists every level is open and none pays: worth a word, as a lost file looks the same.
+    EXPECT_TRUE(logs.contains("[ini/level_dependencies.xml] is missing; every level is open from the start"));
+    EXPECT_TRUE(logs.contains("[ini/level_rewards.xml] is missing; no level pays a reward"));
+    EXPECT_EQ(levels().getLevelState(2), LevelLocationState::captured);
 }
 
 TEST_F(LevelsTest, LocationsOpenAsLevelsAreWonWithOneTwoAndThreeStars)
