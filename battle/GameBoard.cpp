@@ -4,6 +4,7 @@
 #include "battle/score/Achievements.h"
 #include "battle/score/ScoreCounter.h"
 #include "engine/base/Log.h"
+#include "engine/resources/FileUtils.h"
 #include "progress/model/Collection.h"
 #include "progress/model/LevelsManager.h"
 #include "progress/store/ProtectedFiles.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 GameBoard::GameBoard(BoardView& view) : m_view(view) {}
 
@@ -81,6 +83,7 @@ void GameBoard::loadLevel(int index, GameMode mode, const pugi::xml_node& root, 
     std::list<std::pair<float, UnitPtr>> units;
     loadUnits(units, levelUnitsElement(root, mode), routes);
     WaveGenerator::shared().load(wavesXml, m_source);
+    reportMissingCreeps();
 
     m_view.loadLevel(index, root);
 
@@ -93,6 +96,17 @@ void GameBoard::loadLevel(int index, GameMode mode, const pugi::xml_node& root, 
         m_view.addTowerPlace(place);
     m_preloaded = std::move(units);
     createPreloadedUnits(0);
+}
+
+// Said as the level opens: when the wave is called, the designer is long past the file.
+void GameBoard::reportMissingCreeps() const
+{
+    std::set<std::string> told;
+    for (const WaveInfo& wave : WaveGenerator::shared().getWaves())
+        for (const WaveCreep& creep : wave.creeps)
+            if (told.insert(creep.name).second && !engine::FileUtils::shared().isFileExist(creepFile(creep.name)))
+                engine::log("level [%s]: wave %d names the creep [%s], whose file [%s] is missing; it never comes",
+                            m_source.c_str(), wave.index + 1, creep.name.c_str(), creepFile(creep.name).c_str());
 }
 
 void GameBoard::loadLevelParams(const pugi::xml_node& node)

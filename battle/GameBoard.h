@@ -92,6 +92,8 @@ public:
     // --- creeps ---
     // Empty when no route has the layer.
     [[nodiscard]] std::optional<Route> getRandomRoute(UnitLayer layer, int index, RouteSubType subType) const;
+    static constexpr const char* kCreepsDirectory = "ini/units";
+    [[nodiscard]] static std::string creepFile(const std::string& name);
     [[nodiscard]] UnitPtr buildCreep(const std::string& name) const;
     UnitPtr createCreep(const std::string& name, RouteSubType subType, unsigned routeIndex, unsigned cost,
                         float healthRate);
@@ -137,6 +139,7 @@ public:
     bool checkWaveFinished();
 
 private:
+    void reportMissingCreeps() const;
     void takeTowerOffField(Unit* tower);
     void installHooks();
     void uninstallHooks();

@@ -373,7 +373,12 @@ std::optional<Route> GameBoard::getRandomRoute(UnitLayer layer, int index, Route
     return *chosen;
 }
 
-GameBoard::UnitPtr GameBoard::buildCreep(const std::string& name) const { return Unit::create("ini/units", name + ".xml"); }
+std::string GameBoard::creepFile(const std::string& name) { return std::string(kCreepsDirectory) + "/" + name + ".xml"; }
+
+GameBoard::UnitPtr GameBoard::buildCreep(const std::string& name) const
+{
+    return Unit::create(kCreepsDirectory, name + ".xml");
+}
 
 GameBoard::UnitPtr GameBoard::createCreep(const std::string& name, RouteSubType subType, unsigned routeIndex,
                                           unsigned cost, float healthRate)

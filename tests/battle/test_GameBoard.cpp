@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -387,6 +388,22 @@ TEST_F(BoardTest, CreepWithoutARouteOfItsLayerIsNotCreated)
     EXPECT_TRUE(board().getUnits().empty());
     EXPECT_TRUE(board().createCreep("b_creep", RouteSubType::main, 0, 1, 1));
     EXPECT_EQ(layer->created, std::vector<std::string>{"b_creep"});
+}
+
+TEST_F(BoardTest, AWaveCreepWithoutAFileIsToldAsTheLevelOpensOnce)
+{
+    load(level(R"(healths="5")", std::string(kOneRoute) + R"(<waves>
+        <wave name="b_creep" count="1" healthrate="1"/>
+        <wave healthrate="1"><creep name="b_gone"/><creep name="b_gone"/></wave>
+        <wave name="b_gone" count="2" healthrate="1"/></waves>)"));
+    const auto lines = logs.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("[b_gone], whose file [ini/units/b_gone.xml] is missing") != std::string::npos;
+                            }),
+              1);
+    EXPECT_TRUE(logs.contains("level [test map]: wave 2 names the creep [b_gone]"));
+    EXPECT_FALSE(logs.contains("[b_creep], whose file"));
 }
 
 TEST_F(BoardTest, LevelsThatHaveNothingToPlayFinish)
