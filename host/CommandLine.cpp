@@ -1,6 +1,8 @@
 #include "host/CommandLine.h"
 
 #include "host/Demos.h"
+#include "host/InputScript.h"
+#include "progress/model/LevelsManager.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -59,6 +61,17 @@ Apply setInteger(std::optional<long> HostOptions::*field, long min)
     };
 }
 
+// The levels the game counts; past them the level's number would not even fit its int.
+std::string setLevel(HostOptions& o, const std::string& value)
+{
+    long number = 0;
+    const long last = static_cast<long>(LevelsManager::kMaxLevels) - 1;
+    if (!parseInteger(value, 0, number) || number > last)
+        return "needs a level from 0 to " + std::to_string(last) + ", not '" + value + "'";
+    o.level = number;
+    return {};
+}
+
 std::string setWindow(HostOptions& o, const std::string& value)
 {
     const auto x = value.find('x');
@@ -101,8 +114,6 @@ std::string checkTogether(const HostOptions& o)
         return "no demo named '" + o.demo + "'";
     if (o.mode != "normal" && o.mode != "hard")
         return "--mode takes 'normal' or 'hard', not '" + o.mode + "'";
-    if (o.level && *o.level > std::numeric_limits<int>::max())
-        return "--level is too large";
     if (!o.autoplay.empty() && !o.level)
         return "--autoplay needs --level N";
     if (o.autoplay.empty() && o.mode != "normal")
@@ -114,6 +125,28 @@ std::string checkTogether(const HostOptions& o)
     if (o.validate && (!o.autoplay.empty() || !o.inputScript.empty() || !o.recordInput.empty() || !o.demo.empty() ||
                        o.editor || o.frames || !o.screenshot.empty()))
         return "--validate runs alone (with --content)";
+    return {};
+}
+
+// What the named files and folders say against the flags: a run that would
+// open a blank game is refused before it starts.
+std::string checkFiles(const HostOptions& o)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(o.contentDir, ec))
+        return "--content " + o.contentDir + (fs::exists(o.contentDir, ec) ? " is not a directory" : " does not exist");
+    // The validator says what is wrong with a tree; it need not be whole for that.
+    if (!o.validate && !fs::is_directory(fs::path(o.contentDir) / "ini", ec))
+        return "--content " + o.contentDir + " has no ini/ folder, so it holds no game";
+    if (o.level && o.demo.empty() && !o.editor) {
+        const std::string map = "ini/maps/map" + std::to_string(*o.level) + ".xml";
+        if (!fs::is_regular_file(fs::path(o.contentDir) / map, ec))
+            return "--level " + std::to_string(*o.level) + ": there is no " + map + " in " + o.contentDir;
+    }
+    if (!o.inputScript.empty())
+        if (std::string fault = inputScriptFileFault(o.inputScript); !fault.empty())
+            return "--input-script " + o.inputScript + " " + fault;
     return {};
 }
 
@@ -170,7 +203,7 @@ const std::vector<CommandLineOption>& commandLineOptions()
         {"--level", "", Takes::Value, "N",
          "start the level of ini/maps/mapN.xml directly, past the title and the\n"
          "map; with --autoplay, the level the bot plays",
-         setInteger(&HostOptions::level, 0)},
+         setLevel},
         {"--mode", "", Takes::Value, "normal|hard", "the game mode for --autoplay (default normal)",
          setText(&HostOptions::mode)},
         {"--upgrades", "", Takes::Value, "all",
@@ -294,6 +327,10 @@ ParseResult parseCommandLine(int argc, char** argv)
         *dir = absolute.lexically_normal().string();
     }
     result.error = checkTogether(o);
+    if (result.error.empty()) {
+        result.error = checkFiles(o);
+        result.showUsage = result.error.empty();
+    }
     return result;
 }
 

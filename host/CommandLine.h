@@ -53,6 +53,8 @@ struct CommandLineOption {
 struct ParseResult {
     HostOptions options;
     std::string error; // not empty: bad usage, exit with code 2
+    // A flag well written that names what cannot be used: the usage text would only hide the line.
+    bool showUsage = true;
 };
 
 // Accepts "--flag value" and "--flag=value". Defaults are filled in.

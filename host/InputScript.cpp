@@ -246,8 +246,29 @@ bool parseInputScript(std::string_view text, const std::string& name, const fs::
     return true;
 }
 
+std::string inputScriptFileFault(const std::string& path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status))
+        return "does not exist";
+    if (!fs::is_regular_file(status))
+        return "is not a regular file";
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+        return "cannot be read: " + ec.message();
+    if (size > kMaxInputScriptBytes)
+        return "is " + std::to_string(size) + " bytes; an input script may have at most " +
+               std::to_string(kMaxInputScriptBytes) + " bytes";
+    return {};
+}
+
 bool loadInputScript(const std::string& path, InputScript& out, std::string& error)
 {
+    if (std::string fault = inputScriptFileFault(path); !fault.empty()) {
+        error = path + ": " + fault;
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be read";

@@ -20,6 +20,7 @@
 #pragma once
 #include "host/InputMapper.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -49,6 +50,10 @@ struct InputScript {
 [[nodiscard]] bool parseInputScript(std::string_view text, const std::string& name,
                                     const std::filesystem::path& baseDir, InputScript& out, std::string& error);
 [[nodiscard]] bool loadInputScript(const std::string& path, InputScript& out, std::string& error);
+// A script is read whole: a device, a folder or a file far past any session is no script.
+inline constexpr std::uintmax_t kMaxInputScriptBytes = 16u << 20;
+// Why the file cannot be a script ("is not a regular file", "is ... bytes, ..."), or "".
+[[nodiscard]] std::string inputScriptFileFault(const std::string& path);
 
 [[nodiscard]] std::optional<engine::KeyCode> keyFromName(std::string_view name);
 [[nodiscard]] std::string keyName(engine::KeyCode key);

@@ -10,7 +10,8 @@ int main(int argc, char** argv)
 {
     host::ParseResult parsed = host::parseCommandLine(argc, argv);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "stonewatch: %s\n%s", parsed.error.c_str(), host::usageText(argv[0]).c_str());
+        std::fprintf(stderr, "stonewatch: %s\n%s", parsed.error.c_str(),
+                     parsed.showUsage ? host::usageText(argv[0]).c_str() : "");
         return 2;
     }
     if (parsed.options.help) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,9 +43,6 @@ TEST(CommandLine, GoodLinesSetTheirOptions)
         {"--autoplay=idle --level 2", [](const host::HostOptions& o) { return o.autoplay == "idle"; }},
         {"--autoplay --level 2 --mode hard --upgrades all",
          [](const host::HostOptions& o) { return o.mode == "hard" && o.allUpgrades; }},
-        {"--content some/where", [](const host::HostOptions& o) {
-             return o.contentDir.front() == '/' && o.contentDir.ends_with("/some/where");
-         }},
         {"", [](const host::HostOptions& o) { return !o.headless && !o.frames && o.mode == "normal"; }},
     };
     for (const Case& c : cases) {
@@ -52,6 +50,11 @@ TEST(CommandLine, GoodLinesSetTheirOptions)
         EXPECT_EQ(r.error, "") << c.line;
         EXPECT_TRUE(c.holds(r.options)) << c.line;
     }
+    // A relative folder becomes absolute.
+    const std::string relative = std::filesystem::relative(SW_CONTENT_DIR).string();
+    host::ParseResult r = parse("--content " + relative);
+    EXPECT_EQ(r.error, "") << relative;
+    EXPECT_EQ(r.options.contentDir, std::filesystem::path(SW_CONTENT_DIR).lexically_normal().string());
 }
 
 TEST(CommandLine, UsageTextDocumentsEveryFlagOnItsOwnLine)

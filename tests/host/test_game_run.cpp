@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -92,7 +93,7 @@ TEST_F(Host, BadUsageExitsWithCodeTwoAndSaysWhy)
         {"--frames 10x", "needs a whole number"},
         {"--seed", "--seed needs a value"},
         {"--level", "--level needs a value"},
-        {"--level -1", "needs a whole number"},
+        {"--level -1", "--level needs a level from 0 to 49, not '-1'"},
         {"--headless=yes", "--headless takes no value"},
         {"--demo no-such-demo", "no demo named 'no-such-demo'"},
         {"--screenshot out.png", "--screenshot needs --frames"},
@@ -108,6 +109,47 @@ TEST_F(Host, BadUsageExitsWithCodeTwoAndSaysWhy)
         RunResult r = runGame(c.args);
         EXPECT_EQ(r.code, 2) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+// Each would otherwise run a blank game, or read without end, and exit 0.
+TEST_F(Host, FlagsNamingWhatCannotBePlayedExitWithCodeTwoAndSayWhy)
+{
+    namespace fs = std::filesystem;
+    const std::string dir = writableDir();
+    fs::create_directories(dir + "empty");
+    fs::create_directories(dir + "folder");
+    { std::ofstream(dir + "file.txt") << "not a folder\n"; }
+    // Sparse: past the cap without writing it.
+    { std::ofstream(dir + "huge.txt"); }
+    fs::resize_file(dir + "huge.txt", (16u << 20) + 1);
+    struct Case {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"--level 999", "--level needs a level from 0 to 49, not '999'"},
+        {"--level 2147483648", "--level needs a level from 0 to 49"},
+        {"--level 99999999999999999999", "--level needs a level from 0 to 49"},
+        {"--level 40", "--level 40: there is no ini/maps/map40.xml in " SW_CONTENT_DIR},
+        {"--headless --autoplay --level 40", "there is no ini/maps/map40.xml"},
+        {"--content " + dir + "nowhere", "--content " + dir + "nowhere does not exist"},
+        {"--content " + dir + "file.txt", "--content " + dir + "file.txt is not a directory"},
+        {"--content " + dir + "empty", "--content " + dir + "empty has no ini/ folder, so it holds no game"},
+        {"--validate --content " + dir + "nowhere", "does not exist"},
+        {"--input-script /dev/zero", "--input-script /dev/zero is not a regular file"},
+        {"--input-script " + dir + "folder", "is not a regular file"},
+        {"--input-script " + dir + "gone.txt", "--input-script " + dir + "gone.txt does not exist"},
+        {"--input-script " + dir + "huge.txt",
+         "huge.txt is 16777217 bytes; an input script may have at most 16777216 bytes"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = runGame(c.args + dataDirArg());
+        EXPECT_EQ(r.code, 2) << c.args << "\n" << r.output;
+        // The fault is the first line, and the game never starts.
+        const std::string first = r.output.substr(0, r.output.find('\n'));
+        EXPECT_EQ(first.rfind("stonewatch: --", 0), 0u) << c.args << "\n" << r.output;
+        EXPECT_NE(first.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+        EXPECT_EQ(r.output.find("creating the application"), std::string::npos) << c.args;
     }
 }
 

@@ -379,7 +379,7 @@ TEST(Autoplay, UsageFaults)
         int code;
     };
     const Case cases[] = {
-        {"--headless --autoplay --level 999 --seed 1", 1}, // no such level file
+        {"--headless --autoplay --level 40 --seed 1", 2}, // no such level file
         {"--headless --autoplay", 2},
         {"--headless --autoplay sometimes --level 1", 2},
         {"--headless --autoplay --level 1 --mode easy", 2},
