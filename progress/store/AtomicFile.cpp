@@ -47,11 +47,20 @@ std::string parentOf(const std::string& file)
     return slash == 0 ? "/" : file.substr(0, slash);
 }
 
+// Every sync goes through here, so the hook sees each one that succeeded.
+bool syncToDisk(int fd)
+{
+    if (::fsync(fd) != 0)
+        return false;
+    reach(Step::Synced);
+    return true;
+}
+
 void syncDirectory(const std::string& file)
 {
     const std::string dir = parentOf(file);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
+    if (fd < 0 || !syncToDisk(fd))
         engine::log("cannot sync directory [%s]: %s", dir.c_str(), errnoText(errno).c_str());
     if (fd >= 0)
         ::close(fd);
@@ -89,7 +98,7 @@ bool writeTemporary(const std::string& temporary, std::string_view data, std::st
         if (!writeAll(fd, data.substr(half)))
             return failClosing(fd, "cannot write");
     }
-    if (::fsync(fd) != 0)
+    if (!syncToDisk(fd))
         return failClosing(fd, "cannot sync");
     if (::close(fd) != 0)
         return fail("cannot close");

@@ -30,8 +30,8 @@ bool write(const std::string& path, std::string_view bytes, const std::string& b
 std::string keepAside(const std::string& path);
 
 // Seams for the crash tests: the points inside write() where a kill must
-// still leave a loadable file.
-enum class Step { PartlyWritten, TemporarySynced, BackupKept, Renamed };
+// still leave a loadable file, and each sync of a file or a directory.
+enum class Step { PartlyWritten, TemporarySynced, BackupKept, Renamed, Synced };
 using StepHook = void (*)(Step);
 void setStepHook(StepHook hook);
 // Makes write() take the path of file systems without hard links.

@@ -1,5 +1,9 @@
 #include "progress/store/AtomicFile.h"
 
+#include "progress/model/DataStorage.h"
+#include "progress/model/ModelStorage.h"
+#include "progress/store/UserData.h"
+#include "progress/store/UserDataFile.h"
 #include "tests/support/Headless.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +182,45 @@ TEST_F(AtomicFile, KeepAsideOfAMissingFileFailsWithALine)
 {
     EXPECT_EQ(atomic_file::keepAside(path("f")), "");
     EXPECT_TRUE(logs.contains("cannot keep [" + path("f") + "] aside"));
+}
+
+std::vector<atomic_file::Step>* g_steps = nullptr;
+
+// A killed process keeps what the system has cached, so only the syncs tell
+// whether a save would survive a power cut: the temporary's must come before
+// it takes the file's place, the directory's after.
+TEST_F(AtomicFile, TheSaveAndTheModelFileAreSyncedAroundTheRename)
+{
+    using atomic_file::Step;
+    struct Case {
+        const char* file;
+        std::function<void()> prepare;
+        std::function<bool()> save;
+    };
+    const Case cases[] = {
+        {"save file", [] { __userdata::reset(), UserData::shared().write("key", 1); },
+            [] { return UserData::shared().save(); }},
+        {"model file", [] { DataStorage::shared().load(), ModelStorage::shared().load(); },
+            [] { return ModelStorage::shared().save(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        c.prepare();
+        // The file is there already, as on every save after the first.
+        ASSERT_TRUE(c.save());
+        std::vector<Step> steps;
+        g_steps = &steps;
+        atomic_file::setStepHook([](Step step) {
+            if (step == Step::Synced || step == Step::Renamed)
+                g_steps->push_back(step);
+        });
+        ASSERT_TRUE(c.save());
+        atomic_file::setStepHook(nullptr);
+        g_steps = nullptr;
+        EXPECT_EQ(steps, (std::vector<Step>{Step::Synced, Step::Renamed, Step::Synced}));
+    }
+    __userdata::reset();
+    DataStorage::shared().load();
 }
 
 } // namespace

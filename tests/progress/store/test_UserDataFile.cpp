@@ -449,9 +449,10 @@ TEST_F(SaveFile, AKillDuringASaveLosesNoProgress)
         const bool paused = round % 2 == 0;
         // Every other paused round goes through the copy made where hard links fail.
         const bool hardLinks = round % 4 == 0;
-        // Each hook call of one save in turn: two for the file, two for its
-        // copied backup without hard links, then backup kept and renamed.
-        const int callsPerSave = hardLinks ? 4 : 6;
+        // Each hook call of one save in turn: three for the file, three for its
+        // copied backup without hard links, then backup kept, renamed and the
+        // directory synced.
+        const int callsPerSave = hardLinks ? 6 : 9;
         const int saves = savesBefore(random);
         const int pauseAt = saves * callsPerSave + (round / 4) % callsPerSave + 1;
         auto saveForever = [&](const sw_test::SaveReporter& report) {
