@@ -20,6 +20,34 @@ std::string level(const std::string& params, const std::string& rest)
     return "<map><normal " + params + "/>" + rest + "</map>";
 }
 
+// A board of its own on the fixture's scene, for a case of a table that must
+// not meet the units of the others.
+class OwnBoard {
+public:
+    OwnBoard(engine::Scene* scene, const std::string& xml) : m_layer(engine::make_intrusive<RecordingLayer>())
+    {
+        scene->addChild(m_layer.get());
+        EXPECT_TRUE(m_doc.load_string(xml.c_str())) << xml;
+        board().loadLevel(100, GameMode::normal, m_doc.document_element(), "test map");
+    }
+    ~OwnBoard() { m_layer->removeFromParent(); }
+    OwnBoard(const OwnBoard&) = delete;
+    OwnBoard& operator=(const OwnBoard&) = delete;
+
+    GameBoard& board() { return m_layer->getGameBoard(); }
+    [[nodiscard]] engine::Size area() const { return m_layer->getGameArea(); }
+
+private:
+    IntrusivePtr<RecordingLayer> m_layer;
+    pugi::xml_document m_doc;
+};
+
+std::string towerAt(Vec2 at, const std::string& more = "")
+{
+    return level(R"(healths="5")", "<units><unit name=\"b_tower\" x=\"" + std::to_string(at.x) + "\" y=\"" +
+                                       std::to_string(at.y) + "\" " + more + "/></units>");
+}
+
 } // namespace
 
 TEST_F(BoardTest, LoadsTheLevelFile)
@@ -116,7 +144,7 @@ TEST_F(BoardTest, PaysWithSilverThenGold)
     };
     for (const Case& c : cases) {
         ScoreCounter::shared().setMoney(kScoreSilver, c.silver, false);
-        ScoreCounter::shared().setMoney(kScoreGold, c.gold, false);
+        ScoreCounter::shared().setMoney(kScoreGold, c.gold, true);
         layer->money.clear();
         EXPECT_EQ(board().getMoneyLevel(), c.silver + c.gold);
         board().subMoneyLevel(c.price, c.at);
@@ -126,6 +154,11 @@ TEST_F(BoardTest, PaysWithSilverThenGold)
         for (const auto& m : layer->money)
             popups.emplace_back(m.silver, m.gold);
         EXPECT_EQ(popups, c.popups);
+        // Gold outlives the level: a player who pays with it and quits at once
+        // must not find it back on the next launch.
+        __userdata::reset();
+        ScoreCounter::shared().clear();
+        EXPECT_EQ(money(kScoreGold), c.goldAfter) << "stored after paying " << c.price;
     }
 }
 
@@ -341,6 +374,78 @@ TEST_F(BoardTest, TowerKeepsItsTargetWhileInRange)
     EXPECT_EQ(tower.getTargets()[0], near);
 }
 
+// A tower takes new targets in the order the creeps came onto the field, which
+// is mostly the one leading: neither the newest nor the nearest.
+TEST_F(BoardTest, NewTargetsAreTakenInTheOrderTheCreepsCame)
+{
+    struct Case {
+        int maxTargets;
+        std::vector<float> added; // each creep's x, in the order added; all in range of the tower at 500
+        std::vector<float> taken;
+    };
+    const Case cases[] = {
+        {1, {520, 650, 780}, {520}},
+        {1, {780, 650, 520}, {780}},
+        {1, {650, 780, 520}, {650}},
+        {2, {780, 520, 650}, {780, 520}},
+        {2, {650, 520}, {650, 520}},
+    };
+    for (const Case& c : cases) {
+        OwnBoard own(scene, towerAt({500, 400}, "maxtargets=\"" + std::to_string(c.maxTargets) + "\""));
+        GameBoard& b = own.board();
+        for (float x : c.added)
+            ASSERT_TRUE(b.createCreep("b_creep", Route{RoutePoint(Vec2{x, 400})}, {x, 400}, 1, 100));
+        b.refreshTargetsForTowers();
+        std::vector<float> taken;
+        for (const auto& target : b.getUnits()[0]->getTargets())
+            taken.push_back(target->getPosition().x);
+        EXPECT_EQ(taken, c.taken) << "max targets " << c.maxTargets << ", first added at " << c.added[0];
+    }
+}
+
+// A creep walking in from outside the map is in a tower's range at the edge,
+// but cannot be shot until it is more than 5 inside; one that steps back into
+// that margin is let go.
+TEST_F(BoardTest, CreepsWithinFiveOfTheMapEdgeAreNoTargets)
+{
+    const engine::Size area = layer->getGameArea();
+    struct Edge {
+        const char* name;
+        Vec2 at;     // where the edge crosses the middle of the map
+        Vec2 inward; // unit step into the map
+    };
+    const Edge edges[] = {
+        {"left", {0, area.height / 2}, {1, 0}},
+        {"right", {area.width, area.height / 2}, {-1, 0}},
+        {"bottom", {area.width / 2, 0}, {0, 1}},
+        {"top", {area.width / 2, area.height}, {0, -1}},
+    };
+    struct Inset {
+        float depth;
+        bool target;
+    };
+    const Inset insets[] = {{4, false}, {5, false}, {6, true}};
+    for (const Edge& e : edges) {
+        for (const Inset& in : insets) {
+            SCOPED_TRACE(std::string(e.name) + " edge, " + std::to_string(in.depth) + " inside");
+            OwnBoard own(scene, towerAt(e.at + e.inward * 50.f));
+            ASSERT_EQ(own.area(), area);
+            GameBoard& b = own.board();
+            const Vec2 p = e.at + e.inward * in.depth;
+            const auto creep = b.createCreep("b_creep", Route{RoutePoint(p)}, p, 1, 100);
+            ASSERT_TRUE(creep);
+            b.refreshTargetsForTowers();
+            const Unit& tower = *b.getUnits()[0];
+            ASSERT_EQ(tower.getTargets().size(), in.target ? 1u : 0u);
+            if (!in.target)
+                continue;
+            creep->setPosition(e.at + e.inward * 4.f);
+            b.refreshTargetsForTowers();
+            EXPECT_TRUE(tower.getTargets().empty()) << "kept after stepping back into the margin";
+        }
+    }
+}
+
 TEST_F(BoardTest, RandomRouteChoice)
 {
     load(level("", R"(<routes>
@@ -500,6 +605,36 @@ TEST_F(BoardTest, AreaDamageScoresAVictimOnceOnTheKillingHit)
     // The blast's reach and side are the event's; the bomb's own are back afterwards.
     EXPECT_FLOAT_EQ(bomb->getRadius(), 1000);
     EXPECT_EQ(bomb->getType(), UnitType::tower);
+}
+
+// A kill's points for the level's record: the victim's health and armour over
+// the killer's level + 1.
+TEST_F(BoardTest, AreaDamageScoreWeighsTheVictimsHealthAndArmourByTheKillersLevel)
+{
+    struct Case {
+        float health;
+        float armour;
+        unsigned killerLevel;
+        float points;
+    };
+    const Case cases[] = {{100, 20, 2, 40}, {100, 0, 2, 100.f / 3}, {30, 30, 0, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.health) + " health, " + std::to_string(c.armour) + " armour, level " +
+                     std::to_string(c.killerLevel));
+        OwnBoard own(scene, level(R"(healths="5")",
+                                  std::string(kOneRoute) + R"(<units><unit name="b_bomb" x="300" y="300"/></units>)"));
+        GameBoard& b = own.board();
+        const auto victim = b.createCreep("b_creep", Route{RoutePoint(Vec2{320, 300})}, {320, 300}, 4, 1);
+        const IntrusivePtr<Unit> bomb = b.getUnitByName("b_bomb");
+        ASSERT_TRUE(victim && bomb);
+        bomb->setLevel(c.killerLevel);
+        victim->setHealth(c.health);
+        victim->setCurrentHealth(1);
+        victim->getEffect().armor = c.armour;
+        bomb->runEvent("blast");
+        ASSERT_LE(victim->getCurrentHealth(), 0);
+        EXPECT_FLOAT_EQ(b.getLevelScores(), c.points);
+    }
 }
 
 TEST_F(BoardTest, AreaDamageScoreStaysFiniteForAnAttackerOfLevelMinusOne)
