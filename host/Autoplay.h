@@ -43,7 +43,9 @@ struct AutoplayResult {
     int stars = 0;
     int lives = 0;
     int creepsKilled = 0;
+    // Silver the battle paid (kill bounties, early wave calls), not the start's.
     int moneyEarned = 0;
+    // What the towers and upgrades cost, in silver or gold.
     int moneySpent = 0;
     long frames = 0;
     // The frame with the most creeps on the field (the first such), for

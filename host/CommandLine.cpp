@@ -195,8 +195,10 @@ const std::vector<CommandLineOption>& commandLineOptions()
          "play --level to its end with the reference bot (builds and upgrades\n"
          "towers, calls waves early when the field is clear), or with 'idle'\n"
          "(answers only the first wave's call); prints one JSON line: level,\n"
-         "mode, seed, bot, upgrades, result, stars, lives, killed, earned,\n"
-         "spent, frames, a hash of the board after each wave and at the end.\n"
+         "mode, seed, bot, upgrades, result, stars, lives, killed, earned (the\n"
+         "silver the battle paid: kill bounties and early wave calls, not the\n"
+         "starting silver), spent (what the towers and upgrades cost), frames,\n"
+         "a hash of the board after each wave and at the end.\n"
          "Runs as fast as the machine allows; saves go to a throwaway\n"
          "directory",
          setAutoplay},

@@ -7,17 +7,14 @@
 #include "engine/resources/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "app/GameApp.h"
 #include "host/AppFactory.h"
 #include "host/Autoplay.h"
 #include "host/Demos.h"
 #include "host/DeviceHandlers.h"
+#include "host/GameStart.h"
 #include "host/InputMapper.h"
 #include "host/InputScript.h"
 #include "host/Validator.h"
-#include "progress/model/DataStorage.h"
-#include "progress/store/UserData.h"
-#include "battle/score/Achievements.h"
 
 #include <SDL2/SDL.h>
 #include <unistd.h>
@@ -39,8 +36,6 @@ constexpr float kStep = 1.f / 60.f;
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 // Longer stalls (a debugger, a dragged window) are not replayed as one huge step.
 constexpr float kMaxStep = 0.25f;
-
-engine::IntrusivePtr<engine::Application> prepareGame();
 
 // What the host runs: the registered app, a demo or an empty scene.
 class Content {
@@ -130,25 +125,6 @@ private:
     bool m_countFrames = false;
     bool m_background = false;
 };
-
-// Start-up without its title screen: files, macros, type names, singletons.
-engine::IntrusivePtr<engine::Application> prepareGame()
-{
-    // The window's shape decides the design width as the game's own start-up does.
-    engine::View* view = engine::Director::shared().getView();
-    const engine::Size design = GameApp::designSizeFor(view->getFrameSize());
-    view->setDesignResolutionSize(design.width, design.height);
-    auto* app = new GameApp(false);
-    auto held = engine::IntrusivePtr<engine::Application>::adopt(app);
-    UserData::shared().getCurrentXmlNode();
-    app->configurePath();
-    app->loadXmlValues();
-    app->registration();
-    app->prepare();
-    DataStorage::shared().load();
-    Achievements::shared().load();
-    return held;
-}
 
 void prepareFiles(const HostOptions& options)
 {
