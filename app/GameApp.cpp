@@ -59,6 +59,14 @@ void storeCommonFlag(std::string_view key, bool enabled)
 
 const char* onOff(bool on) { return on ? "on" : "off"; }
 
+void storeFullscreen(bool fullscreen)
+{
+    UserData& data = UserData::shared();
+    data.write(kUseFullscreen, fullscreen);
+    data.save();
+    xmlLoader::macros::set("fullscreen", onOff(fullscreen));
+}
+
 // The save file lives there; without it progress is kept for this run only.
 void ensureDataDirectory()
 {
@@ -157,7 +165,7 @@ void GameApp::loadXmlValues()
     macros::set("USE_INAPP", "yes");
     macros::set("DONTUSE_INAPP", "no");
     macros::set("DEV", "no");
-    macros::set("fullscreen", onOff(UserData::shared().get<bool>(kUseFullscreen, true)));
+    macros::set("fullscreen", onOff(storedFullscreen()));
     // The item shop's macros will be defined here.
 }
 
@@ -216,7 +224,7 @@ void GameApp::initWindow()
     // The host made the window before launching; it still takes our title.
     view->setTitle(title);
     if (!keepWindowed)
-        view->setFullscreen(UserData::shared().get<bool>(kUseFullscreen, true));
+        view->setFullscreen(storedFullscreen());
 }
 
 engine::Size GameApp::designSizeFor(engine::Size frame)
@@ -271,16 +279,27 @@ void GameApp::startScene()
         director.runWithScene(scene.get());
 }
 
+bool GameApp::storedFullscreen() { return UserData::shared().get<bool>(kUseFullscreen, fullscreenByDefault); }
+
+void GameApp::setFullscreen(bool fullscreen)
+{
+    storeFullscreen(fullscreen);
+    if (engine::View* view = engine::Director::shared().getView())
+        view->setFullscreen(fullscreen);
+}
+
 void GameApp::switchScreenMode(engine::MenuItem* item)
 {
-    UserData& data = UserData::shared();
-    const bool fullscreen = !data.get<bool>(kUseFullscreen, true);
-    data.write(kUseFullscreen, fullscreen);
-    data.save();
-    xmlLoader::macros::set("fullscreen", onOff(fullscreen));
-
+    const bool fullscreen = !storedFullscreen();
+    storeFullscreen(fullscreen);
     if (auto* menuItem = dynamic_cast<kxMenuItem*>(item))
         menuItem->setImageNormal(menuItem->getParamCollection().get(onOff(fullscreen)));
+
+    engine::View* view = engine::Director::shared().getView();
+    if (view && !view->isHeadless()) {
+        view->setFullscreen(fullscreen);
+        return;
+    }
 
     auto dialog = DialogConfirm::create(kRestartDialogPath, kUseFullscreen, false);
     auto* scene = dynamic_cast<SmartScene*>(engine::Director::shared().getRunningScene());

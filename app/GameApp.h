@@ -29,8 +29,10 @@ public:
     static inline bool editorMode = false;
     // A level index to start in, past the title and the map; -1 for the title.
     static inline int startLevel = -1;
-    // The host was asked for a window of a given size: the stored full-screen choice is not applied.
+    // The host opened its window in the mode it chose: the stored full-screen choice is not applied again.
     static inline bool keepWindowed = false;
+    // A phone starts full screen; a desktop starts in a window until the player asks otherwise.
+    static inline bool fullscreenByDefault = true;
 
     static constexpr float kDesignHeight = 768;
     static constexpr float kMaxDesignWidth = 1366;
@@ -54,7 +56,11 @@ public:
     void startScene();
 
     // Toggles the stored "use_fullscreen" preference (and the item's picture, when given).
+    // A real window switches at once; elsewhere the change asks for a restart.
     void switchScreenMode(engine::MenuItem* item);
+    // Stores the full-screen choice and applies it to the view.
+    void setFullscreen(bool fullscreen);
+    [[nodiscard]] static bool storedFullscreen();
     void onChangeProfile();
 
     // The design size for a frame: 768 high, as wide as the frame's shape allows, at most 1366.

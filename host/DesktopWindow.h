@@ -1,0 +1,36 @@
+// The desktop window's memory and manners: where it opens (the place and size
+// it had last time, else the screen's work area), its icon, and the keys that
+// toggle full screen.
+#pragma once
+#include <optional>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace host {
+
+struct WindowPlacement {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The last windowed place and size kept in the user data, if they still fit a display.
+[[nodiscard]] std::optional<WindowPlacement> storedPlacement();
+void storePlacement(const WindowPlacement& placement);
+// The work area of the first display (the screen without its panels).
+[[nodiscard]] WindowPlacement workArea();
+// A stored placement is used only when it is sane and overlaps a display by this much.
+[[nodiscard]] bool isUsablePlacement(const WindowPlacement& placement);
+
+// The window's place and size while it is not full screen.
+[[nodiscard]] WindowPlacement windowedPlacement(SDL_Window* window);
+
+// The game's icon from the content (images/icon.png); none when it cannot be read.
+void setWindowIcon(SDL_Window* window);
+
+// F11, or Alt+Enter.
+[[nodiscard]] bool isFullscreenToggle(const SDL_Event& event);
+
+} // namespace host
