@@ -108,7 +108,7 @@ void WaveGenerator::loadWave(WaveInfo& info, const pugi::xml_node& node)
         engine::log("level [%s]: wave %d is cut to its first %zu creeps", m_source.c_str(), info.index,
                     kMaxWaveCreeps);
     resolveHealthRates(info);
-    engine::log("wave duration [%f]", waveDuration(info));
+    engine::logDebug("wave duration [%f]", waveDuration(info));
 }
 
 void WaveGenerator::loadWaveFromTemplate(WaveInfo& info, const WaveOverlay& overlay, std::string_view path)

@@ -10,9 +10,6 @@
 #include <limits>
 #include <string_view>
 
-#ifndef SW_DEFAULT_CONTENT
-#define SW_DEFAULT_CONTENT "content"
-#endif
 
 namespace host {
 namespace {
@@ -108,6 +105,10 @@ std::string checkTogether(const HostOptions& o)
         return "--screenshot needs --frames N (the frame to capture), N at least 1";
     if (o.windowWidth > 0 && o.headless)
         return "--window needs a window; not with --headless";
+    if ((o.fullscreen || o.windowed) && o.headless)
+        return std::string(o.fullscreen ? "--fullscreen" : "--windowed") + " needs a window; not with --headless";
+    if (o.fullscreen && (o.windowed || o.windowWidth > 0))
+        return "--fullscreen goes with neither --windowed nor --window";
     if (!o.screenshot.empty() && o.headless)
         return "--screenshot needs a window; headless frames have no pixels";
     if (!o.demo.empty() && !findDemo(o.demo))
@@ -169,7 +170,9 @@ const std::vector<CommandLineOption>& commandLineOptions()
          setInteger(&HostOptions::frames, 0)},
         {"--seed", "", Takes::Value, "N", "seed the game's random numbers (default: the clock)",
          setInteger(&HostOptions::seed, std::numeric_limits<long>::min())},
-        {"--content", "", Takes::Value, "DIR", "resource root (default: " SW_DEFAULT_CONTENT ")",
+        {"--content", "", Takes::Value, "DIR",
+         "resource root (default: $STONEWATCH_DATA_DIR, else ../share/stonewatch\n"
+         "beside the binary, else the source tree's content/ for a build)",
          setText(&HostOptions::contentDir)},
         {"--data-dir", "", Takes::Value, "DIR",
          "writable directory for saves (default: $XDG_DATA_HOME/stonewatch\n"
@@ -183,6 +186,13 @@ const std::vector<CommandLineOption>& commandLineOptions()
         {"--editor", "", Takes::Nothing, "", "start the level editor", setSwitch(&HostOptions::editor)},
         {"--window", "", Takes::Value, "WxH", "open a window of W by H pixels and keep it out of full screen",
          setWindow},
+        {"--fullscreen", "", Takes::Nothing, "", "start in full screen this time (F11 or Alt+Enter toggles it)",
+         setSwitch(&HostOptions::fullscreen)},
+        {"--windowed", "", Takes::Nothing, "", "start in a window this time, of the size it had last",
+         setSwitch(&HostOptions::windowed)},
+        {"--verbose", "", Takes::Nothing, "", "print every log line on stderr, not only warnings (the log file\n"
+         "in the data directory's logs/ has them all)",
+         setSwitch(&HostOptions::verbose)},
         {"--input-script", "", Takes::Value, "FILE",
          "play timed input from FILE (see below); the run ends after its\n"
          "last event unless --frames says otherwise; frames are fixed 1/60 s",
@@ -219,9 +229,20 @@ const std::vector<CommandLineOption>& commandLineOptions()
          "are also built by the game's loaders); prints each fault as\n"
          "file:line: message and exits with 1 if there is any",
          setSwitch(&HostOptions::validate)},
+        {"--version", "", Takes::Nothing, "", "print the version and exit", setSwitch(&HostOptions::version)},
         {"--help", "-h", Takes::Nothing, "", "show this text", setSwitch(&HostOptions::help)},
     };
     return options;
+}
+
+#ifndef SW_VERSION
+#define SW_VERSION "unknown"
+#endif
+
+std::string versionText()
+{
+    return "stonewatch " SW_VERSION "\n"
+           "Copyright (c) The Stonewatch developers; MIT licence, see share/doc/stonewatch/LICENSE.\n";
 }
 
 std::string defaultDataDir()
@@ -272,7 +293,6 @@ ParseResult parseCommandLine(int argc, char** argv)
 {
     ParseResult result;
     HostOptions& o = result.options;
-    o.contentDir = SW_DEFAULT_CONTENT;
     o.dataDir = defaultDataDir();
 
     for (int i = 1; i < argc; ++i) {
@@ -315,11 +335,13 @@ ParseResult parseCommandLine(int argc, char** argv)
         }
     }
 
-    if (o.help)
+    if (o.help || o.version)
         return result;
     // The engine puts its root in front of any relative path it resolves, a
     // second time for one already relative to the working directory.
     for (std::string* dir : {&o.contentDir, &o.dataDir}) {
+        if (dir->empty())
+            continue;
         std::error_code ec;
         std::filesystem::path absolute = std::filesystem::absolute(*dir, ec);
         if (ec) {

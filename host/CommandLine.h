@@ -12,7 +12,7 @@ struct HostOptions {
     bool headless = false;
     std::optional<long> frames; // stop after this many frames
     std::optional<long> seed;
-    std::string contentDir;
+    std::string contentDir; // empty: looked for beside the binary (host/ContentLookup.h)
     std::string dataDir;
     std::string screenshot; // PNG written after the last frame
     bool fixedStep = false;
@@ -31,6 +31,12 @@ struct HostOptions {
     // --window WxH: a window of this size that stays out of full screen.
     int windowWidth = 0;
     int windowHeight = 0;
+    // This run only: the stored full-screen choice stays as it is.
+    bool fullscreen = false;
+    bool windowed = false;
+    bool version = false;
+    // Every log line on stderr, not only warnings and faults.
+    bool verbose = false;
 };
 
 // One row of the flag table.
@@ -60,6 +66,8 @@ struct ParseResult {
 // Accepts "--flag value" and "--flag=value". Defaults are filled in.
 [[nodiscard]] ParseResult parseCommandLine(int argc, char** argv);
 [[nodiscard]] std::string usageText(const char* program);
+// "stonewatch VERSION" and the licence, for --version.
+[[nodiscard]] std::string versionText();
 // $XDG_DATA_HOME/stonewatch, else ~/.local/share/stonewatch.
 [[nodiscard]] std::string defaultDataDir();
 

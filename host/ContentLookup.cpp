@@ -1,5 +1,7 @@
 #include "host/ContentLookup.h"
 
+#include "engine/base/Log.h"
+
 #include <cstdlib>
 #include <system_error>
 
@@ -58,6 +60,24 @@ std::optional<fs::path> findContent(const ContentPlaces& places, std::vector<fs:
         }
     }
     return std::nullopt;
+}
+
+bool resolveContentDir(std::string& dir)
+{
+    if (!dir.empty())
+        return true;
+    std::vector<fs::path> tried;
+    if (std::optional<fs::path> found = findContent(currentContentPlaces(), tried)) {
+        dir = found->string();
+        return true;
+    }
+    std::string places;
+    for (const fs::path& place : tried)
+        places += "\n  " + place.string();
+    engine::log("stonewatch: no game content found (a folder with ini/ in it); looked in:%s%s\n"
+                "Give its place with --content DIR or $STONEWATCH_DATA_DIR.",
+                places.empty() ? " nowhere" : "", places.c_str());
+    return false;
 }
 
 } // namespace host

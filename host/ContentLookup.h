@@ -26,5 +26,8 @@ struct ContentPlaces {
 // The first candidate that holds content; the tried places go to `tried`.
 [[nodiscard]] std::optional<std::filesystem::path> findContent(const ContentPlaces& places,
                                                                std::vector<std::filesystem::path>& tried);
+// Fills an empty directory with the content found; false, after saying where
+// it looked, when there is none.
+[[nodiscard]] bool resolveContentDir(std::string& dir);
 
 } // namespace host

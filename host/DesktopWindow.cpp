@@ -89,6 +89,18 @@ WindowPlacement windowedPlacement(SDL_Window* window)
     return p;
 }
 
+void WindowMemory::seen(SDL_Window* window)
+{
+    if (window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) == 0)
+        m_last = windowedPlacement(window);
+}
+
+void WindowMemory::keep() const
+{
+    if (m_last)
+        storePlacement(*m_last);
+}
+
 void setWindowIcon(SDL_Window* window)
 {
     engine::Image icon;

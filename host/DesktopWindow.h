@@ -30,6 +30,18 @@ void storePlacement(const WindowPlacement& placement);
 // The game's icon from the content (images/icon.png); none when it cannot be read.
 void setWindowIcon(SDL_Window* window);
 
+// Follows the window's windowed place and size, to keep them at the end of the run.
+class WindowMemory {
+public:
+    // After the window moved or changed size; a full-screen window is not its windowed self.
+    void seen(SDL_Window* window);
+    // Writes the last windowed place to the user data.
+    void keep() const;
+
+private:
+    std::optional<WindowPlacement> m_last;
+};
+
 // F11, or Alt+Enter.
 [[nodiscard]] bool isFullscreenToggle(const SDL_Event& event);
 

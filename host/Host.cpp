@@ -9,11 +9,14 @@
 #include "engine/scene/Scene.h"
 #include "host/AppFactory.h"
 #include "host/Autoplay.h"
+#include "host/ContentLookup.h"
 #include "host/Demos.h"
+#include "host/DesktopWindow.h"
 #include "host/DeviceHandlers.h"
 #include "host/GameStart.h"
 #include "host/InputMapper.h"
 #include "host/InputScript.h"
+#include "host/RunLog.h"
 #include "host/Validator.h"
 
 #include <SDL2/SDL.h>
@@ -78,7 +81,7 @@ public:
     void frameDone(uint64_t frame)
     {
         if (m_countFrames && frame % 60 == 0)
-            engine::log("frame %llu", static_cast<unsigned long long>(frame));
+            engine::logDebug("frame %llu", static_cast<unsigned long long>(frame));
     }
 
     void enterBackground()
@@ -129,10 +132,6 @@ private:
 void prepareFiles(const HostOptions& options)
 {
     std::error_code ec;
-    engine::log("host: content from '%s', saves in '%s'", options.contentDir.c_str(), options.dataDir.c_str());
-    if (!fs::is_directory(options.contentDir, ec))
-        engine::log("host: the content directory '%s' does not exist; no resources will be found",
-                    options.contentDir.c_str());
     fs::create_directories(options.dataDir, ec);
     // The game still runs without a usable data directory, it just cannot keep its saves.
     if (!fs::is_directory(options.dataDir, ec))
@@ -140,6 +139,12 @@ void prepareFiles(const HostOptions& options)
                     options.dataDir.c_str(), ec ? ec.message().c_str() : "not a directory");
     else if (::access(options.dataDir.c_str(), W_OK) != 0)
         engine::log("host: the data directory '%s' is not writable; nothing will be saved", options.dataDir.c_str());
+    else
+        openRunLog(options.dataDir);
+    engine::logDebug("host: content from '%s', saves in '%s'", options.contentDir.c_str(), options.dataDir.c_str());
+    if (!fs::is_directory(options.contentDir, ec))
+        engine::log("host: the content directory '%s' does not exist; no resources will be found",
+                    options.contentDir.c_str());
     auto& files = engine::FileUtils::shared();
     files.setResourceRoot(options.contentDir);
     files.setSearchPaths({""});
@@ -249,7 +254,7 @@ int runHeadless(const HostOptions& options, Content& content, Session& session)
             std::this_thread::sleep_until(next);
         }
     }
-    engine::log("host: stopped after %ld frames", session.frames());
+    engine::logDebug("host: stopped after %ld frames", session.frames());
     return session.finish();
 }
 
@@ -257,7 +262,8 @@ class Window {
 public:
     ~Window() { close(); }
 
-    bool open(int width = 1366, int height = 768)
+    // remembered: where the last run's window was, else the screen's work area, instead of place.
+    bool open(WindowPlacement place, bool fullscreen, bool remembered)
     {
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -267,18 +273,21 @@ public:
             return false;
         }
         m_sdl = true;
+        if (remembered)
+            place = storedPlacement().value_or(workArea());
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         std::string title = engine::Director::shared().getView()->getTitle();
-        m_window = SDL_CreateWindow(title.empty() ? "Stonewatch" : title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                    SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+        m_window = SDL_CreateWindow(title.empty() ? "Stonewatch" : title.c_str(), place.x, place.y, place.width,
+                                    place.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
         if (!m_window) {
             engine::log("host: cannot open a window: %s (try --headless, or SDL_VIDEODRIVER=offscreen)",
                         SDL_GetError());
             return false;
         }
+        setWindowIcon(m_window);
         m_context = SDL_GL_CreateContext(m_window);
         if (!m_context) {
             engine::log("host: no OpenGL 3.3 core context: %s", SDL_GetError());
@@ -298,8 +307,10 @@ public:
         if (old && old->hasDesignResolution())
             m_view->setDesignResolutionSize(old->getDesignResolutionSize().width, old->getDesignResolutionSize().height);
         director.setView(m_view.get());
+        if (fullscreen)
+            m_view->setFullscreen(true);
         installDeviceHandlers(m_window);
-        engine::log("host: window \"%s\", video driver %s", SDL_GetWindowTitle(m_window), SDL_GetCurrentVideoDriver());
+        engine::logDebug("host: window \"%s\", video driver %s", SDL_GetWindowTitle(m_window), SDL_GetCurrentVideoDriver());
         return true;
     }
 
@@ -341,7 +352,17 @@ private:
 
 bool writeShot(Window& window, const fs::path& file);
 
-int runWindowed(const HostOptions& options, Content& content, Window& window, Session& session)
+void toggleFullscreen(engine::DesktopView& view)
+{
+    const bool fullscreen = !view.isFullscreen();
+    // The game keeps the choice for the next start; a demo only switches.
+    if (GameApp* app = GameApp::getInstance())
+        app->setFullscreen(fullscreen);
+    else
+        view.setFullscreen(fullscreen);
+}
+
+int runWindowed(const HostOptions& options, Content& content, Window& window, Session& session, WindowMemory& memory)
 {
     auto& director = engine::Director::shared();
     InputMapper input(window.view());
@@ -365,7 +386,11 @@ int runWindowed(const HostOptions& options, Content& content, Window& window, Se
             } else if (e.type == SDL_WINDOWEVENT) {
                 switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: quit = true; break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: window.view().onWindowResized(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    window.view().onWindowResized();
+                    memory.seen(window.handle());
+                    break;
+                case SDL_WINDOWEVENT_MOVED: memory.seen(window.handle()); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_MINIMIZED:
                     input.cancelAll();
@@ -375,6 +400,8 @@ int runWindowed(const HostOptions& options, Content& content, Window& window, Se
                 case SDL_WINDOWEVENT_RESTORED: content.enterForeground(); break;
                 default: break;
                 }
+            } else if (isFullscreenToggle(e)) {
+                toggleFullscreen(window.view());
             } else {
                 input.handle(e);
             }
@@ -415,7 +442,7 @@ int runWindowed(const HostOptions& options, Content& content, Window& window, Se
         if (!session.unpaced())
             std::this_thread::sleep_until(frameStart + kFramePeriod);
     }
-    engine::log("host: stopped after %ld frames", frames);
+    engine::logDebug("host: stopped after %ld frames", frames);
     if (session.finish() != 0)
         exitCode = 1;
     if (!options.screenshot.empty() && !shotTaken) {
@@ -468,6 +495,12 @@ private:
 int runHost(const HostOptions& given, const AppFactory& makeApp)
 {
     HostOptions options = given;
+    engine::setLogVerbose(options.verbose);
+    if (!resolveContentDir(options.contentDir))
+        return 1;
+    struct LogCloser {
+        ~LogCloser() { closeRunLog(); }
+    } logCloser;
     std::optional<InputScript> script;
     if (!options.inputScript.empty()) {
         InputScript loaded;
@@ -532,12 +565,27 @@ int runHost(const HostOptions& given, const AppFactory& makeApp)
         return code;
     }
 
+    // Scripted runs and screenshots need the same frame every time; only the
+    // player's own runs open where the last one was and remember where it went.
+    const bool scripted = !options.screenshot.empty() || !options.inputScript.empty() || !options.demo.empty() ||
+                          !options.autoplay.empty();
+    const bool remembered = !scripted && options.windowWidth == 0;
+    WindowPlacement place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1366, 768};
+    if (options.windowWidth > 0)
+        place = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.windowWidth, options.windowHeight};
+    bool fullscreen = options.fullscreen;
+    if (remembered && !options.fullscreen && !options.windowed)
+        fullscreen = GameApp::storedFullscreen();
     Window window;
-    if (!(options.windowWidth > 0 ? window.open(options.windowWidth, options.windowHeight) : window.open()))
+    if (!window.open(place, fullscreen, remembered))
         return 1;
+    WindowMemory memory;
+    memory.seen(window.handle());
     int code = 1;
     if (content.start(options, settings, makeApp))
-        code = runWindowed(options, content, window, session);
+        code = runWindowed(options, content, window, session, memory);
+    if (remembered)
+        memory.keep();
     content.stop();
     window.close();
     return code;

@@ -18,12 +18,17 @@ int main(int argc, char** argv)
         std::fputs(host::usageText(argv[0]).c_str(), stdout);
         return 0;
     }
-    if (parsed.options.windowWidth > 0)
-        GameApp::keepWindowed = true;
+    if (parsed.options.version) {
+        std::fputs(host::versionText().c_str(), stdout);
+        return 0;
+    }
+    // The host opens its window in the mode it decided.
+    GameApp::keepWindowed = true;
+    GameApp::fullscreenByDefault = false;
     if (parsed.options.level)
         GameApp::startLevel = static_cast<int>(*parsed.options.level);
     return host::runHost(parsed.options, [](const host::HostSettings& settings) -> engine::Application* {
-        engine::log("stonewatch: creating the application");
+        engine::logDebug("stonewatch: creating the application");
         GameApp::editorMode = settings.editor;
         // The host has seeded the random source already: from --seed, or the clock.
         return new GameApp(false);

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -56,7 +58,7 @@ protected:
 
 TEST_F(Host, HeadlessRunsTheFramesAskedForAndLogsThem)
 {
-    RunResult r = runGame("--headless --frames 120 --seed 7" + dataDirArg());
+    RunResult r = runGame("--headless --frames 120 --seed 7 --verbose" + dataDirArg());
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("frame 60"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("frame 120"), std::string::npos) << r.output;
@@ -64,12 +66,35 @@ TEST_F(Host, HeadlessRunsTheFramesAskedForAndLogsThem)
     EXPECT_TRUE(std::filesystem::is_directory(writableDir() + "data")) << "the data directory is created";
 }
 
+// Debugging lines stay off the terminal unless asked for; the log file keeps
+// them, one file a run, the last three runs.
+TEST_F(Host, StderrIsQuietAndTheLogFileKeepsTheLastThreeRuns)
+{
+    namespace fs = std::filesystem;
+    const fs::path logs = writableDir() + "data/logs";
+    for (int run = 1; run <= 4; ++run) {
+        RunResult r = runGame("--headless --frames 60 --seed " + std::to_string(run) + dataDirArg());
+        EXPECT_EQ(r.code, 0) << r.output;
+        for (const char* chatty : {"frame 60", "stopped after", "content from", "creating the application"})
+            EXPECT_EQ(r.output.find(chatty), std::string::npos) << chatty << "\n" << r.output;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(logs))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"stonewatch.1.log", "stonewatch.2.log", "stonewatch.log"}));
+    std::ifstream newest(logs / "stonewatch.log");
+    const std::string text((std::istreambuf_iterator<char>(newest)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("frame 60"), std::string::npos) << text;
+    EXPECT_NE(text.find("stopped after 60 frames"), std::string::npos) << text;
+}
+
 TEST_F(Host, RelativeDirectoriesWorkFromAnyWorkingDirectory)
 {
     namespace fs = std::filesystem;
     const std::string content = fs::relative(SW_CONTENT_DIR, writableDir()).string();
     ASSERT_EQ(content.rfind("..", 0), 0u) << content;
-    RunResult r = runGame("--headless --frames 3 --content " + content + " --data-dir saves/here", writableDir());
+    RunResult r = runGame("--headless --frames 3 --verbose --content " + content + " --data-dir saves/here", writableDir());
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("content from '" SW_CONTENT_DIR "', saves in '" + writableDir() + "saves/here'"),
         std::string::npos)
@@ -155,7 +180,7 @@ TEST_F(Host, FlagsNamingWhatCannotBePlayedExitWithCodeTwoAndSayWhy)
 
 TEST_F(Host, DataDirectoryThatCannotBeMadeIsReportedAndTheGameStillRuns)
 {
-    RunResult r = runGame("--headless --frames 3 --data-dir /proc/stonewatch-nowhere/data");
+    RunResult r = runGame("--headless --frames 3 --verbose --data-dir /proc/stonewatch-nowhere/data");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("cannot create the data directory '/proc/stonewatch-nowhere/data'"), std::string::npos)
         << r.output;
@@ -184,7 +209,7 @@ TEST_F(Host, LevelFlagStartsStraightInTheBattle)
 
 TEST_F(Host, WindowOpensAndClosesCleanlyOffscreen)
 {
-    RunResult r = runGame("--frames 30 --fixed-step" + dataDirArg());
+    RunResult r = runGame("--frames 30 --fixed-step --verbose" + dataDirArg());
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("stopped after 30 frames"), std::string::npos) << r.output;
 }
