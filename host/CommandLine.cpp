@@ -1,5 +1,6 @@
 #include "host/CommandLine.h"
 
+#include "host/ContentLookup.h"
 #include "host/Demos.h"
 #include "host/InputScript.h"
 #include "progress/model/LevelsManager.h"
@@ -135,6 +136,9 @@ std::string checkFiles(const HostOptions& o)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
+    // No content found at all: the run says where it looked (runHost).
+    if (o.contentDir.empty())
+        return {};
     if (!fs::is_directory(o.contentDir, ec))
         return "--content " + o.contentDir + (fs::exists(o.contentDir, ec) ? " is not a directory" : " does not exist");
     // The validator says what is wrong with a tree; it need not be whole for that.
@@ -337,6 +341,11 @@ ParseResult parseCommandLine(int argc, char** argv)
 
     if (o.help || o.version)
         return result;
+    if (o.contentDir.empty()) {
+        std::vector<std::filesystem::path> tried;
+        if (std::optional<std::filesystem::path> found = findContent(currentContentPlaces(), tried))
+            o.contentDir = found->string();
+    }
     // The engine puts its root in front of any relative path it resolves, a
     // second time for one already relative to the working directory.
     for (std::string* dir : {&o.contentDir, &o.dataDir}) {
