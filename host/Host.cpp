@@ -7,6 +7,7 @@
 #include "engine/resources/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "app/GameApp.h"
 #include "host/AppFactory.h"
 #include "host/Autoplay.h"
 #include "host/ContentLookup.h"
