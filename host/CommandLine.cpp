@@ -231,7 +231,8 @@ const std::vector<CommandLineOption>& commandLineOptions()
          "check every node, unit, level, atlas, language and upgrade file\n"
          "under --content without starting the game (node and unit files\n"
          "are also built by the game's loaders); prints each fault as\n"
-         "file:line: message and exits with 1 if there is any",
+         "file:line: message and exits with 1 if there is any (warnings,\n"
+         "for files the game does without, do not count)",
          setSwitch(&HostOptions::validate)},
         {"--version", "", Takes::Nothing, "", "print the version and exit", setSwitch(&HostOptions::version)},
         {"--help", "-h", Takes::Nothing, "", "show this text", setSwitch(&HostOptions::help)},

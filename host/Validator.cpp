@@ -1,5 +1,8 @@
 #include "host/Validator.h"
 
+#include "app/GameApp.h"
+#include "host/ContentFiles.h"
+
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/PropertyList.h"
@@ -7,6 +10,7 @@
 #include "framework/ImageManager.h"
 #include "framework/base/ParamCollection.h"
 #include "framework/xmlLoader.h"
+#include "progress/model/LevelsManager.h"
 #include "progress/model/ModelStorage.h"
 #include "units/IndicatorNode.h"
 #include "units/Unit.h"
@@ -134,6 +138,8 @@ public:
                 fault(rel, xml(rel)->line(xml(rel)->root()),
                       "the unit '" + info.name + "' has no entry in the upgrade data (ini/data.xml)");
         checkLevels();
+        checkKnownFiles();
+        checkSounds();
         if (m_build)
             buildEverything();
         std::stable_sort(m_faults.begin(), m_faults.end(), [](const ContentFault& a, const ContentFault& b) {
@@ -150,6 +156,10 @@ private:
     void fault(const std::string& file, int line, std::string message)
     {
         m_faults.push_back({file, line, std::move(message)});
+    }
+    void warning(const std::string& file, int line, std::string message)
+    {
+        m_faults.push_back({file, line, std::move(message), true});
     }
 
     [[nodiscard]] bool exists(const std::string& rel) const
@@ -449,13 +459,16 @@ private:
             return;
         }
         std::map<std::string, std::string> unitFiles;
+        std::map<std::string, pugi::xml_node> unitEntries;
         for (const char* list : {"units", "upgrades"}) {
             for (const pugi::xml_node& entry : index->root().child(list).children()) {
                 const std::string path = entry.attribute("path").as_string();
                 if (!exists(path))
                     fault(rel, index->line(entry), "no file '" + path + "'");
-                else if (std::string(list) == "units")
+                else if (std::string(list) == "units") {
                     unitFiles[entry.attribute("name").as_string()] = path;
+                    unitEntries[entry.attribute("name").as_string()] = entry;
+                }
             }
         }
         // The figures as the game reads them; the loader's own complaints name their file.
@@ -498,6 +511,9 @@ private:
                     fault(file, line, at + " has a velocity of 0 and never moves");
             }
             if (unit->user_unit)
+                m_towers.push_back({name, static_cast<int>(unit->levels.size()),
+                                    unitFiles.count(name) ? index->line(unitEntries[name]) : 1});
+            if (unit->user_unit)
                 for (int level = 1; level <= static_cast<int>(unit->levels.size()); ++level)
                     if (unit->get_cost(none, level) <= 0)
                         fault(file, data ? data->line(data->root()) : 1,
@@ -521,6 +537,7 @@ private:
         int count = 0;
         while (count < kMaxLevels && maps.count(count))
             ++count;
+        m_levelCount = count;
         for (const auto& [index, file] : maps) {
             if (index >= count)
                 fault(file->rel, 1,
@@ -531,7 +548,16 @@ private:
                 checkLevel(*file);
         }
 
-        const std::string depsRel = "ini/level_dependencies.xml";
+        auto mapFile = [](int index) { return "ini/maps/map" + std::to_string(index) + ".xml"; };
+        const std::string rewardsRel(LevelsManager::kRewardsFile);
+        if (const XmlFile* rewards = xml(rewardsRel))
+            for (const pugi::xml_node& level : rewards->root().children("level"))
+                if (const int index = level.attribute("index").as_int(0); index >= count)
+                    fault(rewardsRel, rewards->line(level),
+                          "level " + std::to_string(index) + " has no map file within the levels read (" +
+                              mapFile(index) + "), so its rewards are never paid");
+
+        const std::string depsRel(LevelsManager::kDependenciesFile);
         const XmlFile* deps = xml(depsRel);
         if (!deps)
             return;
@@ -543,13 +569,13 @@ private:
             const int line = deps->line(level);
             const std::string name = "level " + std::to_string(index);
             if (index >= count)
-                fault(depsRel, line, name + " has no map file within the levels read");
+                fault(depsRel, line, name + " has no map file within the levels read (" + mapFile(index) + ")");
             if (!listed.insert(index).second)
                 fault(depsRel, line, name + " is listed twice");
             for (const std::string& d : splitList(level.attribute("dependencies").as_string())) {
                 const int on = std::atoi(d.c_str());
                 if (on >= count)
-                    fault(depsRel, line, name + " depends on level " + d + ", which has no map file");
+                    fault(depsRel, line, name + " depends on level " + d + ", which has no map file (" + mapFile(on) + ")");
                 else if (on >= index)
                     fault(depsRel, line, name + " depends on level " + d + ", which is not before it, so nothing waits");
             }
@@ -594,6 +620,12 @@ private:
             fault(file.rel, file.line(root), "no routes");
         if (!root.child("towerplaces"))
             fault(file.rel, file.line(root), "no tower places");
+
+        for (const pugi::xml_node& d : root.child("decorations").children()) {
+            const std::string decor = "ini/maps/animations/" + std::string(d.name()) + ".xml";
+            if (d.type() == pugi::node_element && !exists(decor))
+                fault(file.rel, file.line(d), "no decoration file " + decor);
+        }
 
         for (const char* unitsName : {"units", "units_hard"}) {
             for (const pugi::xml_node& u : root.child(unitsName).children()) {
@@ -645,6 +677,8 @@ private:
         std::vector<Creep> creeps;
         const std::string templ = wave.attribute("template").as_string();
         if (!templ.empty()) {
+            if (!hasMacro(templ) && !exists(templ))
+                fault(file.rel, file.line(wave), "no wave template '" + templ + "', so the wave brings no creeps");
             if (const XmlFile* t = xml(templ))
                 for (const pugi::xml_node& e : t->root().children())
                     if (e.type() == pugi::node_element)
@@ -696,6 +730,117 @@ private:
                                               std::to_string(c.routeIndex) + ", which has none");
             }
         }
+    }
+
+    // The files the game opens by names of its own; one a content file leads to
+    // (a level, a tower in the upgrade data) is said at the line that does.
+    void checkKnownFiles()
+    {
+        for (const KnownFile& known : knownFiles()) {
+            const bool required = known.need == KnownFile::Need::required;
+            auto missing = [&](const std::string& file, int line, const std::string& message) {
+                if (required)
+                    fault(file, line, message);
+                else
+                    warning(file, line, message);
+            };
+            const std::string& name = known.name;
+            if (!known.onlyWith.empty() && !anyFileSets(known.onlyWith))
+                continue;
+            if (const size_t at = name.find("{tower}{grade}"); at != std::string::npos) {
+                for (const Tower& tower : m_towers)
+                    for (int grade = 1; grade <= tower.grades; ++grade) {
+                        const std::string file = name.substr(0, at) + tower.name + std::to_string(grade) +
+                                                 name.substr(at + std::string_view("{tower}{grade}").size());
+                        if (!exists(file))
+                            missing(DataStorage::kFile, tower.line,
+                                    "the tower '" + tower.name + "' has " + std::to_string(tower.grades) +
+                                        " grades, but " + file + " is missing, so " + known.without);
+                    }
+                continue;
+            }
+            const size_t level = name.find("{level}"), map = name.find("{map}");
+            if (level == std::string::npos && map == std::string::npos) {
+                if (!exists(name))
+                    missing(name, 0, "missing, so " + known.without);
+                continue;
+            }
+            // The map files themselves are counted, and said, by the level check.
+            if (level != std::string::npos && name.rfind("ini/maps/map", 0) == 0)
+                continue;
+            for (int i = 0; i < m_levelCount; ++i) {
+                const std::string file = level != std::string::npos
+                                             ? name.substr(0, level) + std::to_string(i) + name.substr(level + 7)
+                                             : name.substr(0, map) + std::to_string(i + 1) + name.substr(map + 5);
+                if (!exists(file))
+                    missing(file, 0, "missing for level " + std::to_string(i) + ", so " + known.without);
+            }
+        }
+    }
+
+    [[nodiscard]] bool anyFileSets(const std::string& attribute) const
+    {
+        const std::string query = "//*[@" + attribute + "]";
+        for (const auto& [rel, file] : m_xml)
+            if (file->ok && file->doc.select_node(query.c_str()))
+                return true;
+        return false;
+    }
+
+    // Sounds are named by macros: ini/sounds.xml gives each its file, node files
+    // and the game's code play them by name.
+    void checkSounds()
+    {
+        const std::string rel = "ini/sounds.xml";
+        std::map<std::string, std::string> macros = {{"sound_dir", std::string(kPathSound)},
+                                                     {"sound_ext", std::string(kSoundsEXT)},
+                                                     {"music_dir", std::string(kPathMusic)},
+                                                     {"music_ext", std::string(kMusicEXT)}};
+        const XmlFile* sounds = xml(rel);
+        if (!sounds)
+            return; // missing: said with the known files
+        std::set<std::string> defined;
+        for (const pugi::xml_node& param : sounds->root().children()) {
+            if (param.type() != pugi::node_element)
+                continue;
+            const std::string name = param.attribute("name").as_string();
+            const std::string value = expand(param.attribute("value").as_string(), macros);
+            macros[name] = value;
+            defined.insert(name);
+            if (value.empty() || hasMacro(value))
+                fault(rel, sounds->line(param), "the sound '" + name + "' names no file: '" + value + "'");
+            else if (!exists(value))
+                fault(rel, sounds->line(param), "the sound '" + name + "' is " + value + ", which does not exist");
+        }
+        for (const std::string& name : knownSounds())
+            if (!defined.count(name))
+                fault(rel, 0, "no sound '" + name + "', which the game plays by that name");
+        static const std::regex single(R"(^##([A-Za-z0-9_]+)##$)");
+        for (const auto& [other, file] : m_xml) {
+            if (!file->ok)
+                continue;
+            for (const pugi::xpath_node& found : file->doc.select_nodes("//*[@sound]")) {
+                const std::string value = found.node().attribute("sound").as_string();
+                std::smatch m;
+                if (std::regex_match(value, m, single) && !macros.count(m[1].str()))
+                    fault(other, file->line(found.node()), "##" + m[1].str() + "## is no sound of " + rel);
+            }
+        }
+    }
+
+    [[nodiscard]] static std::string expand(std::string text, const std::map<std::string, std::string>& macros)
+    {
+        for (int step = 0; step < kMaxTemplateSteps; ++step) {
+            const size_t open = text.find("##");
+            const size_t close = open == std::string::npos ? open : text.find("##", open + 2);
+            if (close == std::string::npos)
+                break;
+            auto it = macros.find(text.substr(open + 2, close - open - 2));
+            if (it == macros.end())
+                break;
+            text.replace(open, close + 2 - open, it->second);
+        }
+        return text;
     }
 
     // Files read by code rather than built as nodes.
@@ -781,6 +926,13 @@ private:
     std::set<std::string> m_keys;
     std::set<std::string> m_data;
     std::map<std::string, UnitFileInfo> m_units; // by file
+    struct Tower {
+        std::string name;
+        int grades = 0;
+        int line = 1; // of its entry in the upgrade data
+    };
+    std::vector<Tower> m_towers;
+    int m_levelCount = 0;
     std::vector<ContentFault> m_faults;
 };
 
@@ -794,12 +946,16 @@ std::vector<ContentFault> validateContent(const fs::path& contentDir, bool build
 int runValidate(const fs::path& contentDir, bool build)
 {
     const auto faults = validateContent(contentDir, build);
-    for (const ContentFault& f : faults)
+    size_t warnings = 0;
+    for (const ContentFault& f : faults) {
         std::printf("%s\n", f.text().c_str());
+        warnings += f.warning;
+    }
     std::fflush(stdout);
-    std::fprintf(stderr, "validate: %zu fault%s in %s\n", faults.size(), faults.size() == 1 ? "" : "s",
-                 contentDir.string().c_str());
-    return faults.empty() ? 0 : 1;
+    const size_t count = faults.size() - warnings;
+    std::fprintf(stderr, "validate: %zu fault%s, %zu warning%s in %s\n", count, count == 1 ? "" : "s", warnings,
+                 warnings == 1 ? "" : "s", contentDir.string().c_str());
+    return count == 0 ? 0 : 1;
 }
 
 } // namespace host

@@ -295,8 +295,10 @@ TEST(Validator, FindsEachKindOfFaultInABrokenTree)
 
 TEST(Validator, TheShippedContentPasses)
 {
+    // Warnings name what the game does without on purpose.
     for (const auto& f : host::validateContent(SW_CONTENT_DIR))
-        ADD_FAILURE() << f.text();
+        if (!f.warning)
+            ADD_FAILURE() << f.text();
 }
 
 // --- the program itself ---
