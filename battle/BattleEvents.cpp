@@ -17,6 +17,9 @@ constexpr std::string_view kTickKey = "wavegenerator_tick";
 
 Unit* unitOf(NodeExt* context) { return dynamic_cast<Unit*>(context); }
 
+// The board the unit fights on, or none.
+GameBoard* boardOf(const Unit* unit) { return unit ? dynamic_cast<GameBoard*>(unit->getBoard()) : nullptr; }
+
 std::string formatFloat(float value) { return engine::format("%g", static_cast<double>(value)); }
 
 
@@ -52,7 +55,7 @@ void EventWaveGenerator::execute(NodeExt* context)
 
 void EventWaveGenerator::tick(Unit* unit, float dt)
 {
-    if (GameBoard::current() && unit->getCurrentHealth() > 0 && unit->getParent()) {
+    if (boardOf(unit) && unit->getCurrentHealth() > 0 && unit->getParent()) {
         WaveGenerator::shared().dispatch(m_wave, dt);
         if (!m_wave.creeps.empty())
             return;
@@ -90,7 +93,7 @@ void EventWaveGenerator::loadXmlEntity(std::string_view tag, const pugi::xml_nod
 void EventCreateUnit::execute(NodeExt* context)
 {
     Unit* unit = unitOf(context);
-    GameBoard* board = GameBoard::current();
+    GameBoard* board = boardOf(unit);
     if (!unit || !board || m_units.empty())
         return;
     const int n = static_cast<int>(m_units.size());
@@ -136,7 +139,7 @@ std::string EventCreateUnit::getParam(std::string_view name) const
 void EventAreaDamage::execute(NodeExt* context)
 {
     Unit* unit = unitOf(context);
-    GameBoard* board = GameBoard::current();
+    GameBoard* board = boardOf(unit);
     if (!unit || !board)
         return;
     engine::IntrusivePtr<Unit> keep(unit);
@@ -177,8 +180,8 @@ std::string EventAreaDamage::getParam(std::string_view name) const
 
 void EventPlayerDamage::execute(NodeExt* context)
 {
-    GameBoard* board = GameBoard::current();
-    if (unitOf(context) && board)
+    GameBoard* board = boardOf(unitOf(context));
+    if (board)
         board->onPlayerDamaged(m_damage);
 }
 
@@ -200,7 +203,7 @@ std::string EventPlayerDamage::getParam(std::string_view name) const
 void EventKillTarget::execute(NodeExt* context)
 {
     Unit* unit = unitOf(context);
-    GameBoard* board = GameBoard::current();
+    GameBoard* board = boardOf(unit);
     if (!unit || !board)
         return;
     engine::IntrusivePtr<Unit> victim;

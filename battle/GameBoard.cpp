@@ -22,35 +22,6 @@ GameBoard::GameBoard(BoardView& view) : m_view(view) {}
 
 GameBoard::~GameBoard() { clear(); }
 
-void GameBoard::installHooks()
-{
-    // A restart may load the new board before the old one is gone: the old
-    // level's waves must not be played on, nor appended to, the new one.
-    WaveGenerator& waves = WaveGenerator::shared();
-    if (waves.getHandler() && waves.getHandler() != this)
-        waves.clear();
-    m_hooksInstalled = true;
-    UnitBoard::install(this);
-    WaveGenerator::shared().setHandler(this);
-    setDynamicRouteHook([this](RoutePoint& point) { refreshDynamicRoute(point); });
-    setCreepRoutesHook([this] { return &m_creepsRoutes; });
-}
-
-void GameBoard::uninstallHooks()
-{
-    if (!m_hooksInstalled)
-        return;
-    m_hooksInstalled = false;
-    if (WaveGenerator::shared().getHandler() == this)
-        WaveGenerator::shared().setHandler(nullptr);
-    // A board torn down after its successor started must leave the successor's hooks.
-    if (UnitBoard::current() != this)
-        return;
-    UnitBoard::install(nullptr);
-    setDynamicRouteHook({});
-    setCreepRoutesHook({});
-}
-
 void GameBoard::loadLevel(int index, GameMode mode)
 {
     const std::string path = levelFilePath(index);
@@ -65,7 +36,10 @@ void GameBoard::loadLevel(int index, GameMode mode, const pugi::xml_node& root, 
     m_levelIndex = index;
     m_gameMode = mode;
     m_source = source;
-    installHooks();
+    // The shared generator starts afresh for each level: nothing of the last one is played on.
+    m_wavesTaken = true;
+    WaveGenerator::shared().clear();
+    WaveGenerator::shared().setHandler(this);
 
     const pugi::xml_node routesXml = root.child("routes");
     const pugi::xml_node placesXml = root.child("towerplaces");
@@ -139,7 +113,7 @@ void GameBoard::loadUnits(std::list<std::pair<float, UnitPtr>>& list, const pugi
         const float delay = element.attribute("delay").as_float(0);
         element.remove_attribute("routeindex");
         element.remove_attribute("name");
-        UnitPtr unit = Unit::create("ini/units/", name + ".xml");
+        UnitPtr unit = Unit::create("ini/units/", name + ".xml", nullptr, this);
         if (!unit) {
             engine::log("level [%s]: unit [%s] cannot be built", m_source.c_str(), name.c_str());
             continue;
@@ -179,10 +153,11 @@ void GameBoard::startGame()
 void GameBoard::clear()
 {
     m_creepsRoutes.clear();
-    // The generator is shared: once a successor board has taken it, its waves are not ours to clear.
-    if (m_hooksInstalled && WaveGenerator::shared().getHandler() == this)
+    if (m_wavesTaken) {
+        m_wavesTaken = false;
         WaveGenerator::shared().clear();
-    uninstallHooks();
+        WaveGenerator::shared().setHandler(nullptr);
+    }
     m_finishParams = {};
     m_levelIndex = -1;
     m_allWavesFinished = false;

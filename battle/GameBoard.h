@@ -28,15 +28,13 @@ class GameBoard : public UnitBoard, public WaveHandler {
 public:
     using UnitPtr = engine::IntrusivePtr<Unit>;
 
-    // The board running a level, or none.
-    [[nodiscard]] static GameBoard* current() { return dynamic_cast<GameBoard*>(UnitBoard::current()); }
-
     explicit GameBoard(BoardView& view);
     ~GameBoard() override;
     GameBoard(const GameBoard&) = delete;
     GameBoard& operator=(const GameBoard&) = delete;
 
-    [[nodiscard]] virtual const std::vector<TripleRoute>& getCreepsRoutes() const { return m_creepsRoutes; }
+    [[nodiscard]] const std::vector<TripleRoute>& getCreepsRoutes() const override { return m_creepsRoutes; }
+    [[nodiscard]] const engine::Vec2* getRouteUnitPosition() const override;
     virtual void setCreepsRoutes(const std::vector<TripleRoute>& routes) { m_creepsRoutes = routes; }
     [[nodiscard]] virtual GameMode getGameMode() const { return m_gameMode; }
     [[nodiscard]] virtual int getCurrentLevelIndex() const { return m_levelIndex; }
@@ -94,7 +92,7 @@ public:
     [[nodiscard]] std::optional<Route> getRandomRoute(UnitLayer layer, int index, RouteSubType subType) const;
     static constexpr const char* kCreepsDirectory = "ini/units";
     [[nodiscard]] static std::string creepFile(const std::string& name);
-    [[nodiscard]] UnitPtr buildCreep(const std::string& name) const;
+    [[nodiscard]] UnitPtr buildCreep(const std::string& name);
     UnitPtr createCreep(const std::string& name, RouteSubType subType, unsigned routeIndex, unsigned cost,
                         float healthRate);
     UnitPtr createCreep(const std::string& name, const Route& lane, const engine::Vec2& position, unsigned cost,
@@ -105,7 +103,7 @@ public:
     bool createBonusItem(const engine::Vec2& position, const std::string& name);
     // --- towers (GameBoardTowers.cpp) ---
     // Empty when the file cannot be loaded.
-    [[nodiscard]] UnitPtr buildTower(const std::string& name, unsigned level, Unit* pair) const;
+    [[nodiscard]] UnitPtr buildTower(const std::string& name, unsigned level, Unit* pair);
     // On the selected place; empty when there is none, it is locked, the
     // tower is excluded or unaffordable, or its file does not load.
     UnitPtr createTower(const std::string& name);
@@ -117,7 +115,6 @@ public:
     [[nodiscard]] static int towerSellCost(const std::string& name, int level);
 
     void refreshRouteUnit();
-    void refreshDynamicRoute(RoutePoint& point);
 
     [[nodiscard]] bool isGameStarted() const { return m_gameStarted; }
     [[nodiscard]] bool isAllWavesFinished() const { return m_allWavesFinished; }
@@ -141,8 +138,8 @@ public:
 private:
     void reportMissingCreeps() const;
     void takeTowerOffField(Unit* tower);
-    void installHooks();
-    void uninstallHooks();
+    // A unit leaving the field is handed back its independence.
+    void release(Unit* unit);
     void putCreepOnField(const UnitPtr& creep);
     [[nodiscard]] bool isDying(const Unit* unit) const;
     void eraseDying(const Unit* unit);
@@ -166,7 +163,6 @@ private:
     std::vector<UnitPtr> m_dying;
     UnitPtr m_baseUnit;
     UnitPtr m_routeUnit;
-    engine::Vec2 m_dynamicPoint;
     std::vector<TripleRoute> m_creepsRoutes;
     FinishLevelParams m_finishParams;
     GameMode m_gameMode = GameMode::normal;
@@ -181,7 +177,8 @@ private:
     int m_star3 = 0;
     float m_levelScores = 0;
     std::string m_source;
-    bool m_hooksInstalled = false;
+    // Whether this board took the shared wave generator; it gives it back when it clears.
+    bool m_wavesTaken = false;
     // Units that left the field this frame, released at the next update.
     std::vector<UnitPtr> m_leftField;
     std::vector<Candidate> m_candidates;

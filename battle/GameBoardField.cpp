@@ -95,6 +95,7 @@ void GameBoard::addUnit(const UnitPtr& unit)
 {
     if (!unit)
         return;
+    unit->setBoard(this);
     if (unit->getType() == UnitType::base) {
         m_baseUnit = unit;
         // The smallest int has no negation.
@@ -135,6 +136,7 @@ void GameBoard::remove(Unit* unit)
         if (contains(other->getTargets(), unit))
             other->capture_targets({});
     }
+    release(unit);
     m_leftField.push_back(std::move(keep));
 }
 
@@ -182,9 +184,12 @@ void GameBoard::death(Unit* unit)
     unit->stopLoopedSounds();
     m_view.removeObject(unit);
     unit->removeFromParent();
+    release(unit);
     // Released next frame: the unit is still inside its own death callback.
     m_leftField.push_back(std::move(keep));
 }
+
+void GameBoard::release(Unit* unit) { unit->setBoard(nullptr); }
 
 bool GameBoard::isDying(const Unit* unit) const { return contains(m_dying, unit); }
 
@@ -375,9 +380,9 @@ std::optional<Route> GameBoard::getRandomRoute(UnitLayer layer, int index, Route
 
 std::string GameBoard::creepFile(const std::string& name) { return std::string(kCreepsDirectory) + "/" + name + ".xml"; }
 
-GameBoard::UnitPtr GameBoard::buildCreep(const std::string& name) const
+GameBoard::UnitPtr GameBoard::buildCreep(const std::string& name)
 {
-    return Unit::create(kCreepsDirectory, name + ".xml");
+    return Unit::create(kCreepsDirectory, name + ".xml", nullptr, this);
 }
 
 GameBoard::UnitPtr GameBoard::createCreep(const std::string& name, RouteSubType subType, unsigned routeIndex,
@@ -423,6 +428,7 @@ void GameBoard::createWaveCreep(const std::string& name, RouteSubType subType, u
 
 void GameBoard::putCreepOnField(const UnitPtr& creep)
 {
+    creep->setBoard(this);
     m_units.push_back(creep);
     m_present.insert(creep.get());
     m_view.onCreateUnit(creep.get());
@@ -441,15 +447,7 @@ void GameBoard::refreshRouteUnit()
     }
 }
 
-void GameBoard::refreshDynamicRoute(RoutePoint& point)
-{
-    if (!m_routeUnit) {
-        point.setDynamicPoint(nullptr);
-        return;
-    }
-    m_dynamicPoint = m_routeUnit->getPosition();
-    point.setDynamicPoint(&m_dynamicPoint);
-}
+const engine::Vec2* GameBoard::getRouteUnitPosition() const { return m_routeUnit ? &m_routeUnit->getPosition() : nullptr; }
 
 bool GameBoard::createBonusItem(const engine::Vec2& position, const std::string& name)
 {
@@ -509,7 +507,7 @@ void GameBoard::createPendingItems(float dt)
         it = m_pendingItems.erase(it);
     }
     for (const PendingItem& item : due) {
-        UnitPtr unit = Unit::create("ini/units", item.name + ".xml");
+        UnitPtr unit = Unit::create("ini/units", item.name + ".xml", nullptr, this);
         if (!unit)
             continue;
         unit->setPosition(item.position);

@@ -35,9 +35,9 @@ int GameBoard::towerSellCost(const std::string& name, int level)
     return unit->get_sell_cost(ModelStorage::shared(), level);
 }
 
-GameBoard::UnitPtr GameBoard::buildTower(const std::string& name, unsigned level, Unit* pair) const
+GameBoard::UnitPtr GameBoard::buildTower(const std::string& name, unsigned level, Unit* pair)
 {
-    return Unit::create(kTowersDirectory, name + std::to_string(level) + ".xml", pair);
+    return Unit::create(kTowersDirectory, name + std::to_string(level) + ".xml", pair, this);
 }
 
 GameBoard::UnitPtr GameBoard::createTower(const std::string& name)
@@ -75,6 +75,7 @@ void GameBoard::takeTowerOffField(Unit* tower)
         if (std::any_of(targets.begin(), targets.end(), [tower](const UnitPtr& t) { return t.get() == tower; }))
             other->capture_targets({});
     }
+    release(tower);
     // Released at the next update: a menu callback may still hold the old tower.
     m_leftField.push_back(std::move(keep));
 }

@@ -85,7 +85,7 @@ int laserIndex(unsigned angle)
 }
 
 // Rings of points around the shooter, as the ground is seen, kept only on earth and sea roads.
-std::vector<Vec2> icePoints(const Vec2& centre, float radius)
+std::vector<Vec2> icePoints(const std::vector<TripleRoute>& routes, const Vec2& centre, float radius)
 {
     std::vector<Vec2> kept;
     const float u = static_cast<float>(random(0, 1));
@@ -99,8 +99,8 @@ std::vector<Vec2> icePoints(const Vec2& centre, float radius)
         for (Vec2 point : ring) {
             point.y /= kGroundSlant;
             point += centre;
-            if (checkPointOnRoute(point, kIceRouteReach, UnitLayer::earth) ||
-                checkPointOnRoute(point, kIceRouteReach, UnitLayer::sea))
+            if (checkPointOnRoute(routes, point, kIceRouteReach, UnitLayer::earth) ||
+                checkPointOnRoute(routes, point, kIceRouteReach, UnitLayer::sea))
                 kept.push_back(point);
         }
     }
@@ -121,7 +121,10 @@ std::vector<IntrusivePtr<engine::Node>> createIce(Unit* shooter)
             patch->refresh(duration);
         return nodes;
     }
-    for (const Vec2& point : icePoints(shooter->getPosition(), shooter->getRadius())) {
+    // The ice lies on the roads of the shooter's board; a unit on no board has none.
+    static const std::vector<TripleRoute> kNoRoutes;
+    const std::vector<TripleRoute>& routes = shooter->getBoard() ? shooter->getBoard()->getCreepsRoutes() : kNoRoutes;
+    for (const Vec2& point : icePoints(routes, shooter->getPosition(), shooter->getRadius())) {
         IntrusivePtr<ShootsEffectsIce> patch = ShootsEffectsIce::create(shooter, duration);
         if (!patch)
             break;

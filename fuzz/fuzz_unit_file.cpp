@@ -80,9 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     {
         FuzzBoard board;
-        UnitBoard::install(&board);
-        engine::IntrusivePtr<Unit> unit = Unit::create(workDirectory().string(), "unit.xml");
-        engine::IntrusivePtr<Unit> target = Unit::create("ini/units", "ghoul.xml");
+        engine::IntrusivePtr<Unit> unit = Unit::create(workDirectory().string(), "unit.xml", nullptr, &board);
+        engine::IntrusivePtr<Unit> target = Unit::create("ini/units", "ghoul.xml", nullptr, &board);
         if (unit && target) {
             board.units = {unit, target};
             unit->setPosition(100, 100);
@@ -101,7 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (const auto& u : std::vector(board.units))
             u->clear();
-        UnitBoard::install(nullptr);
     }
     engine::AutoreleasePool::shared().drain();
     return 0;

@@ -30,6 +30,7 @@ bool Bullet::init(std::string_view path, Unit* shooter, const IntrusivePtr<Unit>
     m_shooter = shooter;
     m_target = target;
     if (shooter) {
+        setBoard(shooter->getBoard());
         setDamageBySector(shooter->getDamageBySector());
         setDamageBySectorAngle(shooter->getDamageBySectorAngle());
         setAllowTargets(shooter->getAllowTargets());
@@ -200,7 +201,7 @@ bool Bullet::partiesPresent() const
 {
     if (!m_shooter || !m_target)
         return false;
-    const UnitBoard* board = UnitBoard::current();
+    const UnitBoard* board = getBoard();
     return !board || (board->isOnBoard(m_shooter.get()) && board->isOnBoard(m_target.get()));
 }
 
@@ -258,7 +259,7 @@ void Bullet::leaveField()
     stopLoopedSounds();
     m_shooter = nullptr;
     m_target = nullptr;
-    if (UnitBoard* board = UnitBoard::current())
+    if (UnitBoard* board = getBoard())
         board->death(this);
     else
         removeFromParent();

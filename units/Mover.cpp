@@ -99,7 +99,7 @@ void Mover::setRoute(const std::vector<RoutePoint>& points)
     setLocation(first);
 }
 
-void Mover::update(float dt)
+void Mover::update(float dt, const engine::Vec2* followed)
 {
     if (m_route.empty())
         return;
@@ -111,7 +111,7 @@ void Mover::update(float dt)
     float distance = 0;
     while (!m_route.empty()) {
         RoutePoint& point = m_route.front();
-        const engine::Vec2 target = point.isDynamic() ? point.getDynamic() : point.position;
+        const engine::Vec2 target = point.target(followed);
         delta = target - m_position;
         distance = delta.length();
         if (point.triggerCount != 0)

@@ -57,7 +57,8 @@ public:
     // lane do not walk in one line) and jumps to the first; an empty route
     // finishes at once.
     void setRoute(const std::vector<RoutePoint>& points);
-    void update(float dt);
+    // followed: where dynamic points lead this frame (the board's route unit), or none.
+    void update(float dt, const engine::Vec2* followed = nullptr);
     void setLocation(const engine::Vec2& point);
     // Snaps the facing to the first allowed angle whose sector holds the
     // direction; with none matching the facing stays.

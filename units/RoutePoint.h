@@ -1,11 +1,9 @@
-// One point of a walking route, the three lanes of a level route, and the
-// hooks through which the board (a higher floor) lets route points follow a
-// moving unit and lets units look at its creep routes.
+// One point of a walking route and the three lanes of a level route. A
+// dynamic point leads to the board's route unit while the board has one.
 #pragma once
 #include "engine/base/Math.h"
 #include "units/UnitTypes.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,16 +19,16 @@ public:
 
     [[nodiscard]] bool isDynamic() const { return m_dynamic; }
     void setDynamic(bool dynamic) { m_dynamic = dynamic; }
-    // Not owned; null stops following.
-    void setDynamicPoint(const engine::Vec2* point)
+    // Where the point leads now: the followed position, or the point's own when there is
+    // none; a dynamic point that finds nothing to follow stays where it is for good.
+    [[nodiscard]] engine::Vec2 target(const engine::Vec2* followed)
     {
-        m_dynamicPoint = point;
-        m_dynamic = point != nullptr;
+        if (!m_dynamic)
+            return position;
+        if (!followed)
+            m_dynamic = false;
+        return followed ? *followed : position;
     }
-    [[nodiscard]] const engine::Vec2* getDynamicPoint() const { return m_dynamicPoint; }
-    // Lets the board refresh what this point follows first; the followed
-    // position, or the point's own when it follows nothing.
-    [[nodiscard]] engine::Vec2 getDynamic();
 
     engine::Vec2 position;
     // How many more times the trigger may fire; 0 disables it, below 0 fires always.
@@ -40,7 +38,6 @@ public:
 
 private:
     bool m_dynamic = false;
-    const engine::Vec2* m_dynamicPoint = nullptr;
 };
 
 using Route = std::vector<RoutePoint>;
@@ -51,11 +48,3 @@ struct TripleRoute {
     Route left;
     Route right;
 };
-
-// The battle floor installs these while a board exists; an empty hook means
-// no board: dynamic points stay where they are and there are no creep routes.
-using DynamicRouteHook = std::function<void(RoutePoint& point)>;
-using CreepRoutesHook = std::function<const std::vector<TripleRoute>*()>;
-void setDynamicRouteHook(DynamicRouteHook hook);
-void setCreepRoutesHook(CreepRoutesHook hook);
-[[nodiscard]] const std::vector<TripleRoute>* creepRoutes();

@@ -7,7 +7,6 @@
 #include "framework/base/ValueFormats.h"
 #include "framework/xmlLoader.h"
 #include "units/Bullet.h"
-#include "units/UnitBoard.h"
 #include "units/UnitData.h"
 #include "units/UnitFiles.h"
 
@@ -71,9 +70,10 @@ constexpr const char* kComicFiles[] = {
 
 } // namespace
 
-IntrusivePtr<Unit> Unit::create(std::string_view directory, std::string_view file, Unit* pair)
+IntrusivePtr<Unit> Unit::create(std::string_view directory, std::string_view file, Unit* pair, UnitBoard* board)
 {
     auto unit = engine::make_intrusive<Unit>();
+    unit->m_board = board;
     if (!unit->init(directory, file, pair))
         return nullptr;
     return unit;
@@ -371,6 +371,7 @@ void Unit::update(float dt)
 void Unit::clear()
 {
     m_cleared = true;
+    m_board = nullptr;
     m_targets.clear();
     MachineUnit::capture_target(nullptr);
     m_lastAttacker = nullptr;
@@ -467,20 +468,18 @@ void Unit::showComicBubble()
         addChild(bubble.get(), 0);
         return;
     }
-    UnitBoard* board = UnitBoard::current();
-    if (!board)
+    if (!m_board)
         return;
     bubble->setPosition(getPosition());
     bubble->setLocalZOrder(9999);
-    board->addObject(bubble.get(), 9999);
+    m_board->addObject(bubble.get(), 9999);
 }
 
 void Unit::applyDamageToTarget(const IntrusivePtr<Unit>& target)
 {
-    UnitBoard* board = UnitBoard::current();
     if (m_damageBySector) {
-        if (board)
-            board->applyDamageBySector(this);
+        if (m_board)
+            m_board->applyDamageBySector(this);
         return;
     }
     if (!target)
@@ -488,8 +487,8 @@ void Unit::applyDamageToTarget(const IntrusivePtr<Unit>& target)
     target->applyDamage(this, 1.f);
     if (target->getCurrentHealth() <= 0)
         incFrag();
-    if (board)
-        board->createEffect(this, target.get(), m_effectOnShoot);
+    if (m_board)
+        m_board->createEffect(this, target.get(), m_effectOnShoot);
 }
 
 void Unit::applyTimedDamage(float dt)
@@ -634,7 +633,6 @@ void Unit::on_shoot(int index)
             applyDamageToTarget(target);
         return;
     }
-    UnitBoard* board = UnitBoard::current();
     for (const auto& target : targets) {
         BulletParams& params = m_bulletParams[static_cast<float>(m_mover.getCurrentAngle())];
         const engine::Vec2 start = getPosition() + params.offset;
@@ -643,8 +641,8 @@ void Unit::on_shoot(int index)
             continue;
         bullet->setType(UnitType::tower);
         bullet->setLevel(m_level);
-        if (board)
-            board->addUnit(bullet);
+        if (m_board)
+            m_board->addUnit(bullet);
     }
 }
 
@@ -660,8 +658,8 @@ void Unit::on_die()
     setCurrentHealth(0);
     if (m_pairUnitName.empty())
         return;
-    if (UnitBoard* board = UnitBoard::current()) {
-        if (IntrusivePtr<Unit> pair = board->getUnitByName(m_pairUnitName); pair && pair.get() != this)
+    if (m_board) {
+        if (IntrusivePtr<Unit> pair = m_board->getUnitByName(m_pairUnitName); pair && pair.get() != this)
             pair->setCurrentHealth(0);
     }
 }
@@ -672,7 +670,7 @@ void Unit::on_die_finish()
         return;
     runEvent("on_die_finish");
     IntrusivePtr<Unit> keep(this);
-    UnitBoard* board = UnitBoard::current();
+    UnitBoard* board = m_board;
     if (board)
         board->death(this);
     // Two units that fought each other would otherwise hold each other for ever;
@@ -681,4 +679,4 @@ void Unit::on_die_finish()
         m_lastAttacker = nullptr;
 }
 
-void Unit::move_update(float dt) { m_mover.update(dt); }
+void Unit::move_update(float dt) { m_mover.update(dt, m_board ? m_board->getRouteUnitPosition() : nullptr); }

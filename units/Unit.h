@@ -3,7 +3,8 @@
 // extension filled from its unit file, and a state machine whose states
 // drive what it does. The board chooses its targets every frame
 // (capture_targets); the unit shoots them when its machine says so, directly
-// or through bullets, and talks back to the battle only through UnitBoard.
+// or through bullets, and talks back to the battle only through the UnitBoard
+// it was handed.
 #pragma once
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/Math.h"
@@ -13,6 +14,7 @@
 #include "units/IndicatorNode.h"
 #include "units/MachineUnit.h"
 #include "units/Mover.h"
+#include "units/UnitBoard.h"
 #include "units/UnitSkill.h"
 #include "units/UnitTypes.h"
 #include "units/kxEffect.h"
@@ -54,7 +56,9 @@ public:
     using Targets = std::vector<engine::IntrusivePtr<Unit>>;
 
     // None when the unit cannot be built (a missing or broken file, no upgrade data).
-    static engine::IntrusivePtr<Unit> create(std::string_view directory, std::string_view file, Unit* pair = nullptr);
+    // board: the board it is built for, or none.
+    static engine::IntrusivePtr<Unit> create(std::string_view directory, std::string_view file, Unit* pair = nullptr,
+                                             UnitBoard* board = nullptr);
 
     Unit();
     ~Unit() override;
@@ -65,6 +69,10 @@ public:
 
     // The figures of the upgrade data for the unit's name and current level.
     bool loadData();
+
+    // The board the unit lives on, or none; the board hands itself over and takes itself back.
+    [[nodiscard]] UnitBoard* getBoard() const { return m_board; }
+    void setBoard(UnitBoard* board) { m_board = board; }
 
     // --- node extension protocol ---
     using NodeExt::load;
@@ -196,6 +204,7 @@ private:
     void stopMoveSound();
     void stopSkills();
 
+    UnitBoard* m_board = nullptr;
     HealthObserver m_healthObserver;
     kxEffect m_effect;
     Extra m_extra;

@@ -1,12 +1,15 @@
 // What a unit asks of the battle it fights in: the board puts bullets on the
-// field, takes units off it, deals area damage and finds units by name; the
-// game layer shows hit effects and holds loose nodes above the units. The
-// battle installs one while a level runs; with none installed units live on
-// their own (tests, previews) and these requests do nothing.
+// field, takes units off it, deals area damage, finds units by name and holds
+// the creeps' roads; the game layer shows hit effects and holds loose nodes
+// above the units. A unit is handed its board when the board builds or adopts
+// it; a unit on no board (tests, previews) lives on its own and asks nothing.
 #pragma once
 #include "engine/base/IntrusivePtr.h"
+#include "engine/base/Math.h"
+#include "units/RoutePoint.h"
 
 #include <string_view>
+#include <vector>
 
 namespace engine {
 class Node;
@@ -32,12 +35,12 @@ public:
     virtual void createEffect(Unit* shooter, Unit* target, std::string_view effect) = 0;
     // A loose node in the layer that holds the units, at that z-order.
     virtual void addObject(engine::Node* node, int zOrder) = 0;
-
-    // The board in charge, or none.
-    [[nodiscard]] static UnitBoard* current() { return s_current; }
-    // The battle installs itself while it runs and installs none when it ends.
-    static void install(UnitBoard* board) { s_current = board; }
-
-private:
-    inline static UnitBoard* s_current = nullptr;
+    // The creeps' roads.
+    [[nodiscard]] virtual const std::vector<TripleRoute>& getCreepsRoutes() const
+    {
+        static const std::vector<TripleRoute> none;
+        return none;
+    }
+    // Where dynamic route points lead: the unit that carries the route, or none.
+    [[nodiscard]] virtual const engine::Vec2* getRouteUnitPosition() const { return nullptr; }
 };

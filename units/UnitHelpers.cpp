@@ -29,14 +29,12 @@ bool checkPointOnRoute(const engine::Vec2& point, const TripleRoute& route, floa
     return best < maxDistance;
 }
 
-bool checkPointOnRoute(const engine::Vec2& point, float maxDistance, UnitLayer layer, float* outDistance)
+bool checkPointOnRoute(const std::vector<TripleRoute>& routes, const engine::Vec2& point, float maxDistance,
+                       UnitLayer layer, float* outDistance)
 {
     if (outDistance)
         *outDistance = kNoLane;
-    const auto* routes = creepRoutes();
-    if (!routes)
-        return false;
-    for (const auto& route : *routes) {
+    for (const auto& route : routes) {
         if (layer != UnitLayer::any && route.layer != layer)
             continue;
         if (checkPointOnRoute(point, route, maxDistance, outDistance))

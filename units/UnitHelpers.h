@@ -14,10 +14,9 @@
 // smallest distance goes to outDistance (2e36 for a lane of under two points).
 bool checkPointOnRoute(const engine::Vec2& point, const TripleRoute& route, float maxDistance,
                        float* outDistance = nullptr);
-// The same against the board's creep routes of that layer (any layer for
-// UnitLayer::any); false when there is no board.
-bool checkPointOnRoute(const engine::Vec2& point, float maxDistance, UnitLayer layer,
-                       float* outDistance = nullptr);
+// The same against the routes of that layer (any layer for UnitLayer::any).
+bool checkPointOnRoute(const std::vector<TripleRoute>& routes, const engine::Vec2& point, float maxDistance,
+                       UnitLayer layer, float* outDistance = nullptr);
 
 [[nodiscard]] bool checkRadius(const engine::Vec2& a, const engine::Vec2& b, float radius);
 // The map is seen at an angle: vertical distance counts one and a half times.

@@ -935,6 +935,8 @@ void GameLayer::openStatisticWindow()
 void GameLayer::clear()
 {
     m_cleared = true;
+    // The board gives back the shared wave generator now: the next battle may load before this layer goes.
+    m_board.clear();
     if (m_background)
         m_background->removeFromParent();
     m_background = nullptr;

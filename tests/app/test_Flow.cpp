@@ -253,7 +253,7 @@ TEST_F(FlowTest, BattlePausesResumesRestartsFreshAndStoresTheResultFirst)
     EXPECT_EQ(battle->getMainLayer(), battle->getGameLayer());
     EXPECT_EQ(counters.getMoney(kScoreSilver), startMoney);
     EXPECT_EQ(counters.getMoney(kScoreHealth), startLives);
-    EXPECT_EQ(GameBoard::current(), &battle->getGameLayer()->getGameBoard());
+    EXPECT_EQ(WaveGenerator::shared().getHandler(), &battle->getGameLayer()->getGameBoard());
 
     // A won level is stored before its window opens.
     battle->getGameLayer()->getGameBoard().onFinishGame();

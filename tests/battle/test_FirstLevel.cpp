@@ -48,6 +48,8 @@ TEST_F(FirstLevelTest, PlaysInBothModes)
         EXPECT_TRUE(seen.count("ghoul")) << gameModeToStr(mode);
         EXPECT_TRUE(seen.count("wisp")) << gameModeToStr(mode);
         EXPECT_GT(money(kScoreSilver), startSilver) << gameModeToStr(mode);
+        // As a restart does: the old board gives the waves back before the next level loads.
+        fresh->getGameBoard().clear();
         fresh->removeFromParent();
     }
     EXPECT_FALSE(logs.contains("not created"));
@@ -122,6 +124,8 @@ TEST_F(FirstLevelTest, BonusItemsGoOffOnTheRoadWhereTheyAreDropped)
         for (const auto& unit : b.getUnits())
             EXPECT_NE(unit->getName(), c.item);
         EXPECT_EQ(burning(), 0);
+        // As a restart does: the old board gives the waves back before the next level loads.
+        fresh->getGameBoard().clear();
         fresh->removeFromParent();
     }
     EXPECT_FALSE(logs.contains("cannot be built"));

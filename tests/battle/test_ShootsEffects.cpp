@@ -61,7 +61,7 @@ protected:
 
     IntrusivePtr<Unit> unit(const char* file, const Vec2& at)
     {
-        IntrusivePtr<Unit> made = Unit::create("ini/units", file);
+        IntrusivePtr<Unit> made = Unit::create("ini/units", file, nullptr, &board());
         if (made) {
             made->setPosition(at);
             field->addChild(made.get());

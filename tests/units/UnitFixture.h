@@ -24,7 +24,11 @@ using engine::IntrusivePtr;
 
 class RecordingBoard : public UnitBoard {
 public:
-    void addUnit(const IntrusivePtr<Unit>& unit) override { units.push_back(unit); }
+    void addUnit(const IntrusivePtr<Unit>& unit) override
+    {
+        unit->setBoard(this);
+        units.push_back(unit);
+    }
     void death(Unit* unit) override
     {
         deaths.push_back(unit);
@@ -74,20 +78,19 @@ protected:
         m_player = player.get();
         engine::AudioEngine::setBackend(std::move(player));
         AudioEngine::shared().update(0);
-        UnitBoard::install(&board);
     }
 
     void TearDown() override
     {
-        UnitBoard::install(nullptr);
         EventStatisticAccumulate::Accumulate = nullptr;
         engine::AudioEngine::setBackend(nullptr);
         HeadlessTest::TearDown();
     }
 
-    static IntrusivePtr<Unit> make(std::string_view file, Unit* pair = nullptr)
+    // A unit of the stand-in board.
+    IntrusivePtr<Unit> make(std::string_view file, Unit* pair = nullptr)
     {
-        return Unit::create("ini/units", file, pair);
+        return Unit::create("ini/units", file, pair, &board);
     }
 
     // The board's part of a frame for these units, then the engine's (actions).

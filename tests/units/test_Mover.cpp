@@ -259,23 +259,20 @@ TEST(Mover, JittersEachPointUpToTwoPointsPerAxis)
 TEST(Mover, DynamicPointsFollowWhatTheBoardGives)
 {
     const Vec2 followed{0, 20};
-    setDynamicRouteHook([&](RoutePoint& point) { point.setDynamicPoint(&followed); });
     Mover mover;
     mover.setVelocity(4);
     RoutePoint chase = at(10, 0);
     chase.setDynamic(true);
     walk(mover, {at(0, 0), chase});
-    mover.update(0.25f);
+    mover.update(0.25f, &followed);
     EXPECT_TRUE(mover.getPosition().fuzzyEquals({0, 0.5f}));
-    setDynamicRouteHook({});
-    // The board that owned the followed point is gone: nothing may read it any more.
+    // The followed unit is gone: the point is its own position again, and stays so.
     ASSERT_EQ(mover.getRoute().size(), 1u);
-    EXPECT_EQ(mover.getRoute().front().getDynamic(), Vec2(10, 0));
+    EXPECT_EQ(mover.getRoute().front().target(nullptr), Vec2(10, 0));
+    EXPECT_EQ(mover.getRoute().front().target(&followed), Vec2(10, 0));
 
-    // With no board a dynamic point is just its own position.
-    RoutePoint alone = at(3, 4);
-    alone.setDynamic(true);
-    EXPECT_EQ(alone.getDynamic(), Vec2(3, 4));
+    RoutePoint still = at(3, 4);
+    EXPECT_EQ(still.target(&followed), Vec2(3, 4));
 }
 
 TEST(Mover, NotifierMayStartAnotherRoute)

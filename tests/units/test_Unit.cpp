@@ -535,11 +535,10 @@ TEST_F(UnitTest, InformationTableReadsFilesAndTheirTemplates)
     EXPECT_TRUE(logs.contains("kxUnitInfo: the templates of [ini/units/info_loop.xml]"));
 }
 
-TEST_F(UnitTest, UnitsLiveWithNoBoardInstalled)
+TEST_F(UnitTest, UnitsLiveWithNoBoard)
 {
-    UnitBoard::install(nullptr);
-    auto tower = make("tower_bullet.xml");
-    auto creep = make("creep.xml");
+    auto tower = Unit::create("ini/units", "tower_bullet.xml");
+    auto creep = Unit::create("ini/units", "creep.xml");
     ASSERT_TRUE(tower && creep);
     tower->setDamageBySector(false);
     tower->capture_targets({creep});

@@ -105,7 +105,7 @@ TEST(UnitHelpers, DistanceToRouteCountsOnlyBesideSegments)
     EXPECT_FLOAT_EQ(distanse_pointToLineSegment({1, 1}, {1, 1}, {1, 1}), 1e37f);
 }
 
-TEST(UnitHelpers, RouteCheckAgainstTheBoardsRoutesByLayer)
+TEST(UnitHelpers, RouteCheckAgainstRoutesByLayer)
 {
     std::vector<TripleRoute> routes(2);
     routes[0].layer = UnitLayer::earth;
@@ -114,16 +114,14 @@ TEST(UnitHelpers, RouteCheckAgainstTheBoardsRoutesByLayer)
     routes[1].main = {RoutePoint(Vec2{0, 50}), RoutePoint(Vec2{100, 50})};
 
     float distance = 0;
-    EXPECT_FALSE(checkPointOnRoute({50, 45}, 10, UnitLayer::sky, &distance)) << "no board yet";
+    EXPECT_FALSE(checkPointOnRoute({}, {50, 45}, 10, UnitLayer::sky, &distance)) << "no routes";
 
-    setCreepRoutesHook([&] { return &routes; });
-    EXPECT_TRUE(checkPointOnRoute({50, 45}, 10, UnitLayer::sky, &distance));
+    EXPECT_TRUE(checkPointOnRoute(routes, {50, 45}, 10, UnitLayer::sky, &distance));
     EXPECT_FLOAT_EQ(distance, 5);
-    EXPECT_FALSE(checkPointOnRoute({50, 45}, 10, UnitLayer::earth, &distance));
+    EXPECT_FALSE(checkPointOnRoute(routes, {50, 45}, 10, UnitLayer::earth, &distance));
     EXPECT_FLOAT_EQ(distance, 45);
-    EXPECT_TRUE(checkPointOnRoute({50, 5}, 10, UnitLayer::any, &distance));
-    EXPECT_FALSE(checkPointOnRoute({50, 5}, 10, UnitLayer::sea, &distance));
-    setCreepRoutesHook({});
+    EXPECT_TRUE(checkPointOnRoute(routes, {50, 5}, 10, UnitLayer::any, &distance));
+    EXPECT_FALSE(checkPointOnRoute(routes, {50, 5}, 10, UnitLayer::sea, &distance));
 }
 
 TEST(UnitHelpers, ChanceDrawsFromTheSeededSource)

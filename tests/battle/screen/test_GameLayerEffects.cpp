@@ -14,8 +14,8 @@ namespace {
 TEST_F(ScreenTest, EffectsSortAmongTheUnitsUnlessTheyHaveADepthOfTheirOwn)
 {
     ImageManager::shared().load_plist("atlases/tesla.plist", "tesla");
-    IntrusivePtr<Unit> tower = Unit::create("ini/units/towers", "s_arrow1.xml");
-    IntrusivePtr<Unit> creep = Unit::create("ini/units", "b_creep.xml");
+    IntrusivePtr<Unit> tower = Unit::create("ini/units/towers", "s_arrow1.xml", nullptr, &layer->getGameBoard());
+    IntrusivePtr<Unit> creep = Unit::create("ini/units", "b_creep.xml", nullptr, &layer->getGameBoard());
     ASSERT_TRUE(tower && creep);
     tower->setPosition({400, 690});
     creep->setPosition({520, 700.6f});
