@@ -86,6 +86,10 @@ GameLayer::GameLayer() : m_board(*this), m_waveIcons(*this), m_itemDrop(m_board)
     m_objects->setName("objects");
     m_scroller->addChild(m_objects.get(), 1);
     setName("gamelayer");
+    // One battle at a time: the last one ends here even if something still holds its layer,
+    // so it gives the shared state back before this one's board takes it.
+    if (s_instance && !s_instance->m_cleared)
+        s_instance->clear();
     s_instance = this;
 }
 
