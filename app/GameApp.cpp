@@ -32,6 +32,9 @@
 #include "progress/screen/UpgradeLayer.h"
 #include "progress/screen/UpgradePurchase.h"
 #include "progress/store/UserData.h"
+#include "services/JavaServices.h"
+#include "services/ServicePlugin.h"
+#include "services/kxStatistic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +103,7 @@ GameApp::~GameApp()
     kxUserData::onChangeProfile.remove(m_tag);
     AudioEngine::SoundEnableChanged.remove(m_tag);
     AudioEngine::MusicEnableChanged.remove(m_tag);
-    // The advertising bridge will be told here that the game is closing.
+    ServicePlugin::shared().onClosing();
 }
 
 bool GameApp::applicationDidFinishLaunching()
@@ -122,14 +125,14 @@ bool GameApp::applicationDidFinishLaunching()
 
 void GameApp::applicationDidEnterBackground()
 {
-    // The statistics accumulator will be told here that the application closed.
+    kxStatistic::shared().onApplicationClosed();
     engine::Director::shared().stopAnimation();
     AudioEngine::shared().pauseAll();
 }
 
 void GameApp::applicationWillEnterForeground()
 {
-    // The statistics accumulator will be told here that the application opened.
+    kxStatistic::shared().onApplicationOpened();
     engine::Director::shared().startAnimation();
     AudioEngine::shared().resumeAll();
 }
@@ -199,15 +202,26 @@ void GameApp::prepare()
     Language::shared();
     EventScene::GetScene = buildScene;
     GameScene::CreateMap = [] { return engine::IntrusivePtr<engine::Scene>(WorldMapScene::create()); };
-    // The game-services start-up check, the routing of the services bridge's
-    // request types and its offer-wall balance hook will be set here.
+    // Only a player who connected once is connected again without asking.
+    if (UserData::shared().get<bool>(PlayServises::kLoggedKey, false))
+        PlayServises::connect();
+    ServicePlugin& services = ServicePlugin::shared();
+    services.clearRouting();
+    services.use(ServicePlugin::banner, ServicePlugin::none)
+        .use(ServicePlugin::statistic, ServicePlugin::flurry)
+        .use(ServicePlugin::interstitial, ServicePlugin::appodeal)
+        .use(ServicePlugin::rewardedVideo, ServicePlugin::appodeal);
+    services.onOfferBalance = [](int balance) { engine::log("GameApp: the offer wall holds %d", balance); };
+    EventStatisticAccumulate::Accumulate = [](const std::string& event, const ParamCollection& params, bool push) {
+        kxStatistic::shared().accumulate(event, params, push);
+    };
 
     AudioEngine::SoundEnableChanged.add(m_tag, [](bool on) { storeCommonFlag(kSoundEnabled, on); });
     AudioEngine::MusicEnableChanged.add(m_tag, [](bool on) { storeCommonFlag(kMusicEnabled, on); });
     AudioEngine::IsSoundEnabled = [] { return UserData::shared().commondata_get<bool>(kSoundEnabled, true); };
     AudioEngine::IsMusicEnabled = [] { return UserData::shared().commondata_get<bool>(kMusicEnabled, true); };
 
-    // The callback for game services connecting will be registered here.
+    PlayServises::addCallbackOnConnected([] { engine::log("GameApp: game services connected"); });
     Language::shared().add(m_tag, [this] { configurePath(); });
 }
 

@@ -61,7 +61,7 @@ GameBoard::UnitPtr GameBoard::createTower(const std::string& name)
     Achievements::shared().process("spend_gold", cost);
     Achievements::shared().process("build_tower", 1);
     addInvestedScores(cost);
-    Analytics::get().towerBuilt(name, m_levelIndex);
+    Analytics::get().towerBuilt(name, m_levelIndex, static_cast<int>(m_gameMode));
     return tower;
 }
 
@@ -116,7 +116,7 @@ GameBoard::UnitPtr GameBoard::upgradeTower(Unit* tower)
     if (level + 1 == maxLevel)
         Achievements::shared().process("upgrade_towermax", 1);
     addInvestedScores(price);
-    Analytics::get().towerUpgraded(name, static_cast<int>(level), m_levelIndex);
+    Analytics::get().towerUpgraded(name, static_cast<int>(level), m_levelIndex, static_cast<int>(m_gameMode));
     Tutorials::get().dispatch("level_upgradetower");
     return next;
 }
@@ -140,6 +140,6 @@ bool GameBoard::removeTower(Unit* tower)
     addInvestedScores(-refund);
     Achievements::shared().process("collect_gold", refund);
     Achievements::shared().process("sell_tower", 1);
-    Analytics::get().towerSold(name, static_cast<int>(tower->getLevel()), m_levelIndex);
+    Analytics::get().towerSold(name, static_cast<int>(tower->getLevel()), m_levelIndex, static_cast<int>(m_gameMode));
     return true;
 }

@@ -1,10 +1,10 @@
 #include "framework/NodeExt.h"
 
 #include "engine/base/Log.h"
-#include "engine/platform/Device.h"
 #include "engine/scene/Node.h"
 #include "framework/Events.h"
 #include "framework/base/ValueFormats.h"
+#include "services/JavaServices.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ kxCallback NodeExt::get_callback_by_description(std::string_view description)
     }
     if (startsWith(description, kOpenUrl)) {
         std::string url(description.substr(kOpenUrl.size()));
-        return [url](engine::Ref*) { engine::Device::openURL(url); };
+        return [url](engine::Ref*) { openUrl(url); };
     }
     return {};
 }

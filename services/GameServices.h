@@ -1,6 +1,5 @@
-// Game-services calls (leaderboards). Nothing is sent until the services
-// bridge exists; it installs itself here, and a null install puts the
-// do-nothing default back.
+// Game-services calls (leaderboards), reaching the play services of the app's
+// Java side. A test may install a recorder; a null install puts the bridge back.
 #pragma once
 #include <string>
 #include <string_view>
@@ -8,7 +7,7 @@
 class GameServices {
 public:
     virtual ~GameServices() = default;
-    virtual void leaderboardRecord(std::string_view leaderboardId, int value) {}
+    virtual void leaderboardRecord(std::string_view leaderboardId, int value);
 
     [[nodiscard]] static GameServices& get();
     static void install(GameServices* services);

@@ -1,5 +1,5 @@
-// Rewarded videos. Nothing plays until the advertising bridge exists; it
-// installs itself here, and a null install puts the do-nothing default back.
+// Rewarded videos as the game's screens ask for them, served by the services
+// bridge. A test may install its own; a null install puts the bridge back.
 #pragma once
 #include <functional>
 #include <string_view>
@@ -8,13 +8,9 @@ class RewardedVideo {
 public:
     virtual ~RewardedVideo() = default;
     // Whether a video can be offered now; the offer's button is hidden otherwise.
-    [[nodiscard]] virtual bool isAvailable() const { return false; }
-    // done(true) once the video was watched to the end.
-    virtual void play(std::string_view placement, std::function<void(bool)> done)
-    {
-        if (done)
-            done(false);
-    }
+    [[nodiscard]] virtual bool isAvailable() const;
+    // done is called once, on a later frame: true when the video was watched to the end.
+    virtual void play(std::string_view placement, std::function<void(bool)> done);
 
     [[nodiscard]] static RewardedVideo& get();
     static void install(RewardedVideo* video);
