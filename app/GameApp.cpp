@@ -5,6 +5,7 @@
 #include "battle/screen/GameScene.h"
 #include "battle/screen/LevelLoadingScene.h"
 #include "battle/screen/ScoreLayer.h"
+#include "economy/Bank.h"
 #include "economy/rewards/Reward.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -119,6 +120,8 @@ bool GameApp::applicationDidFinishLaunching()
     if (!editorMode)
         initDesignResolution();
     engine::Director::shared().setDisplayStats(false);
+    // Before any screen reads the counters: a purchase a kill cut short is credited now.
+    Bank::creditNotConsumed();
     startScene();
     return true;
 }

@@ -235,6 +235,15 @@ const std::vector<CommandLineOption>& commandLineOptions()
          "for files the game does without, do not count)",
          setSwitch(&HostOptions::validate)},
         {"--version", "", Takes::Nothing, "", "print the version and exit", setSwitch(&HostOptions::version)},
+        {"--no-videos", "", Takes::Nothing, "",
+         "no rewarded videos (the bonus break that stands in for them):\n"
+         "every video offer is hidden",
+         setSwitch(&HostOptions::noVideos)},
+        {"--test-store", "", Takes::Nothing, "",
+         "a store whose purchases succeed, for tests and designers; what was\n"
+         "bought and not yet confirmed is kept in test_store.xml in the data\n"
+         "directory and credited at the next start",
+         setSwitch(&HostOptions::testStore)},
         {"--help", "-h", Takes::Nothing, "", "show this text", setSwitch(&HostOptions::help)},
     };
     return options;

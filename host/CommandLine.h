@@ -37,6 +37,10 @@ struct HostOptions {
     bool version = false;
     // Every log line on stderr, not only warnings and faults.
     bool verbose = false;
+    // No rewarded videos: every video offer is hidden.
+    bool noVideos = false;
+    // Purchases succeed and stay unconsumed across runs until the game confirms them.
+    bool testStore = false;
 };
 
 // One row of the flag table.

@@ -11,6 +11,7 @@
 #include "battle/screen/TowerPlace.h"
 #include "battle/screen/UnitInfo.h"
 #include "battle/screen/VictoryMenu.h"
+#include "economy/Bank.h"
 #include "framework/Language.h"
 #include "framework/LayerBlur.h"
 #include "framework/LayerLoader.h"
@@ -22,6 +23,7 @@
 #include "progress/screen/UpgradeLayer.h"
 #include "progress/screen/WorldMapLayer.h"
 #include "progress/screen/WorldMapScene.h"
+#include "services/inapp.h"
 #include "units/IndicatorNode.h"
 
 #include <string_view>
@@ -98,6 +100,8 @@ const std::vector<KnownFile>& knownFiles()
         {in(VictoryMenu::kDirectory, "defeat.xml"), required, "a lost level shows no result"},
         {UnitInfo::kIconFile, required, "new creeps are not introduced"},
         {"ini/layers/itemshop.xml", optional, "the item shop opens nothing"},
+        {std::string(inapp::kCatalogue), optional, "the store sells nothing"},
+        {std::string(Bank::kParamsFile), optional, "a bought pack credits nothing"},
         {"ini/units/towers/{tower}{grade}.xml", required, "the tower cannot be built at that grade"},
         {"ini/units/towers/tesla_shoot0.xml", required, "lightning shots show no arc"},
         {"ini/units/towers/tesla_shoot1.xml", required, "lightning shots show no arc"},

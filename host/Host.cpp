@@ -17,6 +17,7 @@
 #include "host/GameStart.h"
 #include "host/InputMapper.h"
 #include "host/InputScript.h"
+#include "host/JavaSide.h"
 #include "host/RunLog.h"
 #include "host/Validator.h"
 
@@ -552,6 +553,7 @@ int runHost(const HostOptions& given, const AppFactory& makeApp)
 
     HostSettings settings{options.contentDir, engine::FileUtils::shared().getWritablePath(), options.headless,
                           options.editor};
+    JavaSide javaSide(JavaSideOptions{settings.dataDir, !options.noVideos, options.testStore});
     Content content;
     Session session(options, content);
     if (!session.open(std::move(script), options.seed.value_or(0)))

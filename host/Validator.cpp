@@ -10,6 +10,7 @@
 #include "framework/ImageManager.h"
 #include "framework/base/ParamCollection.h"
 #include "framework/xmlLoader.h"
+#include "host/StoreCheck.h"
 #include "progress/model/LevelsManager.h"
 #include "progress/model/ModelStorage.h"
 #include "units/IndicatorNode.h"
@@ -140,6 +141,7 @@ public:
         checkLevels();
         checkKnownFiles();
         checkSounds();
+        checkStoreFiles(m_root, m_faults);
         if (m_build)
             buildEverything();
         std::stable_sort(m_faults.begin(), m_faults.end(), [](const ContentFault& a, const ContentFault& b) {

@@ -1,0 +1,113 @@
+#include "economy/Bank.h"
+
+#include "battle/score/ScoreCounter.h"
+#include "engine/base/Log.h"
+#include "progress/store/ProtectedFiles.h"
+#include "progress/store/UserData.h"
+#include "services/kxStatistic.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+pugi::xml_node entry(const pugi::xml_document& doc, const std::string& id)
+{
+    for (pugi::xml_node child : doc.document_element().children())
+        if (id == child.attribute("name").as_string())
+            return child;
+    return {};
+}
+
+// The store's prefix, then "gold" or "level" and one digit 1 to 5.
+std::optional<int> counterOf(const std::string& id)
+{
+    const pugi::xml_document catalogue = loadDoc(inapp::kCatalogue);
+    const std::string prefix = catalogue.document_element().attribute("prefix").as_string();
+    if (id.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const std::string pack = id.substr(prefix.size());
+    auto isPack = [&](std::string_view family) {
+        return pack.size() == family.size() + 1 && pack.compare(0, family.size(), family) == 0 && pack.back() >= '1' &&
+               pack.back() <= '5';
+    };
+    if (isPack("gold"))
+        return kScoreCrystals;
+    if (isPack("level"))
+        return kScoreGold;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string Bank::creditedKey(std::string_view id) { return "inapp_credited_" + std::string(id); }
+
+int Bank::getCountForProduct(const std::string& id)
+{
+    const pugi::xml_document doc = loadDoc(kParamsFile);
+    return entry(doc, id).attribute("value").as_int(0);
+}
+
+bool Bank::isAvailabled(const std::string& id)
+{
+    const pugi::xml_document doc = loadDoc(kParamsFile);
+    const pugi::xml_node product = entry(doc, id);
+    if (!product)
+        return false;
+    const int passed = UserData::shared().level_getCountPassed();
+    return product.attribute("after_level").as_int(0) <= passed && passed <= product.attribute("max_level").as_int(10000);
+}
+
+bool Bank::dispatchPurchase(const inapp::PurchaseResult& result, bool consume)
+{
+    if (result.result != inapp::Result::Success)
+        return false;
+    const std::optional<int> counter = counterOf(result.productId);
+    if (!counter) {
+        engine::log("Bank: [%s] is not a pack; nothing credited", result.productId.c_str());
+        return false;
+    }
+    const int amount = getCountForProduct(result.productId);
+    UserData& data = UserData::shared();
+    // One save holds the credit and its marker.
+    data.write(creditedKey(result.productId), true);
+    ScoreCounter::shared().addMoney(*counter, amount, true);
+    engine::log("Bank: [%s] credited %d to counter %d", result.productId.c_str(), amount, *counter);
+    if (consume) {
+        inapp::confirm(result.productId);
+        data.write(creditedKey(result.productId), false);
+        data.save();
+    }
+    statistic::store_purchase(result.productId);
+    return true;
+}
+
+std::string Bank::creditNotConsumed()
+{
+    UserData& data = UserData::shared();
+    const std::vector<std::string> held = inapp::loadNotConsumedProducts();
+    // A marker whose purchase the store no longer holds was consumed after its credit.
+    for (const std::string& id : inapp::fetch()) {
+        if (data.get<bool>(creditedKey(id), false) && std::find(held.begin(), held.end(), id) == held.end()) {
+            data.write(creditedKey(id), false);
+            data.save();
+        }
+    }
+    for (const std::string& id : held) {
+        if (data.get<bool>(creditedKey(id), false)) {
+            engine::log("Bank: [%s] was credited before the game stopped; only consumed now", id.c_str());
+            inapp::confirm(id);
+            data.write(creditedKey(id), false);
+            data.save();
+            continue;
+        }
+        inapp::PurchaseResult restored{inapp::Result::Success, id, {}, 0};
+        if (dispatchPurchase(restored, true)) {
+            engine::log("Bank: [%s] was paid but not credited; credited now", id.c_str());
+            return id;
+        }
+    }
+    return {};
+}
