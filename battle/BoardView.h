@@ -30,10 +30,8 @@ public:
     virtual void addTowerPlace(const TowerPlaseDef& def) = 0;
     // -1 when no place is there.
     [[nodiscard]] virtual int getTowerPlaceIndex(const engine::Vec2& point) const = 0;
-    // The place the player picked to build on, if any.
-    [[nodiscard]] virtual std::optional<TowerPlaseDef> getSelectedTowerPlace() const { return std::nullopt; }
-    // The picked place gives way to the tower built on it.
-    virtual void eraseSelectedTowerPlace() {}
+    // The place gives way to the tower built on it.
+    virtual void removeTowerPlace(const TowerPlaseDef& place) {}
     [[nodiscard]] virtual bool isTowerExcluded(const std::string& name) const { return false; }
 
     virtual void addObject(engine::Node* node, int zOrder) = 0;

@@ -104,9 +104,9 @@ public:
     // --- towers (GameBoardTowers.cpp) ---
     // Empty when the file cannot be loaded.
     [[nodiscard]] UnitPtr buildTower(const std::string& name, unsigned level, Unit* pair);
-    // On the selected place; empty when there is none, it is locked, the
-    // tower is excluded or unaffordable, or its file does not load.
-    UnitPtr createTower(const std::string& name);
+    // On the place; empty when it is locked, the tower is excluded or
+    // unaffordable, or its file does not load.
+    UnitPtr createTower(const std::string& name, const TowerPlaseDef& place);
     // Empty when there is no next level or the player cannot pay it.
     UnitPtr upgradeTower(Unit* tower);
     bool removeTower(Unit* tower);

@@ -40,10 +40,9 @@ GameBoard::UnitPtr GameBoard::buildTower(const std::string& name, unsigned level
     return Unit::create(kTowersDirectory, name + std::to_string(level) + ".xml", pair, this);
 }
 
-GameBoard::UnitPtr GameBoard::createTower(const std::string& name)
+GameBoard::UnitPtr GameBoard::createTower(const std::string& name, const TowerPlaseDef& place)
 {
-    const std::optional<TowerPlaseDef> place = m_view.getSelectedTowerPlace();
-    if (!place || !place->active || m_view.isTowerExcluded(name))
+    if (!place.active || m_view.isTowerExcluded(name))
         return {};
     const int cost = towerCost(name, 1);
     if (cost < 0 || getMoneyLevel() < cost)
@@ -51,12 +50,12 @@ GameBoard::UnitPtr GameBoard::createTower(const std::string& name)
     UnitPtr tower = buildTower(name, 1, nullptr);
     if (!tower)
         return {};
-    subMoneyLevel(cost, place->position);
-    tower->setPosition(place->position);
+    subMoneyLevel(cost, place.position);
+    tower->setPosition(place.position);
     tower->setCurrentHealth(100);
-    tower->setRadiusRate(place->radius);
+    tower->setRadiusRate(place.radius);
     addUnit(tower);
-    m_view.eraseSelectedTowerPlace();
+    m_view.removeTowerPlace(place);
     m_view.onCreateUnit(tower.get());
     Achievements::shared().process("spend_gold", cost);
     Achievements::shared().process("build_tower", 1);

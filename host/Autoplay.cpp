@@ -310,10 +310,7 @@ bool Autoplay::build()
     }
     if (board().getMoneyLevel() < choiceCost)
         return false;
-    // The build menu builds on the picked place.
-    m_layer->setSelectedTowerPlaces(free->first.get());
-    auto tower = board().createTower(choice->name);
-    m_layer->resetSelectedPlace();
+    auto tower = board().createTower(choice->name, free->first->definition());
     if (!tower) {
         // A place the board refuses stays refused; the bot does not try it every turn.
         m_places.erase(free);

@@ -176,10 +176,10 @@ void GameLayer::createInterface()
         addChild(m_boxMenu.get(), 10);
     }
 
-    m_menuTower = MenuTower::create();
+    m_menuTower = MenuTower::create(*this);
     m_menuTower->setGlobalZOrder(100000);
     m_scroller->addChild(m_menuTower.get(), 999999);
-    m_menuCreateTower = MenuCreateTower::create();
+    m_menuCreateTower = MenuCreateTower::create(*this);
     m_menuCreateTower->setGlobalZOrder(100000);
     m_menuCreateTower->setPosition({0, 0});
     m_menuCreateTower->setExcludedTowers(m_excludedTowers);
@@ -534,17 +534,12 @@ TowerPlace* GameLayer::getTowerPlaceInLocation(const engine::Vec2& point) const
     return index < 0 ? nullptr : m_places[static_cast<size_t>(index)].get();
 }
 
-std::optional<TowerPlaseDef> GameLayer::getSelectedTowerPlace() const
+void GameLayer::removeTowerPlace(const TowerPlaseDef& place)
 {
-    if (!m_selectedPlace)
-        return std::nullopt;
-    return m_selectedPlace->definition();
-}
-
-void GameLayer::eraseSelectedTowerPlace()
-{
-    if (m_selectedPlace)
-        eraseTowerPlace(m_selectedPlace.get());
+    const auto it = std::find_if(m_places.begin(), m_places.end(),
+                                 [&](const auto& p) { return p->definition().position == place.position; });
+    if (it != m_places.end())
+        eraseTowerPlace(it->get());
 }
 
 void GameLayer::resetSelectedPlace()
@@ -571,12 +566,7 @@ void GameLayer::markTowerPlaceOnLocation(const engine::Vec2& point)
         m_menuTower->disappearance();
         m_selectedUnit = nullptr;
         if (hit->getActive()) {
-            m_menuCreateTower->setClickPoint(hit->getPosition());
-            // A menu still locked from closing on another place opens at once on this one.
-            m_menuCreateTower->unlock();
-            m_menuCreateTower->disappearance();
-            m_menuCreateTower->unlock();
-            m_menuCreateTower->appearance();
+            m_menuCreateTower->openAt(hit->definition());
         } else {
             m_menuCreateTower->disappearance();
         }

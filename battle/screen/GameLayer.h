@@ -112,8 +112,7 @@ public:
     void excludeTower(const std::string& name) override;
     void addTowerPlace(const TowerPlaseDef& def) override { addTowerPlaceNode(def); }
     [[nodiscard]] int getTowerPlaceIndex(const engine::Vec2& point) const override;
-    [[nodiscard]] std::optional<TowerPlaseDef> getSelectedTowerPlace() const override;
-    void eraseSelectedTowerPlace() override;
+    void removeTowerPlace(const TowerPlaseDef& place) override;
     [[nodiscard]] bool isTowerExcluded(const std::string& name) const override;
     void addObject(engine::Node* node, int zOrder) override;
     void removeObject(engine::Node* node) override;

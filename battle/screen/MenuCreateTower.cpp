@@ -44,7 +44,23 @@ std::string figure(float value)
 
 } // namespace
 
-engine::IntrusivePtr<MenuCreateTower> MenuCreateTower::create() { return engine::create<MenuCreateTower>(); }
+engine::IntrusivePtr<MenuCreateTower> MenuCreateTower::create(GameLayer& layer)
+{
+    auto menu = engine::make_intrusive<MenuCreateTower>();
+    menu->m_layer = &layer;
+    return menu->init() ? menu : nullptr;
+}
+
+void MenuCreateTower::openAt(const TowerPlaseDef& place)
+{
+    m_place = place;
+    m_clickPoint = place.position;
+    // A menu still locked from closing on another place opens at once on this one.
+    unlock();
+    disappearance();
+    unlock();
+    appearance();
+}
 
 // A menu torn down while shown must not stay among the counters' listeners.
 MenuCreateTower::~MenuCreateTower() { listenMoney(false); }
@@ -188,8 +204,7 @@ void MenuCreateTower::disappearance()
     hideConfirms();
     if (!runEvent("disappearance"))
         setVisible(false);
-    if (GameLayer* layer = GameLayer::getInstance())
-        layer->hideRadius();
+    m_layer->hideRadius();
     listenMoney(false);
     unscheduleUpdate();
 }
@@ -242,11 +257,9 @@ void MenuCreateTower::onActivate(kxMenuItem* item, bool available)
     runEvent("onclick");
     runEvent("onclickby_" + item->getName());
     buildDescription(tower);
-    if (GameLayer* layer = GameLayer::getInstance()) {
-        IntrusivePtr<tz::DataUnit> data = DataStorage::shared().findUnit(tower);
-        if (data && !data->levels.empty())
-            layer->showRadius(m_clickPoint, data->get_radius(ModelStorage::shared(), 1));
-    }
+    IntrusivePtr<tz::DataUnit> data = DataStorage::shared().findUnit(tower);
+    if (data && !data->levels.empty())
+        m_layer->showRadius(m_clickPoint, data->get_radius(ModelStorage::shared(), 1));
     if (!m_confirm)
         confirmSelect(item, available);
 }
@@ -284,8 +297,7 @@ void MenuCreateTower::confirmSelect(kxMenuItem* item, bool confirmed)
     const std::string tower = towerOf(m_selectedItem ? m_selectedItem->getName() : m_selectedName);
     hideConfirms();
     runEvent("onconfirm");
-    if (GameLayer* layer = GameLayer::getInstance())
-        layer->getGameBoard().createTower(tower);
+    m_layer->getGameBoard().createTower(tower, m_place);
     // Built or not, the menu closes: it must open again on a fresh tap.
     unlock();
     disappearance();
@@ -308,11 +320,10 @@ bool MenuCreateTower::isExcluded(const std::string& name) const
 
 void MenuCreateTower::update(float)
 {
-    GameLayer* layer = GameLayer::getInstance();
-    if (!layer || !getParent())
+    if (!getParent())
         return;
-    const engine::Vec2 screen = layer->mapToScreen(m_clickPoint);
-    setPosition(getParent()->convertToNodeSpace(layer->convertToWorldSpace(screen)));
+    const engine::Vec2 screen = m_layer->mapToScreen(m_clickPoint);
+    setPosition(getParent()->convertToNodeSpace(m_layer->convertToWorldSpace(screen)));
     if (m_desc) {
         const bool right = screen.x > engine::Director::shared().getVisibleSize().width / 2;
         const float x = std::abs(m_desc->getPosition().x);

@@ -3,6 +3,7 @@
 // player can pay, "confirm_un" when not) and a description panel.
 // Unaffordable and excluded towers show their "_un" look.
 #pragma once
+#include "battle/BattleTypes.h"
 #include "engine/scene/Node.h"
 #include "framework/NodeExt.h"
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class GameLayer;
 class kxMenuItem;
 namespace engine {
 class Label;
@@ -20,11 +22,14 @@ class MenuCreateTower : public engine::Node, public NodeExt {
 public:
     static constexpr const char* kFile = "menucreatetower.xml";
 
-    static engine::IntrusivePtr<MenuCreateTower> create();
+    // The menu of that battle screen.
+    static engine::IntrusivePtr<MenuCreateTower> create(GameLayer& layer);
     ~MenuCreateTower() override;
     bool init() override;
     void update(float dt) override;
 
+    // Opens over the place, at once, whatever it showed before; a tower confirmed is built there.
+    void openAt(const TowerPlaseDef& place);
     void appearance();
     void disappearance();
     [[nodiscard]] bool isHidden() const { return m_hidden; }
@@ -57,6 +62,9 @@ public:
 
 private:
     void listenMoney(bool on);
+
+    GameLayer* m_layer = nullptr;
+    TowerPlaseDef m_place;
     void hideConfirms();
 
     bool m_hidden = true;

@@ -40,7 +40,12 @@ std::string figure(float value) { return std::to_string(static_cast<int>(std::lr
 
 } // namespace
 
-engine::IntrusivePtr<MenuTower> MenuTower::create() { return engine::create<MenuTower>(); }
+engine::IntrusivePtr<MenuTower> MenuTower::create(GameLayer& layer)
+{
+    auto menu = engine::make_intrusive<MenuTower>();
+    menu->m_layer = &layer;
+    return menu->init() ? menu : nullptr;
+}
 
 // A menu torn down while shown must not stay among the counters' listeners.
 MenuTower::~MenuTower() { listenMoney(false); }
@@ -146,13 +151,11 @@ void MenuTower::appearance()
 {
     if (!m_hidden || !m_unit)
         return;
-    GameLayer* layer = GameLayer::getInstance();
-    if (layer)
-        layer->showRadius(m_unit->getPosition(), m_unit->getRadius());
+    m_layer->showRadius(m_unit->getPosition(), m_unit->getRadius());
     m_hidden = false;
     const ParamCollection& params = m_unit->getParamCollection();
     m_showUpgrade = params.get("showmenu_upgrade").empty() || strToBool(params.get("showmenu_upgrade"));
-    const bool firstLevel = layer && layer->getGameBoard().getCurrentLevelIndex() == 0;
+    const bool firstLevel = m_layer->getGameBoard().getCurrentLevelIndex() == 0;
     const std::string sell = params.get("showmenu_sell");
     const bool showSell = m_unit->getType() != UnitType::base && (sell.empty() ? !firstLevel : strToBool(sell));
     show(m_sell, showSell);
@@ -220,12 +223,10 @@ void MenuTower::activateUpgrade(kxMenuItem* item)
     m_upgradeArmed = true;
     m_sellArmed = false;
     onChangeMoney();
-    if (GameLayer* layer = GameLayer::getInstance()) {
-        IntrusivePtr<tz::DataUnit> data = DataStorage::shared().findUnit(m_unit->getName());
-        if (data && level + 1 <= static_cast<int>(data->levels.size()))
-            layer->showRadius(m_unit->getPosition(),
-                              data->get_radius(ModelStorage::shared(), level + 1) * m_unit->getRadiusRate());
-    }
+    IntrusivePtr<tz::DataUnit> data = DataStorage::shared().findUnit(m_unit->getName());
+    if (data && level + 1 <= static_cast<int>(data->levels.size()))
+        m_layer->showRadius(m_unit->getPosition(),
+                            data->get_radius(ModelStorage::shared(), level + 1) * m_unit->getRadiusRate());
     runEvent("onclick");
 }
 
@@ -241,8 +242,7 @@ void MenuTower::activateSell(kxMenuItem* item)
     show(m_confirmUn, false);
     m_sellArmed = true;
     m_upgradeArmed = false;
-    if (GameLayer* layer = GameLayer::getInstance())
-        layer->hideRadius();
+    m_layer->hideRadius();
 }
 
 void MenuTower::confirmUpgrade(kxMenuItem*, bool affordable)
@@ -250,8 +250,8 @@ void MenuTower::confirmUpgrade(kxMenuItem*, bool affordable)
     engine::IntrusivePtr<Unit> tower = m_unit;
     hideConfirms();
     disappearance();
-    if (GameLayer* layer = GameLayer::getInstance(); layer && tower)
-        layer->getGameBoard().upgradeTower(tower.get());
+    if (tower)
+        m_layer->getGameBoard().upgradeTower(tower.get());
     if (!affordable)
         Tutorials::get().dispatch("level_haventgear_upgrade");
 }
@@ -261,8 +261,8 @@ void MenuTower::confirmSell(kxMenuItem*)
     engine::IntrusivePtr<Unit> tower = m_unit;
     show(m_confirm, false);
     disappearance();
-    if (GameLayer* layer = GameLayer::getInstance(); layer && tower)
-        layer->getGameBoard().removeTower(tower.get());
+    if (tower)
+        m_layer->getGameBoard().removeTower(tower.get());
 }
 
 void MenuTower::lockClick(kxMenuItem*) { disappearance(); }
@@ -280,8 +280,7 @@ void MenuTower::disappearance()
     listenMoney(false);
     hideConfirms();
     m_sellArmed = m_upgradeArmed = false;
-    if (GameLayer* layer = GameLayer::getInstance())
-        layer->hideRadius();
+    m_layer->hideRadius();
     unscheduleUpdate();
 }
 
@@ -308,9 +307,9 @@ void MenuTower::buildDescription(int level)
 
 void MenuTower::update(float)
 {
-    GameLayer* layer = GameLayer::getInstance();
-    if (!m_unit || !layer)
+    if (!m_unit)
         return;
+    GameLayer* layer = m_layer;
     if (layer->radiusTowerIsHiden() && !m_upgradeArmed && !m_sellArmed)
         layer->showRadius(m_unit->getPosition(), m_unit->getRadius());
     const engine::Size area = layer->getGameArea();

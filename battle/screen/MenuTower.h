@@ -15,11 +15,14 @@ class Label;
 class Menu;
 } // namespace engine
 
+class GameLayer;
+
 class MenuTower : public engine::Node, public NodeExt {
 public:
     static constexpr const char* kFile = "menutower.xml";
 
-    static engine::IntrusivePtr<MenuTower> create();
+    // The menu of that battle screen.
+    static engine::IntrusivePtr<MenuTower> create(GameLayer& layer);
     ~MenuTower() override;
     bool init() override;
     void update(float dt) override;
@@ -49,6 +52,8 @@ public:
 
 private:
     void listenMoney(bool on);
+
+    GameLayer* m_layer = nullptr;
     void hideConfirms();
 
     engine::IntrusivePtr<Unit> m_unit;

@@ -135,7 +135,7 @@ TEST_F(ScreenTest, UnaffordableAndExcludedTowersShowTheirGreyLookAndCannotBeBuil
         EXPECT_EQ(money(kScoreSilver), 100);
     }
     // The board holds to the list too, whatever a menu shows.
-    EXPECT_FALSE(layer->getGameBoard().createTower("s_bomb"));
+    EXPECT_FALSE(layer->getGameBoard().createTower("s_bomb", layer->getTowerPlaceInLocation(kOpenPlace)->definition()));
     EXPECT_EQ(money(kScoreSilver), 100);
 }
 
@@ -144,7 +144,7 @@ TEST_F(ScreenTest, ALockedPlaceOffersNoBuilding)
     tapMap(kLockedPlace);
     EXPECT_TRUE(layer->getMenuCreateTower()->isHidden());
     ASSERT_NE(layer->getSelectedTowerPlaces(), nullptr);
-    EXPECT_FALSE(layer->getGameBoard().createTower("s_arrow"));
+    EXPECT_FALSE(layer->getGameBoard().createTower("s_arrow", layer->getSelectedTowerPlaces()->definition()));
     EXPECT_EQ(money(kScoreSilver), 100);
 }
 
