@@ -267,7 +267,7 @@ void GameBoard::onFinishGame()
     Analytics::get().levelFinished(stars, m_levelIndex, mode, false);
     Analytics::get().levelFinished(stars, m_levelIndex, mode, true);
     m_view.onFinishGame(m_finishParams);
-    LevelsManager::shared().onLevelFinished(static_cast<unsigned>(std::max(m_levelIndex, 0)), stars);
+    LevelsManager::shared().onLevelFinished(static_cast<unsigned>(std::max(m_levelIndex, 0)), stars, mode);
     // Out of an int's range the conversion is undefined.
     const float record = std::isfinite(m_levelScores) ? std::clamp(m_levelScores, 0.f, 2.0e9f) : 0.f;
     user.records_setByLevel(m_levelIndex, static_cast<int>(record));

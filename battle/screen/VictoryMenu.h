@@ -26,6 +26,10 @@ public:
 
     void cb_close();
     void cb_restart();
+    // Straight on to the next level when it is open.
+    void cb_next();
+    // The crystals this window says the win paid.
+    [[nodiscard]] unsigned getPaidCrystals() const { return m_paidCrystals; }
     [[nodiscard]] bool isWon() const { return m_won; }
     [[nodiscard]] int getStars() const { return m_stars; }
 
@@ -33,9 +37,12 @@ private:
     void closeScene();
     void restartScene();
     void openAward(size_t index);
+    void showPayment(int level);
+    [[nodiscard]] int nextLevel() const;
 
     bool m_won = false;
     int m_stars = 0;
     bool m_leaving = false;
+    unsigned m_paidCrystals = 0;
     std::vector<std::string> m_awardNames;
 };

@@ -22,7 +22,11 @@ std::string mapFile(unsigned index) { return "ini/maps/map" + std::to_string(ind
 
 std::string capturedAgainKey(unsigned index) { return "levellocation_state_captured_again" + std::to_string(index); }
 
-std::string rewardedKey(unsigned index) { return "level_" + std::to_string(index) + "rewarded_"; }
+// Normal mode keeps the key it had before hard mode paid on its own.
+std::string rewardedKey(unsigned index, int mode)
+{
+    return "level_" + std::to_string(index) + "rewarded_" + (mode == 1 ? "hard" : "");
+}
 
 // The comma-separated list of unsigned numbers; pieces that are not numbers are reported.
 std::vector<unsigned> parseIndexList(std::string_view text, unsigned level)
@@ -51,14 +55,15 @@ std::vector<unsigned> parseIndexList(std::string_view text, unsigned level)
 }
 
 // Which rewards of a level pay again when its stars improve: currency grows
-// with the stars, items and chests are given with the first win only.
+// with the stars, items and chests are given with the mode's first win only.
 class RepeatPayment : public IRewardVisitor {
 public:
     explicit RepeatPayment(bool firstWin) : m_firstWin(firstWin) {}
     void visit(Reward*) override { pays = true; }
-    void visit(RewardItem*) override { pays = m_firstWin; }
-    void visit(RewardChest*) override { pays = m_firstWin; }
+    void visit(RewardItem*) override { pays = item = m_firstWin; }
+    void visit(RewardChest*) override { pays = item = m_firstWin; }
     bool pays = false;
+    bool item = false;
 
 private:
     bool m_firstWin;
@@ -267,13 +272,24 @@ bool LevelsManager::isLevelCapturedAgain(unsigned index) const
     return UserData::shared().get<bool>(capturedAgainKey(index), false);
 }
 
-int LevelsManager::getRewardedStars(unsigned index) const
+int LevelsManager::getRewardedStars(unsigned index, int mode) const
 {
     UserData& data = UserData::shared();
-    // Levels won before this record existed count as paid for their best stars.
-    const int before = isLevelComplited(index) ? data.level_getScoresByIndex(static_cast<int>(index), 0) : 0;
-    return std::clamp(data.get<int>(rewardedKey(index), before), 0, 3);
+    // Levels won before this record existed count as paid for their best normal stars.
+    const int before =
+        mode == 0 && isLevelComplited(index) ? data.level_getScoresByIndex(static_cast<int>(index), 0) : 0;
+    return std::clamp(data.get<int>(rewardedKey(index, mode == 1 ? 1 : 0), before), 0, 3);
 }
+
+float LevelsManager::payableFactor(unsigned index, int mode, int stars) const
+{
+    const float factor = rewardFactor(std::clamp(stars, 0, 3)) - rewardFactor(getRewardedStars(index, mode));
+    if (factor <= 0.f)
+        return 0.f;
+    return factor * (UserData::shared().get<bool>("double_level_reward", false) ? 2.f : 1.f);
+}
+
+bool LevelsManager::paysItems(unsigned index, int mode) const { return getRewardedStars(index, mode) == 0; }
 
 float LevelsManager::rewardFactor(int stars)
 {
@@ -289,13 +305,19 @@ float LevelsManager::rewardFactor(int stars)
     }
 }
 
-void LevelsManager::onLevelFinished(unsigned index, int stars)
+void LevelsManager::onLevelFinished(unsigned index, int stars, int mode)
 {
+    m_lastPayment = {};
     if (!isLevelExist(index)) {
         engine::log("LevelsManager: level %u finished, but there is no such level; nothing recorded", index);
         return;
     }
     stars = std::clamp(stars, 0, 3);
+    mode = mode == 1 ? 1 : 0;
+    m_lastPayment.index = static_cast<int>(index);
+    m_lastPayment.mode = mode;
+    m_lastPayment.stars = stars;
+    m_lastPayment.paidBefore = getRewardedStars(index, mode);
     UserData& data = UserData::shared();
     {
         // Each reward saves as it pays: the payments, their record and the
@@ -303,19 +325,23 @@ void LevelsManager::onLevelFinished(unsigned index, int stars)
         // pays the level again on the replay.
         UserData::SaveBatch batch(data);
         if (stars > 0) {
-            const int paid = getRewardedStars(index);
-            if (stars > paid) {
-                const bool doubled = data.get<bool>("double_level_reward", false);
-                const float factor = (rewardFactor(stars) - rewardFactor(paid)) * (doubled ? 2.f : 1.f);
+            const float factor = payableFactor(index, mode, stars);
+            if (factor > 0.f) {
+                const bool items = paysItems(index, mode);
                 for (const IntrusivePtr<Reward>& reward : getLevelRewards(index)) {
-                    RepeatPayment payment(paid == 0);
+                    RepeatPayment payment(items);
                     reward->accept(&payment);
                     if (!payment.pays)
                         continue;
                     reward->generate(factor);
-                    reward->apply();
+                    if (!reward->apply())
+                        continue;
+                    m_lastPayment.crystals += reward->getCrystals();
+                    m_lastPayment.gold += reward->getGold();
+                    m_lastPayment.silver += reward->getSilver();
+                    m_lastPayment.items = m_lastPayment.items || payment.item;
                 }
-                data.write(rewardedKey(index), stars);
+                data.write(rewardedKey(index, mode), stars);
                 // The doubling is used up only by a win that paid something.
                 data.write("double_level_reward", false);
             }
@@ -323,6 +349,8 @@ void LevelsManager::onLevelFinished(unsigned index, int stars)
             data.level_complite(static_cast<int>(index));
         }
         data.level_setScoresByIndex(static_cast<int>(index), 0, stars);
+        if (mode == 1)
+            data.level_setScoresByIndex(static_cast<int>(index), 1, stars);
         Collection::shared().levelResult(static_cast<int>(index), stars);
         if (stars > 0)
             data.save();

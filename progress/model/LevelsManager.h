@@ -49,10 +49,10 @@ public:
     [[nodiscard]] unsigned getPassedLevels() const;
     [[nodiscard]] bool isLevelCapturedAgain(unsigned index) const;
 
-    // The end of a level, with the stars earned (0 for a loss). A level is
-    // credited once: its rewards pay out for stars better than any paid
-    // before, items only on the first win.
-    void onLevelFinished(unsigned index, int stars);
+    // The end of a level, with the stars earned (0 for a loss). Each mode
+    // credits a level once: its rewards pay out for stars better than any
+    // paid in that mode before, items only on the mode's first win.
+    void onLevelFinished(unsigned index, int stars, int mode = 0);
     void onLevelStarted(unsigned index) {}
     // The hook for recapturing won locations; no rule fires yet.
     void checkCaptures() {}
@@ -63,8 +63,27 @@ public:
     bool saveDependencies(std::string_view path = kDependenciesFile) const;
     void refreshStates();
 
-    // The stars whose rewards a level has paid so far.
-    [[nodiscard]] int getRewardedStars(unsigned index) const;
+    // The stars whose rewards a level has paid so far in a mode.
+    [[nodiscard]] int getRewardedStars(unsigned index, int mode = 0) const;
+    // The share of the file's amounts a win with these stars would pay now
+    // (the doubling included); 0 when those stars were paid already.
+    [[nodiscard]] float payableFactor(unsigned index, int mode, int stars) const;
+    // Whether the next win in the mode would give the items and chests too.
+    [[nodiscard]] bool paysItems(unsigned index, int mode) const;
+
+    // What the last finished level really paid, for the result window.
+    struct Payment {
+        int index = -1;
+        int mode = 0;
+        int stars = 0;
+        int paidBefore = 0; // the stars the mode had paid for
+        unsigned crystals = 0;
+        unsigned gold = 0;
+        unsigned silver = 0;
+        bool items = false;
+        [[nodiscard]] bool paid() const { return crystals || gold || silver || items; }
+    };
+    [[nodiscard]] const Payment& getLastPayment() const { return m_lastPayment; }
     // The share of a level reward that a number of stars earns.
     [[nodiscard]] static float rewardFactor(int stars);
 
@@ -79,4 +98,5 @@ private:
     std::map<unsigned, LevelInfo> m_infos;
     std::map<unsigned, Rewards> m_rewards;
     std::map<unsigned, LevelLocationState> m_states;
+    Payment m_lastPayment;
 };

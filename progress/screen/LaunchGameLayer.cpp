@@ -7,6 +7,7 @@
 #include "engine/nodes/Label.h"
 #include "engine/scene/Director.h"
 #include "framework/ActionText.h"
+#include "framework/Language.h"
 #include "framework/xmlLoader.h"
 #include "progress/model/LevelsManager.h"
 #include "progress/store/UserData.h"
@@ -18,25 +19,28 @@
 
 namespace {
 
-// Shows each currency reward of a level on the dialog's labels.
+// Shows what a win with one, two and three stars would pay in the dialog's
+// mode now: stars paid before in that mode pay nothing again.
 class RewardsView : public IRewardVisitor {
 public:
-    RewardsView(LaunchGameLayer& layer, bool doubled) : m_layer(layer), m_doubled(doubled) {}
+    RewardsView(LaunchGameLayer& layer, unsigned index, int mode) : m_layer(layer), m_index(index), m_mode(mode) {}
 
     void visit(Reward* reward) override
     {
-        // Amounts from the reward's own text (macros resolved now), whatever
-        // an earlier payment left in it, so the labels show what a win pays.
-        reward->generate(m_doubled ? 2.f : 1.f);
-        const unsigned value = reward->getValue();
         for (int i = 0; i < 3; ++i) {
             auto* label = dynamic_cast<engine::Label*>(m_layer.getChildByPath("award" + std::to_string(i + 1)));
             if (!label)
                 continue;
-            const float shown = std::floor(static_cast<float>(value) * LaunchGameLayer::kStarShares[i] + 1e-4f);
+            // The amounts a win would really pay, rounded as the payment rounds them.
+            reward->generate(LevelsManager::shared().payableFactor(m_index, m_mode, i + 1));
+            const unsigned value = reward->getValue();
             label->stopAllActions();
+            if (value == 0) {
+                label->setString(Language::shared().string("paid"));
+                continue;
+            }
             label->setString("0");
-            label->runAction(ActionText::create(0.5f, 0.f, shown, true));
+            label->runAction(ActionText::create(0.5f, 0.f, static_cast<float>(value), true));
         }
     }
     void visit(RewardItem*) override {}
@@ -44,7 +48,8 @@ public:
 
 private:
     LaunchGameLayer& m_layer;
-    bool m_doubled;
+    unsigned m_index;
+    int m_mode;
 };
 
 void showNode(engine::Node* node, bool visible)
@@ -78,6 +83,7 @@ bool LaunchGameLayer::init(unsigned index)
     showNode(getChildByPath("menu/reward_ads"), RewardedVideo::get().isAvailable());
     showNode(getChildByPath("menu/itemshop"), Shop::get().isAvailable());
     setMode(m_mode);
+    m_loaded = true;
     showRewards();
     return true;
 }
@@ -87,11 +93,13 @@ void LaunchGameLayer::setMode(int mode)
     m_mode = mode == 1 ? 1 : 0;
     showNode(getChildByPath("mode_normal"), m_mode == 0);
     showNode(getChildByPath("mode_hard"), m_mode == 1);
+    if (m_loaded)
+        showRewards();
 }
 
 void LaunchGameLayer::showRewards()
 {
-    RewardsView view(*this, UserData::shared().get<bool>("double_level_reward", false));
+    RewardsView view(*this, m_index, m_mode);
     for (const auto& reward : LevelsManager::shared().getLevelRewards(m_index))
         reward->accept(&view);
 }

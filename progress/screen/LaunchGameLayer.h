@@ -1,4 +1,4 @@
-// The level launch dialog: the level's rewards for one, two and three stars,
+// The level launch dialog: what one, two and three stars would pay in its mode,
 // the normal or hard mode, and the start button, which goes through the
 // loading scene into the battle.
 #pragma once
@@ -7,7 +7,6 @@
 class LaunchGameLayer : public LayerExt {
 public:
     static constexpr const char* kPath = "ini/layers/gamemode.xml";
-    static constexpr float kStarShares[] = {0.4f, 0.6f, 1.0f};
 
     static engine::IntrusivePtr<LaunchGameLayer> create(unsigned index);
     using LayerExt::init;
@@ -25,4 +24,5 @@ private:
     unsigned m_index = 0;
     int m_mode = 0;
     bool m_starting = false;
+    bool m_loaded = false;
 };

@@ -201,6 +201,26 @@ TEST_F(FlowTest, LaunchDialogShowsWhatAWinPays)
             }
         }
     }
+    // After a two-star normal win, each mode shows what it would still pay.
+    UserData::shared().write("double_level_reward", false);
+    LevelsManager::shared().onLevelFinished(0, 2, 0);
+    UserData::shared().level_setLastLaunchMode(0);
+    struct ModeCase {
+        int mode;
+        const char* shown[3];
+    };
+    for (const ModeCase& c : {ModeCase{0, {"Paid", "Paid", "40"}}, ModeCase{1, {"40", "60", "100"}}}) {
+        auto dialog = LaunchGameLayer::create(0);
+        auto scene = SmartScene::create(dialog.get());
+        engine::Director::shared().replaceScene(scene.get());
+        dialog->setMode(c.mode);
+        stepSeconds(1);
+        for (int i = 0; i < 3; ++i) {
+            auto* label = dynamic_cast<engine::Label*>(dialog->getChildByPath("award" + std::to_string(i + 1)));
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->getString(), c.shown[i]) << "mode " << c.mode << ", " << i + 1 << " stars";
+        }
+    }
     xmlLoader::macros::erase("test_reward");
 }
 
@@ -265,6 +285,42 @@ TEST_F(FlowTest, BattlePausesResumesRestartsFreshAndStoresTheResultFirst)
     EXPECT_TRUE(window->isWon());
     window->cb_close();
     EXPECT_TRUE(runningAs<WorldMapScene>());
+}
+
+// Normal mode, then hard mode twice: the window's figure is what reached the counter.
+TEST_F(FlowTest, ResultWindowShowsWhatTheWinPaidInEachMode)
+{
+    std::ofstream(writableDir() + "levels/ini/level_rewards.xml")
+        << R"(<levels><level index="0"><rewards><reward type="reward" crystal="30" gold="20"/></rewards></level></levels>)";
+    LevelsManager::shared().reload();
+    auto& counters = ScoreCounter::shared();
+    struct Round {
+        GameMode mode;
+        bool pays;
+    };
+    for (const Round& round : {Round{GameMode::normal, true}, Round{GameMode::hard, true}, Round{GameMode::hard, false}}) {
+        const int before = counters.getMoney(kScoreCrystals);
+        auto scene = GameScene::create(0, round.mode);
+        engine::Director::shared().replaceScene(scene.get());
+        stepFrames(3);
+        scene->getGameLayer()->getGameBoard().onFinishGame();
+        stepSeconds(1.5f);
+        auto* window = dynamic_cast<VictoryMenu*>(scene->getGroups().back().layers.back().get());
+        ASSERT_TRUE(window);
+        ASSERT_EQ(window->getStars(), 3);
+        stepSeconds(1.5f); // the figure counts up
+        const int paid = counters.getMoney(kScoreCrystals) - before;
+        EXPECT_EQ(paid, round.pays ? 30 : 0) << "mode " << static_cast<int>(round.mode);
+        EXPECT_EQ(static_cast<int>(window->getPaidCrystals()), paid) << "mode " << static_cast<int>(round.mode);
+        auto* label = dynamic_cast<engine::Label*>(window->getChildByPath("score/value"));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->getString(), std::to_string(paid)) << "mode " << static_cast<int>(round.mode);
+        EXPECT_EQ(window->getChildByPath("already_earned")->isVisible(), !round.pays);
+        EXPECT_TRUE(window->getChildByPath("menu/next")->isVisible()) << "level 2 is open";
+        scene = nullptr;
+        engine::Director::shared().replaceScene(SmartScene::create(nullptr).get());
+        stepFrames(2);
+    }
 }
 
 } // namespace

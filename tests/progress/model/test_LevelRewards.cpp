@@ -148,6 +148,42 @@ TEST_F(LevelRewards, LevelWonBeforeRewardsWereRecordedCountsAsPaidForItsStars)
     EXPECT_EQ(data().bonusitem_count("bomb"), 0);
 }
 
+TEST_F(LevelRewards, HardModePaysItsOwnStarsOnceAndTheLastPaymentSaysWhat)
+{
+    struct Step {
+        int mode, stars;
+        unsigned crystals; // what this finish pays
+        int paidBefore;
+        bool items;
+    };
+    const Step steps[] = {
+        {0, 3, 100, 0, true}, // normal mode, all stars
+        {0, 3, 0, 3, false},  // nothing more in normal mode
+        {1, 2, 60, 0, true},  // hard mode pays for itself, items with its first win
+        {1, 2, 0, 2, false},
+        {1, 3, 40, 2, false}, // the difference
+        {0, 3, 0, 3, false},  // the hard record leaves normal mode's alone
+    };
+    unsigned total = 0;
+    for (const Step& s : steps) {
+        EXPECT_FLOAT_EQ(levels().payableFactor(0, s.mode, s.stars) * 100.f, static_cast<float>(s.crystals))
+            << "mode " << s.mode << ", " << s.stars << " stars, told before";
+        levels().onLevelFinished(0, s.stars, s.mode);
+        const LevelsManager::Payment& paid = levels().getLastPayment();
+        total += s.crystals;
+        EXPECT_EQ(paid.index, 0);
+        EXPECT_EQ(paid.crystals, s.crystals) << "mode " << s.mode << ", " << s.stars << " stars";
+        EXPECT_EQ(paid.paidBefore, s.paidBefore) << "mode " << s.mode << ", " << s.stars << " stars";
+        EXPECT_EQ(paid.items, s.items) << "mode " << s.mode << ", " << s.stars << " stars";
+        EXPECT_EQ(money(kScoreCrystals), static_cast<int>(total)) << "mode " << s.mode << ", " << s.stars << " stars";
+    }
+    EXPECT_EQ(data().bonusitem_count("bomb"), 4);
+    EXPECT_EQ(data().level_getScoresByIndex(0, 0), 3);
+    EXPECT_EQ(data().level_getScoresByIndex(0, 1), 3);
+    levels().onLevelFinished(1, 0, 1);
+    EXPECT_FALSE(levels().getLastPayment().paid()) << "a loss pays nothing and says so";
+}
+
 TEST_F(LevelRewards, LossPaysNothingAndLeavesTheLevelOpen)
 {
     levels().onLevelFinished(1, 0);
