@@ -33,14 +33,6 @@ bool isTrue(const std::string* text)
     return text && !text->empty() && std::string_view("1tTyY").find(text->front()) != std::string_view::npos;
 }
 
-std::vector<XmlElement*> elementsOf(XmlElement& section)
-{
-    std::vector<XmlElement*> result;
-    for (XmlElement& child : section.children)
-        result.push_back(&child);
-    return result;
-}
-
 bool valid(int index, const XmlElement& section)
 {
     return index >= 0 && index < static_cast<int>(section.children.size());
@@ -78,7 +70,7 @@ bool LevelEdit::load(std::string text, std::string& error)
         return false;
     }
     if (!layoutOf(text)) {
-        error = "no single root element";
+        error = "not one root element with an end tag of its own";
         return false;
     }
     const pugi::xml_node root = doc.document_element();

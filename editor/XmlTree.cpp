@@ -163,10 +163,8 @@ std::optional<XmlTextLayout> layoutOf(std::string_view text)
             --depth;
             if (depth == 1)
                 layout.children.push_back({childTag, childBegin, pos});
-            if (depth == 0) {
+            if (depth == 0)
                 layout.rootClose = begin;
-                break;
-            }
         } else {
             const size_t begin = pos;
             size_t nameEnd = pos + 1;
@@ -206,10 +204,9 @@ std::optional<XmlTextLayout> layoutOf(std::string_view text)
             if (empty) {
                 if (depth == 1)
                     layout.children.push_back({tag, begin, pos});
-                if (depth == 0) {
-                    layout.rootClose = begin;
-                    break;
-                }
+                // An empty root has nowhere to put a section.
+                if (depth == 0)
+                    return std::nullopt;
             } else {
                 ++depth;
             }
