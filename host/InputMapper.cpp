@@ -2,6 +2,7 @@
 
 #include "engine/scene/Director.h"
 
+#include <string>
 #include <vector>
 
 namespace host {
@@ -217,6 +218,23 @@ void InputMapper::handle(const SDL_Event& e)
         KeyCode key = mapKey(e.key.keysym.sym);
         if (key != KeyCode::None)
             apply({e.type == SDL_KEYDOWN ? InputAction::Kind::KeyDown : InputAction::Kind::KeyUp, m_mouse, key});
+        return;
+    }
+    case SDL_DROPFILE: {
+        if (!e.drop.file)
+            return;
+        const std::string path = e.drop.file;
+        SDL_free(e.drop.file);
+        // A drag from another program brings no motion events: ask where the pointer is now.
+        Vec2 location = m_mouse;
+        if (m_view && m_view->getWindow()) {
+            int gx = 0, gy = 0, wx = 0, wy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            SDL_GetWindowPosition(m_view->getWindow(), &wx, &wy);
+            location = windowToDesign(static_cast<float>(gx - wx), static_cast<float>(gy - wy));
+        }
+        engine::EventDropFile event(path, location);
+        engine::Director::shared().getEventDispatcher().dispatchDropFileEvent(event);
         return;
     }
     default: return;

@@ -12,7 +12,7 @@ class Touch;
 
 class Event {
 public:
-    enum class Type { Touch, Keyboard, Mouse, Custom };
+    enum class Type { Touch, Keyboard, Mouse, Custom, DropFile };
     explicit Event(Type type) : m_type(type) {}
     virtual ~Event() = default;
     [[nodiscard]] Type getType() const { return m_type; }
@@ -87,6 +87,21 @@ private:
     Vec2 m_location;
     Vec2 m_scroll;
     int m_button = 0;
+};
+
+// A file let go over the window, at the pointer's last place.
+class EventDropFile : public Event {
+public:
+    EventDropFile(std::string path, Vec2 location)
+        : Event(Type::DropFile), m_path(std::move(path)), m_location(location)
+    {
+    }
+    [[nodiscard]] const std::string& getPath() const { return m_path; }
+    [[nodiscard]] Vec2 getLocation() const { return m_location; }
+
+private:
+    std::string m_path;
+    Vec2 m_location;
 };
 
 class EventCustom : public Event {

@@ -19,6 +19,7 @@ IntrusivePtr<EventListenerTouchAllAtOnce> EventListenerTouchAllAtOnce::create()
 }
 IntrusivePtr<EventListenerKeyboard> EventListenerKeyboard::create() { return make_intrusive<EventListenerKeyboard>(); }
 IntrusivePtr<EventListenerMouse> EventListenerMouse::create() { return make_intrusive<EventListenerMouse>(); }
+IntrusivePtr<EventListenerDropFile> EventListenerDropFile::create() { return make_intrusive<EventListenerDropFile>(); }
 IntrusivePtr<EventListenerCustom> EventListenerCustom::create(std::string name, std::function<void(EventCustom*)> callback)
 {
     return make_intrusive<EventListenerCustom>(std::move(name), std::move(callback));
@@ -293,6 +294,22 @@ void EventDispatcher::dispatchMouseEvent(EventMouse& event)
                                                                                     : l->onMouseScroll;
         if (handler)
             handler(&event);
+        if (event.isStopped())
+            return;
+    }
+}
+
+void EventDispatcher::dispatchDropFileEvent(EventDropFile& event)
+{
+    if (!m_enabled)
+        return;
+    for (EventListener* base : orderedListeners(EventListener::Kind::DropFile)) {
+        auto* l = static_cast<EventListenerDropFile*>(base);
+        if (!isDeliverable(l))
+            continue;
+        event.setCurrentTarget(l->m_node);
+        if (l->onDropFile)
+            l->onDropFile(&event);
         if (event.isStopped())
             return;
     }

@@ -34,6 +34,7 @@ public:
     void dispatchTouchEvent(EventTouch::Code code, const std::vector<Touch*>& touches);
     void dispatchKeyboardEvent(KeyCode key, bool pressed);
     void dispatchMouseEvent(EventMouse& event);
+    void dispatchDropFileEvent(EventDropFile& event);
     void dispatchCustomEvent(std::string_view name, void* userData = nullptr);
 
     [[nodiscard]] size_t listenerCount() const { return m_listeners.size(); }

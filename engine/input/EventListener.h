@@ -17,7 +17,7 @@ class Touch;
 
 class EventListener : public Ref {
 public:
-    enum class Kind { TouchOneByOne, TouchAllAtOnce, Keyboard, Mouse, Custom };
+    enum class Kind { TouchOneByOne, TouchAllAtOnce, Keyboard, Mouse, Custom, DropFile };
     explicit EventListener(Kind kind) : m_kind(kind) {}
     [[nodiscard]] Kind getKind() const { return m_kind; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
@@ -77,6 +77,13 @@ public:
     EventListenerMouse() : EventListener(Kind::Mouse) {}
     static IntrusivePtr<EventListenerMouse> create();
     std::function<void(EventMouse*)> onMouseMove, onMouseDown, onMouseUp, onMouseScroll;
+};
+
+class EventListenerDropFile : public EventListener {
+public:
+    EventListenerDropFile() : EventListener(Kind::DropFile) {}
+    static IntrusivePtr<EventListenerDropFile> create();
+    std::function<void(EventDropFile*)> onDropFile;
 };
 
 class EventListenerCustom : public EventListener {

@@ -124,6 +124,24 @@ TEST_F(WindowInput, EscapeIsTheBackKey)
     EXPECT_EQ(host::InputMapper::mapKey(SDLK_AC_BACK), engine::KeyCode::Back);
 }
 
+TEST_F(WindowInput, ADroppedFileReachesDropListenersWithItsPath)
+{
+    std::vector<std::string> dropped;
+    auto drops = engine::EventListenerDropFile::create();
+    drops->onDropFile = [&](engine::EventDropFile* e) { dropped.push_back(e->getPath()); };
+    engine::Director::shared().getEventDispatcher().addEventListenerWithFixedPriority(drops.get(), 1);
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    // The mapper owns the name SDL hands it and frees it.
+    e.drop.file = SDL_strdup("/home/designer/ini/units/golem.xml");
+    m_input->handle(e);
+    e.drop.file = nullptr;
+    m_input->handle(e);
+    EXPECT_EQ(dropped, (std::vector<std::string>{"/home/designer/ini/units/golem.xml"}));
+    EXPECT_TRUE(heard.empty()) << "a drop is no touch";
+    engine::Director::shared().getEventDispatcher().removeEventListener(drops.get());
+}
+
 TEST_F(WindowInput, CancelAllEndsTouchesInProgress)
 {
     mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
