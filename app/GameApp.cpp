@@ -7,6 +7,7 @@
 #include "battle/screen/ScoreLayer.h"
 #include "economy/Bank.h"
 #include "economy/rewards/Reward.h"
+#include "editor/EditorScene.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/nodes/MenuItem.h"
@@ -240,7 +241,8 @@ void GameApp::initWindow()
     }
     // The host made the window before launching; it still takes our title.
     view->setTitle(title);
-    if (!keepWindowed)
+    // The editor is a tool beside others on the desktop: never full screen.
+    if (!keepWindowed && !editorMode)
         view->setFullscreen(storedFullscreen());
 }
 
@@ -266,8 +268,17 @@ void GameApp::initDesignResolution()
 
 void GameApp::startScene()
 {
-    if (editorMode)
-        engine::log("GameApp: the level editor is not available yet; starting the title screen");
+    if (editorMode) {
+        if (IntrusivePtr<EditorScene> editor = EditorScene::create(m_editorHooks)) {
+            auto& director = engine::Director::shared();
+            if (director.getRunningScene())
+                director.replaceScene(editor.get());
+            else
+                director.runWithScene(editor.get());
+            return;
+        }
+        engine::log("GameApp: the level editor could not be created; starting the title screen");
+    }
     if (!editorMode && startLevel >= 0) {
         if (IntrusivePtr<GameScene> battle = GameScene::create(startLevel, GameMode::normal)) {
             auto& director = engine::Director::shared();

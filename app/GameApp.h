@@ -2,6 +2,7 @@
 // reports that launching has finished it prepares files, macros, type names,
 // singletons, the window and the design resolution, then runs the title screen.
 #pragma once
+#include "editor/EditorHooks.h"
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/Math.h"
 #include "engine/platform/Application.h"
@@ -55,6 +56,9 @@ public:
     void initDesignResolution();
     void startScene();
 
+    // What the level editor may ask of the host: validation on save, starting the game.
+    void setEditorHooks(EditorHooks hooks) { m_editorHooks = std::move(hooks); }
+
     // Toggles the stored "use_fullscreen" preference (and the item's picture, when given).
     // A real window switches at once; elsewhere the change asks for a restart.
     void switchScreenMode(engine::MenuItem* item);
@@ -69,6 +73,7 @@ public:
 private:
     inline static GameApp* s_instance = nullptr;
     ObserverTag m_tag;
+    EditorHooks m_editorHooks;
 };
 
 // The scene for a "scenestack" event's scene name; none for an unknown name.

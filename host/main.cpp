@@ -2,6 +2,7 @@
 #include "app/GameApp.h"
 #include "engine/base/Log.h"
 #include "host/CommandLine.h"
+#include "host/EditorSupport.h"
 #include "host/Host.h"
 
 #include <cstdio>
@@ -31,6 +32,9 @@ int main(int argc, char** argv)
         engine::logDebug("stonewatch: creating the application");
         GameApp::editorMode = settings.editor;
         // The host has seeded the random source already: from --seed, or the clock.
-        return new GameApp(false);
+        auto* app = new GameApp(false);
+        if (settings.editor)
+            app->setEditorHooks(host::makeEditorHooks(settings.contentDir));
+        return app;
     });
 }
