@@ -413,7 +413,8 @@ void EditorScene::save(bool confirmed)
 
 void EditorScene::showFaults()
 {
-    closeFaults();
+    if (m_faultPanel)
+        m_faultPanel->removeFromParent();
     const engine::Size visible = engine::Director::shared().getVisibleSize();
     m_faultPanel = engine::Node::create();
     addChild(m_faultPanel.get(), 200);
