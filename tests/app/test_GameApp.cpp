@@ -1,4 +1,5 @@
 #include "app/GameApp.h"
+#include "editor/EditorScene.h"
 #include "framework/SmartScene.h"
 
 #include "battle/screen/LevelLoadingScene.h"
@@ -154,7 +155,7 @@ TEST_F(GameAppTest, EditorModeKeepsTheDesignResolution)
     GameApp::editorMode = false;
     EXPECT_EQ(view->getTitle(), "Editor: Stonewatch");
     EXPECT_FLOAT_EQ(view->getDesignResolutionSize().width, 1366);
-    EXPECT_TRUE(runningScene());
+    EXPECT_TRUE(dynamic_cast<EditorScene*>(engine::Director::shared().getRunningScene()));
 }
 
 TEST_F(GameAppTest, DesignSizeKeepsTheHeightAndCapsTheWidth)
