@@ -23,8 +23,6 @@ constexpr float kMargin = 8;
 constexpr float kFontSize = 18;
 constexpr float kMapWidth = 1366;
 constexpr float kMapHeight = 768;
-constexpr const char* kResources = "dev/resources.xml";
-constexpr const char* kTemplate = "dev/newlevel.xml";
 constexpr size_t kFaultsShown = 14;
 
 const engine::Color4F kButton{0.16f, 0.18f, 0.22f, 0.92f};
@@ -183,9 +181,9 @@ bool EditorScene::init()
 
 void EditorScene::loadResources()
 {
-    auto doc = xmlLoader::getDoc(kResources);
+    auto doc = xmlLoader::getDoc(EditorScene::kResourcesFile);
     if (!doc || !doc->document_element()) {
-        engine::log("EditorScene: no resource list %s; pictures may be missing", kResources);
+        engine::log("EditorScene: no resource list %s; pictures may be missing", EditorScene::kResourcesFile);
         return;
     }
     for (const pugi::xml_node& atlas : doc->document_element().children()) {
@@ -301,11 +299,11 @@ void EditorScene::newLevel()
     int index = m_levelCount;
     while (m_levels.count(index))
         ++index;
-    const std::string text = engine::FileUtils::shared().getStringFromFile(kTemplate);
+    const std::string text = engine::FileUtils::shared().getStringFromFile(EditorScene::kTemplateFile);
     std::string error;
     LevelEdit edit;
     if (!edit.load(text, error)) {
-        say(std::string("No new level: the template ") + kTemplate + " cannot be read: " + error);
+        say(std::string("No new level: the template ") + EditorScene::kTemplateFile + " cannot be read: " + error);
         return;
     }
     m_levels[index] = std::move(edit);

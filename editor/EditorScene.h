@@ -21,6 +21,10 @@
 class EditorScene : public engine::Scene {
 public:
     enum class Section { Paths, Places, Decor, Units };
+    // The atlases the editor loads besides each level's own sheet.
+    static constexpr const char* kResourcesFile = "dev/resources.xml";
+    // What a new level starts as.
+    static constexpr const char* kTemplateFile = "dev/newlevel.xml";
 
     static engine::IntrusivePtr<EditorScene> create(EditorHooks hooks = {});
     bool init() override;

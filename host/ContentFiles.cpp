@@ -12,6 +12,7 @@
 #include "battle/screen/UnitInfo.h"
 #include "battle/screen/VictoryMenu.h"
 #include "economy/Bank.h"
+#include "editor/EditorScene.h"
 #include "framework/Language.h"
 #include "framework/LayerBlur.h"
 #include "framework/LayerLoader.h"
@@ -110,6 +111,8 @@ const std::vector<KnownFile>& knownFiles()
         {"ini/gamescene/comic_bang.xml", required, "hits show no bubble", "comic_boom"},
         {"ini/gamescene/comic_boom.xml", required, "hits show no bubble", "comic_boom"},
         {"ini/gamescene/comic_crunch.xml", required, "hits show no bubble", "comic_boom"},
+        {EditorScene::kResourcesFile, optional, "the level editor shows no tower places or decorations"},
+        {EditorScene::kTemplateFile, optional, "the level editor offers no new level"},
     };
     return files;
 }

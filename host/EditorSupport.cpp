@@ -100,7 +100,7 @@ std::vector<std::string> validateLevelText(const std::string& contentDir, const 
         const std::string root = files.resourceRoot();
         const std::vector<std::string> paths = files.searchPaths();
         for (const ContentFault& fault : validateContent(copy, false))
-            if (fault.file == levelFile)
+            if (fault.file == levelFile && !fault.warning)
                 faults.push_back(fault.text());
         files.setResourceRoot(root);
         files.setSearchPaths(paths);
