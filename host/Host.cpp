@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace host {
@@ -312,8 +313,20 @@ public:
         if (fullscreen)
             m_view->setFullscreen(true);
         installDeviceHandlers(m_window);
-        engine::logDebug("host: window \"%s\", video driver %s", SDL_GetWindowTitle(m_window), SDL_GetCurrentVideoDriver());
+        const char* driver = SDL_GetCurrentVideoDriver();
+        m_finishFrames = driver && std::string_view(driver) == "offscreen";
+        engine::logDebug("host: window \"%s\", video driver %s", SDL_GetWindowTitle(m_window), driver);
         return true;
+    }
+
+    // The offscreen driver's swap shows nothing and so never waits for the
+    // drawing: unpaced (an input script, the bot), the frames queued in the GL
+    // driver pile up by the gigabyte. One frame is drawn while the next is built.
+    void present()
+    {
+        SDL_GL_SwapWindow(m_window);
+        if (m_finishFrames)
+            m_renderer->limitFramesAhead(1);
     }
 
     void close()
@@ -350,6 +363,7 @@ private:
     SDL_GLContext m_context = nullptr;
     engine::GLRenderer* m_renderer = nullptr;
     engine::IntrusivePtr<engine::DesktopView> m_view;
+    bool m_finishFrames = false;
 };
 
 bool writeShot(Window& window, const fs::path& file);
@@ -433,7 +447,7 @@ int runWindowed(const HostOptions& options, Content& content, Window& window, Se
                     engine::log("host: screenshot written to %s", options.screenshot.c_str());
                 }
             }
-            SDL_GL_SwapWindow(window.handle());
+            window.present();
         } else {
             // The app stopped the frame loop (it is in the background): wait for events.
             SDL_WaitEventTimeout(nullptr, 100);

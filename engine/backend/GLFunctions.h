@@ -18,6 +18,9 @@ namespace engine::detail {
     X(PFNGLBLENDFUNCPROC, BlendFunc)                                                                                   \
     X(PFNGLSCISSORPROC, Scissor)                                                                                       \
     X(PFNGLFINISHPROC, Finish)                                                                                         \
+    X(PFNGLFENCESYNCPROC, FenceSync)                                                                                   \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                                                                         \
+    X(PFNGLDELETESYNCPROC, DeleteSync)                                                                                 \
     X(PFNGLGENTEXTURESPROC, GenTextures)                                                                               \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                                                         \
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                                                               \

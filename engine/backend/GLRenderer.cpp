@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -172,6 +173,7 @@ struct GLRenderer::Impl {
     bool warnedScissor = false;
     GLint maxTextureSize = 0;
     GLint textureSizeLimit = 0; // set by limitTextureSize, 0 for none
+    std::deque<GLsync> framesAhead; // fences of frames the GPU may still be drawing
     bool contextCanBeLost = false;
 
     Pass& current() { return *passes.back(); }
@@ -359,11 +361,15 @@ void GLRenderer::Impl::forgetHandles()
     for (RenderTexture* rt : renderTextures)
         rt->glFramebuffer = 0;
     renderTextures.clear();
+    framesAhead.clear();
     vao = vbo = ibo = 0;
 }
 
 void GLRenderer::Impl::deleteHandles()
 {
+    for (GLsync fence : framesAhead)
+        gl.DeleteSync(fence);
+    framesAhead.clear();
     for (auto& [name, texture] : textures)
         gl.DeleteTextures(1, &name);
     for (auto& [program, info] : programs)
@@ -758,6 +764,20 @@ void GLRenderer::endRenderTexture()
     float time = m_timeSource ? m_timeSource()
                               : std::chrono::duration<float>(std::chrono::steady_clock::now() - m_start).count();
     d.flush(*pass, time, m_drawCalls);
+}
+
+void GLRenderer::limitFramesAhead(size_t ahead)
+{
+    Impl& d = *m_impl;
+    if (GLsync fence = d.gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
+        d.framesAhead.push_back(fence);
+    while (d.framesAhead.size() > ahead) {
+        GLsync oldest = d.framesAhead.front();
+        d.framesAhead.pop_front();
+        // A second at most: a lost context must not hang the loop.
+        d.gl.ClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        d.gl.DeleteSync(oldest);
+    }
 }
 
 Image GLRenderer::readPixels()

@@ -41,6 +41,10 @@ public:
     [[nodiscard]] bool isHeadless() const override { return false; }
     [[nodiscard]] uint32_t drawCallsLastFrame() const override { return m_lastDrawCalls; }
 
+    // Marks the end of a frame and waits until at most `ahead` frames are
+    // still being drawn by the GPU. For a surface whose swap never waits.
+    void limitFramesAhead(size_t ahead);
+
     // The last frame drawn (before the buffers are swapped), rows from the top.
     [[nodiscard]] Image readPixels();
     // A render texture's pixels, rows from the top (its world top first).
