@@ -2,6 +2,7 @@
 
 #include "battle/BattleEvents.h"
 #include "battle/score/ScoreCounter.h"
+#include "battle/screen/GamePauseLayer.h"
 #include "battle/screen/GameScene.h"
 #include "battle/screen/LevelLoadingScene.h"
 #include "battle/screen/ScoreLayer.h"
@@ -21,6 +22,7 @@
 #include "framework/LayerExt.h"
 #include "framework/MenuItemCooldown.h"
 #include "framework/SmartScene.h"
+#include "framework/VolumeSlider.h"
 #include "framework/base/ParamCollection.h"
 #include "framework/kxMenuItem.h"
 #include "framework/kxObjectFactory.h"
@@ -49,6 +51,8 @@ namespace {
 constexpr std::string_view kUseFullscreen = "use_fullscreen";
 constexpr std::string_view kSoundEnabled = "sound_enabled";
 constexpr std::string_view kMusicEnabled = "music_enabled";
+constexpr std::string_view kSoundVolume = "sound_volume";
+constexpr std::string_view kMusicVolume = "music_volume";
 constexpr std::string_view kRestartDialogPath = "ini/dialogs/restart_app.xml";
 
 // A switch flipped to what is stored already (the audio wrapper re-applies
@@ -63,6 +67,23 @@ void storeCommonFlag(std::string_view key, bool enabled)
 }
 
 const char* onOff(bool on) { return on ? "on" : "off"; }
+
+// Saves from before the volumes had only the switch: on is full volume.
+int storedVolume(std::string_view volumeKey, std::string_view switchKey)
+{
+    UserData& data = UserData::shared();
+    const int fallback = data.commondata_get<bool>(switchKey, true) ? AudioEngine::kFullVolume : 0;
+    return data.commondata_get<int>(volumeKey, fallback);
+}
+
+void storeVolume(std::string_view volumeKey, int volume)
+{
+    UserData& data = UserData::shared();
+    if (data.commondata_get<int>(volumeKey, -1) == volume)
+        return;
+    data.commondata_write(volumeKey, volume);
+    data.save();
+}
 
 void storeFullscreen(bool fullscreen)
 {
@@ -105,6 +126,8 @@ GameApp::~GameApp()
     kxUserData::onChangeProfile.remove(m_tag);
     AudioEngine::SoundEnableChanged.remove(m_tag);
     AudioEngine::MusicEnableChanged.remove(m_tag);
+    AudioEngine::SoundVolumeChanged.remove(m_tag);
+    AudioEngine::MusicVolumeChanged.remove(m_tag);
     ServicePlugin::shared().onClosing();
 }
 
@@ -181,6 +204,7 @@ void GameApp::registration()
     auto& factory = kxObjectFactory::shared();
     registerBattleEvents(factory);
     factory.book<MenuItemCooldown>("menuitemcooldown");
+    factory.book<VolumeSlider>("volumeslider");
     factory.book<Reward>("award");
     factory.book<Reward>("reward");
     factory.book<RewardItem>("awarditem");
@@ -224,7 +248,16 @@ void GameApp::prepare()
     AudioEngine::MusicEnableChanged.add(m_tag, [](bool on) { storeCommonFlag(kMusicEnabled, on); });
     AudioEngine::IsSoundEnabled = [] { return UserData::shared().commondata_get<bool>(kSoundEnabled, true); };
     AudioEngine::IsMusicEnabled = [] { return UserData::shared().commondata_get<bool>(kMusicEnabled, true); };
+    AudioEngine::SoundVolumeChanged.add(m_tag, [](int volume) { storeVolume(kSoundVolume, volume); });
+    AudioEngine::MusicVolumeChanged.add(m_tag, [](int volume) { storeVolume(kMusicVolume, volume); });
+    AudioEngine::SoundVolume = [] { return storedVolume(kSoundVolume, kSoundEnabled); };
+    AudioEngine::MusicVolume = [] { return storedVolume(kMusicVolume, kMusicEnabled); };
 
+    GamePauseLayer::SwitchScreenMode = [this](engine::MenuItem* item) { switchScreenMode(item); };
+    GamePauseLayer::IsFullscreen = [] {
+        engine::View* view = engine::Director::shared().getView();
+        return view && !view->isHeadless() ? view->isFullscreen() : storedFullscreen();
+    };
     PlayServises::addCallbackOnConnected([] { engine::log("GameApp: game services connected"); });
     Language::shared().add(m_tag, [this] { configurePath(); });
 }

@@ -7,6 +7,8 @@
 #include "framework/SoundPlayer.h"
 #include "framework/xmlLoader.h"
 
+#include <algorithm>
+
 namespace {
 
 engine::AudioBackend& player() { return engine::AudioEngine::shared(); }
@@ -28,8 +30,8 @@ bool exists(const std::string& path, std::string_view name)
 
 void AudioEngine::onCreate()
 {
-    soundEnabled(isSoundEnabled());
-    musicEnabled(isMusicEnabled());
+    setSoundVolume(SoundVolume ? SoundVolume() : (isSoundEnabled() ? kFullVolume : 0));
+    setMusicVolume(MusicVolume ? MusicVolume() : (isMusicEnabled() ? kFullVolume : 0));
     ensureUpdateScheduled();
     installSoundPlayerHook();
 }
@@ -143,14 +145,50 @@ bool AudioEngine::isSoundEnabled() const { return IsSoundEnabled ? IsSoundEnable
 
 bool AudioEngine::isMusicEnabled() const { return IsMusicEnabled ? IsMusicEnabled() : true; }
 
-void AudioEngine::soundEnabled(bool enabled)
+// One of the two channels, so sound and music share their rules.
+struct AudioEngine::Channel {
+    float fullVolume;
+    void (engine::AudioBackend::*setVolume)(float);
+    int AudioEngine::*current;
+    int AudioEngine::*last;
+    Observer<void(int)>& volumeChanged;
+    Observer<void(bool)>& enableChanged;
+};
+
+namespace {
+int clampVolume(int volume) { return std::clamp(volume, 0, AudioEngine::kFullVolume); }
+} // namespace
+
+void AudioEngine::apply(const Channel& channel, int volume)
 {
-    player().setEffectsVolume(enabled ? kEffectsVolume : 0.f);
-    SoundEnableChanged.pushevent(enabled);
+    volume = clampVolume(volume);
+    this->*channel.current = volume;
+    if (volume > 0)
+        this->*channel.last = volume;
+    (player().*channel.setVolume)(channel.fullVolume * static_cast<float>(volume) / kFullVolume);
+    // The switch first: whoever hears the volume may read the switch back.
+    channel.enableChanged.pushevent(volume > 0);
+    channel.volumeChanged.pushevent(volume);
 }
 
-void AudioEngine::musicEnabled(bool enabled)
+void AudioEngine::setSoundVolume(int volume)
 {
-    player().setMusicVolume(enabled ? kMusicVolume : 0.f);
-    MusicEnableChanged.pushevent(enabled);
+    apply({kEffectsVolume, &engine::AudioBackend::setEffectsVolume, &AudioEngine::m_soundVolume, &AudioEngine::m_lastSoundVolume,
+           SoundVolumeChanged, SoundEnableChanged},
+          volume);
 }
+
+void AudioEngine::setMusicVolume(int volume)
+{
+    apply({kMusicVolume, &engine::AudioBackend::setMusicVolume, &AudioEngine::m_musicVolume, &AudioEngine::m_lastMusicVolume, MusicVolumeChanged,
+           MusicEnableChanged},
+          volume);
+}
+
+void AudioEngine::soundEnabled(bool enabled) { setSoundVolume(enabled ? m_lastSoundVolume : 0); }
+
+void AudioEngine::musicEnabled(bool enabled) { setMusicVolume(enabled ? m_lastMusicVolume : 0); }
+
+int AudioEngine::soundVolume() const { return m_soundVolume; }
+
+int AudioEngine::musicVolume() const { return m_musicVolume; }

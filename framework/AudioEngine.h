@@ -32,6 +32,13 @@ public:
     // Told the flag whenever a switch is applied.
     inline static Observer<void(bool)> SoundEnableChanged;
     inline static Observer<void(bool)> MusicEnableChanged;
+    // The volumes, 0 to 100 of the full mix; empty: 100 while the switch is on, else 0.
+    inline static std::function<int()> SoundVolume;
+    inline static std::function<int()> MusicVolume;
+    // Told the volume whenever one is applied (the switch listeners hear volume > 0 too).
+    inline static Observer<void(int)> SoundVolumeChanged;
+    inline static Observer<void(int)> MusicVolumeChanged;
+    static constexpr int kFullVolume = 100;
 
     // Applies both switches from the hooks, starts the per-frame update and
     // lets node events play through this wrapper.
@@ -65,9 +72,17 @@ public:
 
     [[nodiscard]] bool isSoundEnabled() const;
     [[nodiscard]] bool isMusicEnabled() const;
-    // Switched off means silent, not stopped.
+    // Switched off means silent, not stopped. Switched on again, the last
+    // volume above 0 comes back (full when there was none).
     void soundEnabled(bool enabled);
     void musicEnabled(bool enabled);
+
+    // The volumes as applied (the hooks are read at creation).
+    [[nodiscard]] int soundVolume() const;
+    [[nodiscard]] int musicVolume() const;
+    // Clamped to 0..100; 0 is the switch off, anything else the switch on.
+    void setSoundVolume(int volume);
+    void setMusicVolume(int volume);
 
     // Every frame: the effects started so far may start again.
     void update(float dt);
@@ -79,7 +94,15 @@ private:
     AudioEngine() = default;
     void ensureUpdateScheduled();
 
+    struct Channel;
+    void apply(const Channel& channel, int volume);
+
     std::string m_music;
+    // As applied; read from the hooks at creation.
+    int m_soundVolume = kFullVolume;
+    int m_musicVolume = kFullVolume;
+    int m_lastSoundVolume = kFullVolume;
+    int m_lastMusicVolume = kFullVolume;
     std::set<std::string, std::less<>> m_playedThisFrame;
     inline static std::map<std::string, SoundInfo, std::less<>> s_sounds;
 };

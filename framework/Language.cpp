@@ -6,6 +6,7 @@
 #include "framework/xmlLoader.h"
 #include "progress/store/UserData.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -173,6 +174,21 @@ bool Language::apply(std::string_view code)
     m_column = column;
     pushevent();
     return true;
+}
+
+std::vector<std::string> Language::getLanguages() const
+{
+    auto row = m_texts.find("id");
+    return row == m_texts.end() ? std::vector<std::string>{} : row->second;
+}
+
+std::string Language::nextLanguage() const
+{
+    const std::vector<std::string> codes = getLanguages();
+    if (codes.empty())
+        return m_current;
+    auto it = std::find(codes.begin(), codes.end(), m_current);
+    return it == codes.end() || it + 1 == codes.end() ? codes.front() : *(it + 1);
 }
 
 std::string Language::string(std::string_view key, int depth) const

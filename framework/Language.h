@@ -27,6 +27,10 @@ public:
     // Column of code after alias resolution, -1 if unknown; resolved (when
     // given and found) receives the resolved code.
     [[nodiscard]] int getLanguageIndex(std::string_view code, std::string* resolved = nullptr) const;
+    // The codes of the "id" row, in column order: every language the packs have.
+    [[nodiscard]] std::vector<std::string> getLanguages() const;
+    // The language after the current one, round the list (the settings' language button).
+    [[nodiscard]] std::string nextLanguage() const;
 
     // Whether the Language object exists (for listeners unregistering in destructors).
     [[nodiscard]] static bool isLife() { return s_life; }

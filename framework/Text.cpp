@@ -118,8 +118,9 @@ void Text::setFontSize(int size)
 bool Text::setProperty(int id, std::string_view value)
 {
     // The loader's row shows the localised text; the source kept for a later
-    // language change is the value as written.
+    // language change is the value with the macros of its load expanded, as
+    // those (a flag's number) are often gone by the time the language changes.
     if (id == textrows::kText)
-        setSourceString(value);
+        setSourceString(xmlLoader::macros::parse(value));
     return NodeExt::setProperty(id, value);
 }

@@ -102,6 +102,7 @@ bool applyToItem(int id, kxMenuItem& item, std::string_view value)
         item.setImageDisabled(value);
         return true;
     case kText:
+        item.setTextSource(xmlLoader::macros::parse(value));
         item.setText(localised(value));
         return true;
     case kFont:

@@ -246,6 +246,8 @@ void kxMenuItem::buildText()
         }
         if (label->getPosition() == engine::Vec2())
             label->setPosition(centreOf(*image));
+        if (!m_textSource.empty())
+            label->setSourceString(m_textSource);
         label->setString(m_text);
     }
     for (const auto& label : m_labels)

@@ -49,6 +49,8 @@ public:
     [[nodiscard]] const std::string& getImageDisabled() const { return m_images[kDisabled]; }
 
     void setText(std::string_view text);
+    // The key the text came from, so the labels follow a language change.
+    void setTextSource(std::string_view source) { m_textSource = source; }
     [[nodiscard]] const std::string& getText() const { return m_text; }
     void setFont(std::string_view file);
     void setTtfFontName(std::string_view file);
@@ -107,6 +109,7 @@ private:
     std::string m_font;
     std::string m_ttfFont;
     std::string m_text;
+    std::string m_textSource;
     std::string m_sound = kDefaultSound;
     int m_fontSize = -1;
     bool m_scaleEffect = true;

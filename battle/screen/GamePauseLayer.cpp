@@ -5,6 +5,9 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/scene/Director.h"
 #include "framework/AudioEngine.h"
+#include "framework/Language.h"
+#include "framework/VolumeSlider.h"
+#include "progress/store/UserData.h"
 
 #include <string>
 
@@ -23,7 +26,25 @@ bool GamePauseLayer::init(std::string_view path)
     setContentSize(engine::Size());
     NodeExt::load(path);
     gp_checkAudio();
+    showFullscreen();
+    // A slider dragged to 0 is the switch off: the items follow it.
+    const ObserverTag tag = observerTag(this);
+    AudioEngine::SoundVolumeChanged.add(tag, [this](int) { gp_checkAudio(); });
+    AudioEngine::MusicVolumeChanged.add(tag, [this](int) { gp_checkAudio(); });
     return true;
+}
+
+GamePauseLayer::~GamePauseLayer()
+{
+    AudioEngine::SoundVolumeChanged.remove(observerTag(this));
+    AudioEngine::MusicVolumeChanged.remove(observerTag(this));
+}
+
+void GamePauseLayer::showFullscreen()
+{
+    const bool fullscreen = IsFullscreen && IsFullscreen();
+    show("menu/fullscreen_on", fullscreen);
+    show("menu/fullscreen_off", !fullscreen);
 }
 
 void GamePauseLayer::show(std::string_view path, bool visible)
@@ -35,8 +56,9 @@ void GamePauseLayer::show(std::string_view path, bool visible)
 void GamePauseLayer::gp_checkAudio()
 {
     AudioEngine& audio = AudioEngine::shared();
-    const bool sound = audio.isSoundEnabled();
-    const bool music = audio.isMusicEnabled();
+    // The volumes are what plays; the stored switches follow them.
+    const bool sound = audio.soundVolume() > 0;
+    const bool music = audio.musicVolume() > 0;
     show("menu/music_on", music);
     show("menu/music_off", !music);
     show("menu/sound_on", sound);
@@ -45,6 +67,9 @@ void GamePauseLayer::gp_checkAudio()
     show("text_music_off", !music);
     show("text_sound_on", sound);
     show("text_sound_off", !sound);
+    for (const char* name : {"music_volume", "sound_volume"})
+        if (auto* slider = dynamic_cast<VolumeSlider*>(getChildByPath(name)))
+            slider->showVolume();
 }
 
 void GamePauseLayer::resume()
@@ -93,5 +118,17 @@ kxCallback GamePauseLayer::get_callback_by_description(std::string_view descript
         return audio(false, false);
     if (description == "sound_off")
         return audio(false, true);
+    if (description == "fullscreen_on" || description == "fullscreen_off")
+        return [this](engine::Ref* sender) {
+            if (SwitchScreenMode)
+                SwitchScreenMode(dynamic_cast<engine::MenuItem*>(sender));
+            showFullscreen();
+        };
+    if (description == "language")
+        return [](engine::Ref*) {
+            Language& language = Language::shared();
+            language.set(language.nextLanguage());
+            UserData::shared().save();
+        };
     return LayerExt::get_callback_by_description(description);
 }

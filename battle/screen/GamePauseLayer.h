@@ -1,14 +1,23 @@
 // The battle's pause window, also the world map's settings window: resume,
-// restart, quit, and the music and sound switches (each shown as the item for
-// its current state). The Back key resumes.
+// restart, quit, the music and sound switches (each shown as the item for its
+// current state) with their volume sliders, full screen and the language.
+// The Back key resumes.
 #pragma once
+#include "engine/nodes/MenuItem.h"
 #include "framework/LayerExt.h"
+
+#include <functional>
 
 class GamePauseLayer : public LayerExt {
 public:
     static constexpr const char* kPath = "ini/gamescene/pause.xml";
 
+    // The application's full-screen switch (it sits above the battle screens).
+    inline static std::function<void(engine::MenuItem*)> SwitchScreenMode;
+    inline static std::function<bool()> IsFullscreen;
+
     static engine::IntrusivePtr<GamePauseLayer> create(std::string_view path);
+    ~GamePauseLayer() override;
     using LayerExt::init;
     bool init(std::string_view path);
 
@@ -19,4 +28,5 @@ public:
 private:
     void resume();
     void show(std::string_view path, bool visible);
+    void showFullscreen();
 };

@@ -591,7 +591,7 @@ bool GLRenderer::initContext(ProcLoader loader)
         return false;
     const char* version = reinterpret_cast<const char*>(d.gl.GetString(GL_VERSION));
     const char* device = reinterpret_cast<const char*>(d.gl.GetString(GL_RENDERER));
-    log("GLRenderer: OpenGL %s on %s", version ? version : "?", device ? device : "?");
+    logDebug("GLRenderer: OpenGL %s on %s", version ? version : "?", device ? device : "?");
     Texture2D::setReleaseHook([impl = m_impl.get()](uint32_t name) {
         if (impl->textures.erase(name))
             impl->gl.DeleteTextures(1, &name);

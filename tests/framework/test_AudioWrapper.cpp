@@ -87,6 +87,13 @@ protected:
         AudioEngine::IsMusicEnabled = nullptr;
         AudioEngine::SoundEnableChanged.remove(observerTag(this));
         AudioEngine::MusicEnableChanged.remove(observerTag(this));
+        AudioEngine::SoundVolumeChanged.remove(observerTag(this));
+        AudioEngine::MusicVolumeChanged.remove(observerTag(this));
+        AudioEngine::SoundVolume = nullptr;
+        AudioEngine::MusicVolume = nullptr;
+        // The wrapper outlives the test: the next one starts from full volumes.
+        audio().setSoundVolume(AudioEngine::kFullVolume);
+        audio().setMusicVolume(AudioEngine::kFullVolume);
         engine::AudioEngine::setBackend(nullptr);
         macros::clear();
         HeadlessTest::TearDown();
@@ -272,6 +279,49 @@ TEST_F(AudioWrapperTest, SwitchesSetVolumesAndNotify)
 
     EXPECT_EQ(sound, (std::vector<bool>{false, true}));
     EXPECT_EQ(music, (std::vector<bool>{false, true}));
+}
+
+// A volume is a share of the full mix; 0 is the switch off, and the switch
+// on again brings back the last volume that was not 0.
+TEST_F(AudioWrapperTest, VolumesScaleTheMixAndDriveTheSwitches)
+{
+    std::vector<int> volumes;
+    std::vector<bool> switches;
+    AudioEngine::SoundVolumeChanged.add(observerTag(this), [&](int v) { volumes.push_back(v); });
+    AudioEngine::SoundEnableChanged.add(observerTag(this), [&](bool on) { switches.push_back(on); });
+    struct Case {
+        const char* step;
+        void (*act)(AudioEngine&);
+        float effects;
+        int told;
+    } cases[] = {
+        {"40", [](AudioEngine& a) { a.setSoundVolume(40); }, AudioEngine::kEffectsVolume * 0.4f, 40},
+        {"off", [](AudioEngine& a) { a.soundEnabled(false); }, 0.f, 0},
+        {"on again", [](AudioEngine& a) { a.soundEnabled(true); }, AudioEngine::kEffectsVolume * 0.4f, 40},
+        {"dragged to 0", [](AudioEngine& a) { a.setSoundVolume(0); }, 0.f, 0},
+        {"on after 0", [](AudioEngine& a) { a.soundEnabled(true); }, AudioEngine::kEffectsVolume * 0.4f, 40},
+        {"above full", [](AudioEngine& a) { a.setSoundVolume(150); }, AudioEngine::kEffectsVolume, 100},
+        {"below 0", [](AudioEngine& a) { a.setSoundVolume(-5); }, 0.f, 0},
+    };
+    for (const Case& c : cases) {
+        volumes.clear();
+        switches.clear();
+        c.act(audio());
+        EXPECT_FLOAT_EQ(player().getEffectsVolume(), c.effects) << c.step;
+        EXPECT_EQ(volumes, std::vector<int>{c.told}) << c.step;
+        EXPECT_EQ(switches, std::vector<bool>{c.told > 0}) << c.step;
+    }
+    audio().setMusicVolume(25);
+    EXPECT_FLOAT_EQ(player().getMusicVolume(), AudioEngine::kMusicVolume * 0.25f);
+    EXPECT_FLOAT_EQ(player().getEffectsVolume(), 0.f) << "the channels are apart";
+
+    // What is stored comes back through the hooks at creation.
+    AudioEngine::SoundVolume = [] { return 70; };
+    AudioEngine::MusicVolume = [] { return 0; };
+    audio().onCreate();
+    EXPECT_EQ(audio().soundVolume(), 70);
+    EXPECT_FLOAT_EQ(player().getEffectsVolume(), AudioEngine::kEffectsVolume * 0.7f);
+    EXPECT_FLOAT_EQ(player().getMusicVolume(), 0.f);
 }
 
 TEST_F(AudioWrapperTest, EmptyHooksMeanOnAndCreationAppliesTheHooks)
