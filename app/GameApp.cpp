@@ -153,7 +153,9 @@ bool GameApp::applicationDidFinishLaunching()
 void GameApp::applicationDidEnterBackground()
 {
     kxStatistic::shared().onApplicationClosed();
-    engine::Director::shared().stopAnimation();
+    // The editor keeps drawing beside the designer's other windows, and hears the game it started end.
+    if (!editorMode)
+        engine::Director::shared().stopAnimation();
     AudioEngine::shared().pauseAll();
 }
 

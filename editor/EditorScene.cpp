@@ -355,6 +355,7 @@ void EditorScene::undo()
         say("Nothing to undo");
         return;
     }
+    say("Undone");
     refreshAll();
     rebuildSectionMenu();
     updateTitle();
@@ -367,6 +368,7 @@ void EditorScene::redo()
         say("Nothing to redo");
         return;
     }
+    say("Redone");
     refreshAll();
     rebuildSectionMenu();
     updateTitle();
