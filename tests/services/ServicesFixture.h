@@ -21,6 +21,7 @@ protected:
     {
         HeadlessTest::SetUp();
         __userdata::reset();
+        UserData::shared().getCurrentXmlNode();
         engine::java::clearStaticMethods();
         ServicePlugin::shared().clearRouting();
         kxStatistic::shared().clear();
