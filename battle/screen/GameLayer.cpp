@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr int kCameraFlightTag = 0x5c0f;
+
 // A map point no place is near: marking it deselects the place.
 const engine::Vec2 kNowhere{-10000, -10000};
 
@@ -652,6 +654,7 @@ void GameLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches)
     m_itemDrop.onTouchBegan();
     if (!m_enabled)
         return;
+    stopActionByTag(kCameraFlightTag);
     ++m_touchesInProgress;
     for (engine::Touch* touch : touches)
         m_mapTouches[touch->getId()] = true;
@@ -830,11 +833,14 @@ void GameLayer::flyCameraAboveMap(const engine::Vec2& point)
     const float from = m_scroller->getScrollPosition().y;
     const float to = m_scroller->allowedPosition({0, target}).y;
     auto flight = ScrollFlight::create(m_scroller.get(), 0.5f, from, to);
-    runAction(engine::Sequence::create({engine::DelayTime::create(0.5f), engine::EaseInOut::create(flight, 2),
-                                        engine::CallFunc::create([this] {
-                                            setTouchNormal();
-                                            m_menu->setEnabled(true);
-                                        })}));
+    auto run = engine::Sequence::create({engine::DelayTime::create(0.5f), engine::EaseInOut::create(flight, 2)});
+    run->setTag(kCameraFlightTag);
+    runAction(run);
+    // The battle is on the screen: a player's first taps must not be lost to
+    // the flight. A touch stops the camera where it is, so the finger's
+    // point stays under the finger.
+    setTouchNormal();
+    m_menu->setEnabled(true);
 }
 
 // --- pause, finish, teardown -----------------------------------------------------

@@ -4,6 +4,7 @@
 #include "engine/scene/Director.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace engine {
 
@@ -74,11 +75,21 @@ MenuItem* Menu::getItemForLocation(Vec2 world) const
 
 bool Menu::onTouchBegan(Touch* touch)
 {
-    if (m_state != State::Waiting || !m_enabled || !isVisibleInTree())
+    if (m_state != State::Waiting)
         return false;
-    MenuItem* item = getItemForLocation(touch->getLocation());
-    if (!item)
-        return false;
+    const Vec2 at = touch->getLocation();
+    if (!isVisibleInTree())
+        return isShielded(at);
+    MenuItem* item = m_enabled ? getItemForLocation(at) : nullptr;
+    if (!item) {
+        // A button showing but not working still covers what is beneath it.
+        for (const auto& child : getChildren()) {
+            auto* other = dynamic_cast<MenuItem*>(child.get());
+            if (other && other->isVisible() && other->containsWorldPoint(at))
+                return true;
+        }
+        return isShielded(at);
+    }
     m_state = State::TrackingTouch;
     m_selectedItem = item;
     item->selected();
@@ -125,6 +136,8 @@ void Menu::resetTracking()
 
 void Menu::removeChild(Node* child, bool cleanup)
 {
+    if (auto* item = dynamic_cast<MenuItem*>(child); item && item->isVisible() && isRunning())
+        shieldItem(item);
     if (child && child == m_selectedItem.get())
         resetTracking();
     Node::removeChild(child, cleanup);
@@ -133,7 +146,47 @@ void Menu::removeChild(Node* child, bool cleanup)
 void Menu::onExit()
 {
     resetTracking();
+    m_shields.clear();
     Node::onExit();
+}
+
+void Menu::setVisible(bool visible)
+{
+    if (!visible && isVisible() && isRunning())
+        for (const auto& child : getChildren())
+            if (auto* item = dynamic_cast<MenuItem*>(child.get()); item && item->isVisible())
+                shieldItem(item);
+    Node::setVisible(visible);
+}
+
+void Menu::shieldItem(const MenuItem* item)
+{
+    if (!item || !isVisibleInTree())
+        return;
+    const AffineTransform toWorld = item->getNodeToWorldTransform();
+    const Size size = item->getContentSize();
+    const uint64_t now = Director::shared().getTotalFrames();
+    std::erase_if(m_shields, [now](const Shield& s) { return s.until < now; });
+    m_shields.push_back({toWorld.apply({0, 0}), toWorld.apply({size.width, 0}),
+                         toWorld.apply({size.width, size.height}), toWorld.apply({0, size.height}),
+                         now + kShieldFrames});
+}
+
+bool Menu::isShielded(Vec2 p) const
+{
+    const uint64_t now = Director::shared().getTotalFrames();
+    // Inside the quad when on the same side of all four edges (any winding).
+    auto side = [p](Vec2 from, Vec2 to) { return (to.x - from.x) * (p.y - from.y) - (to.y - from.y) * (p.x - from.x); };
+    for (const Shield& s : m_shields) {
+        if (s.until < now)
+            continue;
+        const float e[] = {side(s.a, s.b), side(s.b, s.c), side(s.c, s.d), side(s.d, s.a)};
+        const bool allIn = std::all_of(std::begin(e), std::end(e), [](float v) { return v >= 0; });
+        const bool allOut = std::all_of(std::begin(e), std::end(e), [](float v) { return v <= 0; });
+        if ((allIn || allOut) && !(e[0] == 0 && e[1] == 0 && e[2] == 0 && e[3] == 0))
+            return true;
+    }
+    return false;
 }
 
 void Menu::alignItemsVertically(float padding)

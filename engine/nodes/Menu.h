@@ -2,8 +2,14 @@
 // swallowing listener claims a touch that begins on its front-most enabled,
 // visible item and selects it; moving off unselects, moving back (or onto
 // another item) selects again; lifting the finger on the selected item
-// activates it. A menu that is disabled, invisible or under an invisible
-// ancestor claims nothing.
+// activates it. A menu that is invisible or under an invisible ancestor
+// selects nothing.
+//
+// A button never passes its tap to what lies beneath it: a touch on a
+// visible item that is disabled (or in a disabled menu) is claimed and does
+// nothing, and so is one on the place an item left a moment ago (hidden,
+// taken out, or with its menu hidden), since the finger was already on its
+// way to it.
 //
 // Like a layer, a new menu is as large as the window and sits with its origin
 // at the window centre, so items placed at (0, 0) appear mid-screen.
@@ -13,6 +19,7 @@
 #include "engine/nodes/MenuItem.h"
 #include "engine/scene/Node.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -46,6 +53,13 @@ public:
 
     void removeChild(Node* child, bool cleanup = true) override;
     void onExit() override;
+    void setVisible(bool visible) override;
+
+    // How long the place of a button that went away still takes taps.
+    static constexpr uint64_t kShieldFrames = 24;
+    // The item goes away now: its place on the screen keeps taps for a moment.
+    void shieldItem(const MenuItem* item);
+    [[nodiscard]] bool isShielded(Vec2 world) const;
 
 private:
     bool onTouchBegan(Touch* touch);
@@ -54,6 +68,11 @@ private:
     void onTouchCancelled(Touch* touch);
     void resetTracking();
 
+    struct Shield {
+        Vec2 a, b, c, d; // the item's corners in the world
+        uint64_t until = 0;
+    };
+    std::vector<Shield> m_shields;
     IntrusivePtr<EventListenerTouchOneByOne> m_listener;
     IntrusivePtr<MenuItem> m_selectedItem;
     State m_state = State::Waiting;

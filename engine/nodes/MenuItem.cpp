@@ -1,5 +1,7 @@
 #include "engine/nodes/MenuItem.h"
 
+#include "engine/nodes/Menu.h"
+
 namespace engine {
 
 // ---------------------------------------------------------------- MenuItem
@@ -33,6 +35,14 @@ void MenuItem::selected() { m_selected = true; }
 void MenuItem::unselected() { m_selected = false; }
 
 void MenuItem::setEnabled(bool enabled) { m_enabled = enabled; }
+
+void MenuItem::setVisible(bool visible)
+{
+    if (!visible && isVisible() && isRunning())
+        if (auto* menu = dynamic_cast<Menu*>(getParent()))
+            menu->shieldItem(this);
+    Node::setVisible(visible);
+}
 
 Rect MenuItem::rect() const
 {

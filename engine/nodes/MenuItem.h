@@ -28,6 +28,8 @@ public:
     virtual void unselected();
     virtual void setEnabled(bool enabled);
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
+    // Hiding leaves the item's place taking taps for a moment (see Menu).
+    void setVisible(bool visible) override;
     [[nodiscard]] bool isSelected() const { return m_selected; }
     void setCallback(Callback callback) { m_callback = std::move(callback); }
     [[nodiscard]] const Callback& getCallback() const { return m_callback; }

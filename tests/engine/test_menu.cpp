@@ -177,36 +177,61 @@ TEST_F(MenuTest, FrontMenuSwallowsTheTouch)
     EXPECT_EQ(activated, (std::vector<std::string>{"back-only"}));
 }
 
-TEST_F(MenuTest, HiddenOrDisabledMenusClaimNothing)
+// A tap meant for a button that just went away, or that shows but does not
+// work, must not land on what lies beneath it (a tower place, the map).
+TEST_F(MenuTest, HiddenOrDisabledButtonsPassNoTapBeneath)
 {
     auto back = addMenu(scene, 0);
     addItem(back.get(), Vec2(300, 300), "back");
     auto holder = Node::create();
     scene->addChild(holder.get(), 1);
     auto front = addMenu(holder.get());
-    auto item = addItem(front.get(), Vec2(300, 300), "front");
+    IntrusivePtr<MenuItemImage> item = addItem(front.get(), Vec2(300, 300), "front");
 
     struct Case {
         const char* what;
         std::function<void(bool)> hide;
+        // What a tap at once reaches, and one after the moment has passed.
+        std::vector<std::string> atOnce, later;
     };
+    const std::vector<std::string> none, below{"back"};
     const Case cases[] = {
-        {"menu invisible", [&](bool h) { front->setVisible(!h); }},
-        {"ancestor invisible", [&](bool h) { holder->setVisible(!h); }},
-        {"item invisible", [&](bool h) { item->setVisible(!h); }},
-        {"menu disabled", [&](bool h) { front->setEnabled(!h); }},
+        {"menu hidden", [&](bool h) { front->setVisible(!h); }, none, below},
+        {"item hidden", [&](bool h) { item->setVisible(!h); }, none, below},
+        {"item taken out",
+         [&](bool h) {
+             if (h)
+                 front->removeChild(item.get());
+             else
+                 front->addChild(item.get());
+         },
+         none, below},
+        {"item disabled", [&](bool h) { item->setEnabled(!h); }, none, none},
+        {"menu disabled", [&](bool h) { front->setEnabled(!h); }, none, none},
+        // Nothing tells the menu of an ancestor hiding; once hidden it passes taps on.
+        {"ancestor hidden", [&](bool h) { holder->setVisible(!h); }, below, below},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         activated.clear();
         c.hide(true);
         tap(Vec2(300, 300));
-        EXPECT_EQ(activated, (std::vector<std::string>{"back"}));
+        EXPECT_EQ(activated, c.atOnce);
+        stepFrames(static_cast<int>(Menu::kShieldFrames) + 1);
+        activated.clear();
+        tap(Vec2(300, 300));
+        EXPECT_EQ(activated, c.later);
         c.hide(false);
         activated.clear();
         tap(Vec2(300, 300));
         EXPECT_EQ(activated, (std::vector<std::string>{"front"}));
     }
+    // Beside the place a button left, taps go on at once.
+    item->setVisible(false);
+    activated.clear();
+    addItem(back.get(), Vec2(400, 300), "beside");
+    tap(Vec2(400, 300));
+    EXPECT_EQ(activated, (std::vector<std::string>{"beside"}));
 }
 
 TEST_F(MenuTest, ItemRemovedWhilePressedOrInItsCallbackIsSafe)

@@ -67,20 +67,38 @@ TEST_F(ScreenTest, GesturesThatAreNoTapNeverActOnTheMap)
     SetUp();
 }
 
-TEST_F(ScreenTest, TheMapIsNotTouchedBeforeTheFirstWaveIsAnnounced)
+// The first taps of a battle are not lost to the camera flight: the map and
+// the wave icon take them from the frame the first wave is announced.
+TEST_F(ScreenTest, TheFirstFrameThatTakesInputTakesTheBuildTapAndTheWaveCall)
 {
-    layer->removeFromParent();
-    layer = GameLayer::create();
-    scene->addChild(layer.get());
-    layer->getGameBoard().loadLevel(100, GameMode::normal);
-    stepFrames(2);
-    tapMap(kOpenPlace);
-    EXPECT_TRUE(layer->getMenuCreateTower()->isHidden());
-    EXPECT_FALSE(layer->getInterfaceMenu()->isEnabled());
-    stepSeconds(1.2f);
-    EXPECT_TRUE(layer->getInterfaceMenu()->isEnabled());
-    tapMap(kOpenPlace);
-    EXPECT_FALSE(layer->getMenuCreateTower()->isHidden());
+    for (const bool callWave : {false, true}) {
+        SCOPED_TRACE(callWave ? "wave call" : "build tap");
+        layer->removeFromParent();
+        layer = GameLayer::create();
+        scene->addChild(layer.get());
+        layer->getGameBoard().loadLevel(100, GameMode::normal);
+        int frames = 0;
+        while (!layer->getInterfaceMenu()->isEnabled() && frames < 120) {
+            tapMap(kOpenPlace); // nothing to take a tap yet: the map is not up
+            ++frames;
+        }
+        ASSERT_TRUE(layer->getInterfaceMenu()->isEnabled());
+        ASSERT_FALSE(layer->getWaveIcons().empty());
+        EXPECT_LE(frames, 2) << "input waits for nothing but the first wave's announcement";
+        EXPECT_TRUE(layer->getMenuCreateTower()->isHidden());
+        if (!callWave) {
+            tapMap(kOpenPlace);
+            EXPECT_FALSE(layer->getMenuCreateTower()->isHidden());
+            const Vec2 camera = layer->getMapLayer()->getScrollPosition();
+            stepSeconds(1.5f);
+            EXPECT_EQ(layer->getMapLayer()->getScrollPosition(), camera) << "the touch stopped the camera flight";
+            continue;
+        }
+        engine::Node* icon = layer->getWaveIcons().icons().front().node.get();
+        stepFrames(1); // the icon shows on the next update
+        tapItem(icon);
+        EXPECT_TRUE(layer->getWaveIcons().empty()) << "the first wave was called";
+    }
 }
 
 // A restart clears the old layer, then builds the next while the old one may still be held.
