@@ -31,7 +31,6 @@ kxObjectFactory::kxObjectFactory()
 
 void kxObjectFactory::bookCreator(std::string_view name, IntrusivePtr<IObject> creator)
 {
-    m_lastCreator = nullptr;
     m_creators.insert_or_assign(std::string(name), std::move(creator));
 }
 
@@ -53,8 +52,6 @@ IntrusivePtr<engine::Ref> kxObjectFactory::buildProgressTimer()
 IntrusivePtr<engine::Node> kxObjectFactory::buildNode(std::string_view name, bool& other)
 {
     other = false;
-    if (m_lastCreator && name == m_lastName)
-        return m_lastCreator->buildNode(other);
     if (name == "progresstimer")
         return engine::dynamic_pointer_cast<engine::Node>(buildProgressTimer());
     auto it = m_creators.find(name);
@@ -63,9 +60,7 @@ IntrusivePtr<engine::Node> kxObjectFactory::buildNode(std::string_view name, boo
         engine::log("kxObjectFactory say: type [%s] not registred", text.c_str());
         return nullptr;
     }
-    m_lastName.assign(name);
-    m_lastCreator = it->second.get();
-    return m_lastCreator->buildNode(other);
+    return it->second->buildNode(other);
 }
 
 IntrusivePtr<engine::Ref> kxObjectFactory::build(std::string_view name)

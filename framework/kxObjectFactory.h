@@ -10,10 +10,10 @@
 #include "framework/base/Singlton.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 
 class kxObjectFactory : public Singlton<kxObjectFactory> {
 public:
@@ -111,15 +111,5 @@ private:
     void bookCreator(std::string_view name, IntrusivePtr<IObject> creator);
     IntrusivePtr<engine::Ref> buildProgressTimer();
 
-    // Looked up once for every element a node file builds: hashed, and
-    // searched with the caller's view.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
-    };
-    std::unordered_map<std::string, IntrusivePtr<IObject>, NameHash, std::equal_to<>> m_creators;
-    // A file builds many nodes of one type in a row: the last type's creator,
-    // forgotten whenever a type is booked.
-    std::string m_lastName;
-    IObject* m_lastCreator = nullptr;
+    std::map<std::string, IntrusivePtr<IObject>, std::less<>> m_creators;
 };

@@ -22,8 +22,6 @@
 #include "framework/ScrollMenu.h"
 #include "framework/ScrollMenuHooks.h"
 #include "framework/TextPropertyRows.h"
-#include "framework/base/ShortValues.h"
-#include "framework/base/TextScan.h"
 #include "framework/base/ValueFormats.h"
 #include "framework/base/XmlOutline.h"
 #include "framework/kxObjectFactory.h"
@@ -31,13 +29,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstdint>
-#include <deque>
 #include <map>
-#include <span>
+#include <memory>
+#include <unordered_map>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -122,43 +117,32 @@ private:
     bool m_ok = false;
 };
 
-// The document the innermost file load opened for itself. It is dropped when
-// that load returns, and nothing reads an element's attributes again once
-// they are applied, so its elements keep them: removing them would be work
-// for nobody. Elements of documents that callers hand over lose them.
-pugi::xml_node g_ownDocument;
-
-class OwnDocument {
-public:
-    explicit OwnDocument(const pugi::xml_document& doc) : m_previous(g_ownDocument) { g_ownDocument = doc; }
-    ~OwnDocument() { g_ownDocument = m_previous; }
-    OwnDocument(const OwnDocument&) = delete;
-    OwnDocument& operator=(const OwnDocument&) = delete;
-
-private:
-    pugi::xml_node m_previous;
-};
-
-// Whether a node has the extension, and where, depends on its type alone: the
-// answer for the type last asked about is kept, as a file builds many nodes
-// of one type in a row and the cast across the hierarchy is dear.
-NodeExt* extensionOf(Node* node)
+// The documents the loader read itself. They are never changed, so a
+// template used by many nodes of a screen is read once per load of it;
+// elements of documents that callers hand over lose their attributes as
+// they are applied.
+std::vector<std::shared_ptr<pugi::xml_document>>& ownDocuments()
 {
-    if (!node)
-        return nullptr;
-    static const std::type_info* lastType = nullptr;
-    static bool lastHas = false;
-    static std::ptrdiff_t lastOffset = 0;
-    const std::type_info* type = &typeid(*node);
-    if (type != lastType) {
-        NodeExt* ext = dynamic_cast<NodeExt*>(node);
-        lastHas = ext != nullptr;
-        lastOffset = ext ? reinterpret_cast<char*>(ext) - reinterpret_cast<char*>(node) : 0;
-        lastType = type;
-        return ext;
-    }
-    return lastHas ? reinterpret_cast<NodeExt*>(reinterpret_cast<char*>(node) + lastOffset) : nullptr;
+    static std::vector<std::shared_ptr<pugi::xml_document>> documents;
+    return documents;
 }
+
+bool isOwn(const pugi::xml_node& element)
+{
+    const pugi::xml_node document = element.root();
+    for (const auto& doc : ownDocuments())
+        if (document == *doc)
+            return true;
+    return false;
+}
+
+void consume(pugi::xml_node element, const char* attribute)
+{
+    if (!isOwn(element))
+        element.remove_attribute(attribute);
+}
+
+NodeExt* extensionOf(Node* node) { return dynamic_cast<NodeExt*>(node); }
 
 std::string_view attr(const pugi::xml_node& element, const char* name)
 {
@@ -182,70 +166,9 @@ using Handler = bool (*)(Node* node, std::string_view value);
 
 bool noEffect(Node*, std::string_view) { return true; }
 
-// The last short text one property was read from, and what it read:
-// siblings in a file mostly give a property the same value ("0.5x0.5",
-// "FFCC00"), and a short form means the same whatever else has changed.
-// Texts up to eight bytes are kept, compared as one word.
-// (Positions, depths and tags mostly differ between siblings: those are
-// read every time.)
-template <class T>
-class LastShort {
-public:
-    // True with the value when the text is the one kept; else the text is
-    // looked at for keep().
-    bool find(std::string_view text, T& value)
-    {
-        m_asked = text.size() <= 8 ? textscan::prefix(text) : 0;
-        if (text.size() != m_size || text.empty() || m_asked != m_prefix)
-            return false;
-        value = m_value;
-        return true;
-    }
-    // Keeps the text find() last looked at.
-    void keep(std::string_view text, const T& value)
-    {
-        if (text.size() > 8)
-            return;
-        m_prefix = m_asked;
-        m_size = text.size();
-        m_value = value;
-    }
-
-private:
-    uint64_t m_prefix = 0, m_asked = 0;
-    size_t m_size = 0; // none kept
-    T m_value{};
-};
-
-// The general parsers, with their short forms read inline first.
-engine::Vec2 pointOf(std::string_view v)
-{
-    engine::Vec2 point;
-    return shortvalues::point(v, point) ? point : strToPoint(v);
-}
-int intOf(std::string_view v)
-{
-    int value = 0;
-    return shortvalues::integer(v, value) ? value : strToInt(v);
-}
-// The same, a short text's value kept in last: only short forms mean the same
-// whatever else has changed.
-template <class T, bool (*Short)(std::string_view, T&), T (*General)(std::string_view)>
-T readKept(std::string_view v, LastShort<T>& last)
-{
-    T value{};
-    if (last.find(v, value))
-        return value;
-    if (!Short(v, value))
-        return General(v);
-    last.keep(v, value);
-    return value;
-}
-float floatOf(std::string_view v)
-{
-    float value = 0;
-    return shortvalues::decimal(v, value) ? value : strToFloat(v);
-}
+engine::Vec2 pointOf(std::string_view v) { return strToPoint(v); }
+int intOf(std::string_view v) { return strToInt(v); }
+float floatOf(std::string_view v) { return strToFloat(v); }
 
 bool setPos(Node* node, std::string_view v)
 {
@@ -264,13 +187,6 @@ bool setY(Node* node, std::string_view v)
 }
 bool setScale(Node* node, std::string_view v)
 {
-    // Nearly every scale is one plain number, which holds no 'x'.
-    thread_local LastShort<float> last;
-    if (float scale = 0; last.find(v, scale) || shortvalues::decimal(v, scale)) {
-        last.keep(v, scale);
-        node->setScale(scale);
-        return true;
-    }
     if (v.find('x') != std::string_view::npos) {
         engine::Vec2 scale = strToPoint(v);
         node->setScale(scale.x, scale.y);
@@ -306,8 +222,7 @@ bool setGlobalZ(Node* node, std::string_view v)
 }
 bool setCenter(Node* node, std::string_view v)
 {
-    thread_local LastShort<engine::Vec2> last;
-    node->setAnchorPoint(readKept<engine::Vec2, shortvalues::point, strToPoint>(v, last));
+    node->setAnchorPoint(strToPoint(v));
     return true;
 }
 bool setTag(Node* node, std::string_view v)
@@ -325,34 +240,21 @@ bool setCascadeOpacity(Node* node, std::string_view v)
     node->setCascadeOpacityEnabled(strToBool(v));
     return true;
 }
-// Counts renames of nodes already in a tree: a file may rename a sibling
-// through a path while a children list is loaded (see ChildNames).
-unsigned g_renamesInTree = 0;
 bool setName(Node* node, std::string_view v)
 {
-    if (node->getParent() && node->getName() != v)
-        ++g_renamesInTree;
     node->setName(v);
     return true;
 }
 bool setOpacity(Node* node, std::string_view v)
 {
     // The engine's opacity is one byte; larger values keep their low 8 bits.
-    thread_local LastShort<int> last;
-    const int opacity = readKept<int, shortvalues::integer, strToInt>(v, last);
+    const int opacity = strToInt(v);
     node->setOpacity(static_cast<uint8_t>(static_cast<unsigned>(opacity) & 0xFFu));
     return true;
 }
 bool setColor(Node* node, std::string_view v)
 {
-    // Any colour text means the same whatever else has changed.
-    thread_local LastShort<engine::Color3B> last;
-    engine::Color3B color;
-    if (!last.find(v, color)) {
-        color = strToColor3B(v);
-        last.keep(v, color);
-    }
-    node->setColor(color);
+    node->setColor(strToColor3B(v));
     return true;
 }
 bool runAnimation(Node* node, std::string_view v)
@@ -753,167 +655,13 @@ constexpr std::array<Handler, kMaxPropertyId + 1> makeWidgetHandlers()
 }
 constexpr std::array<Handler, kMaxPropertyId + 1> kWidgetHandlers = makeWidgetHandlers();
 
-// The names are short: a shift-and-xor step per byte is quicker on them
-// than the library's hash.
-constexpr uint64_t hashStep(uint64_t h, char c)
-{
-    return (h << 7 | h >> 57) ^ static_cast<unsigned char>(c);
-}
-
-// A child's name: its first eight bytes read at once where they can be, a
-// step for each byte past them, and one multiply, which carries every byte
-// into the high bits a table slot is picked by (siblings' names differ late:
-// "item12").
-uint64_t nameHash(std::string_view name) noexcept
-{
-    uint64_t tail = 0;
-    for (size_t i = 8; i < name.size(); ++i)
-        tail = hashStep(tail, name[i]);
-    const uint64_t h =
-        textscan::prefix(name) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (static_cast<uint64_t>(name.size()) << 56);
-    return h * 0x9E3779B97F4A7C15ull;
-}
-
-// Property names to ids, looked up once for every attribute of every file:
-// open addressing over a power-of-two table, so a lookup is one hash, a mask
-// and usually one comparison. An existing name keeps its id.
-class PropertyIds {
-public:
-    void add(std::string_view name, int id)
-    {
-        if ((m_count + 1) * 2 > m_slots.size())
-            grow();
-        const Key key = keyOf(name);
-        Slot& slot = m_slots[probe(name, key)];
-        if (slot.name)
-            return;
-        const std::string& kept = m_names.emplace_back(name);
-        slot = {key.prefix, key.hash, kept.data(), static_cast<uint32_t>(kept.size()), id};
-        ++m_count;
-        // A name met before as unknown has an id now.
-        m_recent.fill({});
-    }
-    [[nodiscard]] int find(std::string_view name) const { return find(name, keyOf(name)); }
-    // For a measured name at that place in its element (see below), in a
-    // buffer readable up to limit.
-    [[nodiscard]] int find(std::string_view name, size_t position, const char* limit) const
-    {
-        Recent* recent = position < m_recent.size() && name.size() <= 8 ? &m_recent[position] : nullptr;
-        const uint64_t prefix = textscan::prefix(name, limit);
-        if (recent && recent->prefix == prefix && recent->size == name.size() && recent->used)
-            return recent->id;
-        const Key key = keyOf(name);
-        const int id = find(name, key);
-        if (recent)
-            *recent = {key.prefix, static_cast<uint32_t>(name.size()), id, true};
-        return id;
-    }
-    // For the attribute names the parser hands over: the name is measured
-    // while its key is made, and returned as a view. position is the
-    // attribute's place in its element: siblings mostly list the same names
-    // in the same order, so the name last seen there is tried first.
-    [[nodiscard]] int find(const char* terminated, std::string_view& name, size_t position) const
-    {
-        const textscan::Head head = textscan::head(terminated);
-        name = std::string_view(terminated, head.size);
-        Recent* recent = position < m_recent.size() ? &m_recent[position] : nullptr;
-        // A name of up to eight bytes is its prefix and size; a known name's id never changes.
-        if (head.size <= 8 && recent && recent->prefix == head.prefix && recent->size == head.size && recent->used)
-            return recent->id;
-        Key key;
-        key.prefix = head.prefix;
-        uint64_t tail = 0;
-        for (size_t i = 8; i < head.size; ++i)
-            tail = hashStep(tail, terminated[i]);
-        key.hash = mix(key.prefix, tail, head.size);
-        const int id = find(name, key);
-        if (recent && head.size <= 8)
-            *recent = {key.prefix, static_cast<uint32_t>(head.size), id, true};
-        return id;
-    }
-
-private:
-    // A name's first eight bytes, packed: for the short names nearly every
-    // attribute has, comparing them and the size compares the whole name.
-    struct Key {
-        uint64_t prefix = 0;
-        uint64_t hash = 0;
-    };
-    struct Slot {
-        uint64_t prefix = 0;
-        uint64_t hash = 0;
-        const char* name = nullptr; // null: free
-        uint32_t size = 0;
-        int id = 0;
-    };
-    static uint64_t mix(uint64_t prefix, uint64_t tail, size_t size)
-    {
-        uint64_t h = (prefix ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size) * 0x9E3779B97F4A7C15ull;
-        return h ^ (h >> 29);
-    }
-    static Key keyOf(std::string_view name)
-    {
-        Key key;
-        const size_t n = std::min<size_t>(name.size(), 8);
-        for (size_t i = 0; i < n; ++i)
-            key.prefix |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
-        uint64_t tail = 0;
-        for (size_t i = n; i < name.size(); ++i)
-            tail = hashStep(tail, name[i]);
-        key.hash = mix(key.prefix, tail, name.size());
-        return key;
-    }
-    [[nodiscard]] int find(std::string_view name, const Key& key) const
-    {
-        if (m_slots.empty())
-            return 0;
-        const Slot& slot = m_slots[probe(name, key)];
-        return slot.name ? slot.id : 0;
-    }
-    [[nodiscard]] size_t probe(std::string_view name, const Key& key) const
-    {
-        size_t i = static_cast<size_t>(key.hash) & m_mask;
-        for (;; i = (i + 1) & m_mask) {
-            const Slot& slot = m_slots[i];
-            if (!slot.name)
-                return i;
-            if (slot.hash == key.hash && slot.prefix == key.prefix && slot.size == name.size() &&
-                (name.size() <= 8 || textscan::equalShort(std::string_view(slot.name, slot.size).substr(8), name.substr(8))))
-                return i;
-        }
-    }
-    void grow()
-    {
-        std::vector<Slot> old(m_slots.empty() ? 256 : m_slots.size() * 2);
-        old.swap(m_slots);
-        m_mask = m_slots.size() - 1;
-        for (const Slot& slot : old) {
-            if (!slot.name)
-                continue;
-            size_t i = static_cast<size_t>(slot.hash) & m_mask;
-            while (m_slots[i].name)
-                i = (i + 1) & m_mask;
-            m_slots[i] = slot;
-        }
-    }
-
-    // The names last met at each attribute position, up to eight bytes long.
-    struct Recent {
-        uint64_t prefix = 0;
-        uint32_t size = 0;
-        int id = 0;
-        bool used = false;
-    };
-    mutable std::array<Recent, 24> m_recent{};
-
-    std::vector<Slot> m_slots;
-    size_t m_mask = 0;
-    std::deque<std::string> m_names; // what the slots point at; a deque does not move them
-    size_t m_count = 0;
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
 };
 
 struct Tables {
-    PropertyIds properties;
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> properties;
     std::map<std::string, Insets, std::less<>> nineSlice;
     bool filled = false;
 };
@@ -953,28 +701,13 @@ Tables& tables()
     if (!t.filled) {
         t.filled = true;
         for (const PropertyRow& row : kProperties)
-            t.properties.add(row.name, row.id);
+            t.properties.emplace(row.name, row.id);
         loadNineSlice(t);
     }
     return t;
 }
 
-bool applyHandler(Node* node, int id, Handler apply, std::string_view value)
-{
-    if (Handler widget = kWidgetHandlers[static_cast<size_t>(id)]; widget && widget(node, value))
-        return true;
-    return apply(node, value);
-}
-
-// Apart, so that the values without a macro (most) need no storage for one.
-[[gnu::noinline]] bool applyExpanded(Node* node, int id, Handler apply, std::string_view value)
-{
-    xmlLoader::macros::Scratch scratch;
-    return applyHandler(node, id, apply, xmlLoader::macros::expand(value, scratch));
-}
-
-// macro: whether the value may refer to a macro; false skips the expansion.
-bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value, bool macro = true)
+bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value)
 {
     if (ext && ext->setProperty(id, value))
         return true;
@@ -983,7 +716,22 @@ bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value, b
     Handler apply = kHandlers[static_cast<size_t>(id)];
     if (!apply)
         return false;
-    return macro ? applyExpanded(node, id, apply, value) : applyHandler(node, id, apply, value);
+    std::string storage;
+    value = xmlLoader::macros::expand(value, storage);
+    if (Handler widget = kWidgetHandlers[static_cast<size_t>(id)]; widget && widget(node, value))
+        return true;
+    return apply(node, value);
+}
+
+// setProperty by name for a node whose extension is already known.
+void applyProperty(Node* node, NodeExt* ext, std::string_view name, std::string_view value)
+{
+    if (name == "template")
+        return;
+    if (applyPropertyId(node, ext, xmlLoader::strToPropertyType(name), value))
+        return;
+    if (ext)
+        ext->setProperty(name, value);
 }
 
 } // namespace
@@ -1020,473 +768,240 @@ bool isFileExist(std::string_view path)
 
 namespace {
 
-// Whether a terminated name is the word; the words are short constants, so
-// this unrolls where strcmp would be a call.
-template <size_t N>
-bool isWord(const char* name, const char (&word)[N])
+// One element of a node file: the outline's, for the files the outline
+// reads, else the parser's. The loader reads either the same way; the
+// extension's readers (actions, events, entities) want the parser's, so an
+// outline's child element is parsed alone for them.
+class Element {
+public:
+    Element() = default;
+    Element(const pugi::xml_node& node) : m_node(node) {} // NOLINT: the public functions hand these over
+    Element(const XmlOutline& outline, uint32_t index) : m_outline(&outline), m_index(index) {}
+
+    explicit operator bool() const { return m_outline ? m_index != XmlOutline::kNone : bool(m_node); }
+    [[nodiscard]] std::string_view tag() const
+    {
+        return m_outline ? m_outline->element(m_index).tag : std::string_view(m_node.name());
+    }
+
+    // f(name, value) for each attribute, in document order.
+    template <class F>
+    void forEachAttribute(F f) const
+    {
+        if (m_outline) {
+            for (const XmlOutline::Attribute& a : m_outline->attributes(m_outline->element(m_index)))
+                f(a.name, a.value);
+            return;
+        }
+        for (pugi::xml_attribute a : m_node.attributes())
+            f(std::string_view(a.name()), std::string_view(a.value()));
+    }
+    [[nodiscard]] std::string_view attribute(std::string_view name) const
+    {
+        std::string_view found;
+        bool seen = false;
+        forEachAttribute([&](std::string_view n, std::string_view v) {
+            if (!seen && n == name) {
+                found = v;
+                seen = true;
+            }
+        });
+        return found;
+    }
+
+    // f(child) for each child element, in document order.
+    template <class F>
+    void forEachChild(F f) const
+    {
+        if (m_outline) {
+            for (uint32_t c = m_outline->element(m_index).firstChild; c != XmlOutline::kNone;
+                 c = m_outline->element(c).nextSibling)
+                f(Element(*m_outline, c));
+            return;
+        }
+        for (pugi::xml_node child : m_node.children())
+            if (child.type() == pugi::node_element)
+                f(Element(child));
+    }
+
+    // f(the parser's element).
+    template <class F>
+    void withParsed(F f) const
+    {
+        if (!m_outline) {
+            f(m_node);
+            return;
+        }
+        const std::string_view text = m_outline->text(m_outline->element(m_index));
+        auto doc = std::make_shared<pugi::xml_document>();
+        if (!doc->load_buffer(text.data(), text.size())) {
+            engine::log("xmlLoader: element <%.*s> cannot be parsed alone", static_cast<int>(tag().size()),
+                        tag().data());
+            return;
+        }
+        ownDocuments().push_back(doc);
+        f(doc->document_element());
+        ownDocuments().erase(std::find(ownDocuments().begin(), ownDocuments().end(), doc));
+    }
+
+    // Elements of documents that callers hand over lose what the loader takes.
+    void consume(const char* attribute) const
+    {
+        if (!m_outline)
+            ::consume(m_node, attribute);
+    }
+    void consumeAll() const
+    {
+        if (!m_outline && !isOwn(m_node))
+            pugi::xml_node(m_node).remove_attributes();
+    }
+
+private:
+    pugi::xml_node m_node;
+    const XmlOutline* m_outline = nullptr;
+    uint32_t m_index = XmlOutline::kNone;
+};
+
+// A node file as read for a load: its outline where the outline takes it,
+// else the parser's document, which also says what is wrong with a file
+// that is missing or broken.
+class NodeFile {
+public:
+    explicit NodeFile(std::string_view path) : m_text(readFromFile(path))
+    {
+        if (!m_text.empty() && m_outline.read(m_text.view())) {
+            m_root = Element(m_outline, m_outline.root());
+            return;
+        }
+        m_doc = xmlLoader::getDoc(path);
+        ownDocuments().push_back(m_doc);
+        pugi::xml_node root = m_doc->first_child();
+        while (root && root.type() != pugi::node_element)
+            root = root.next_sibling();
+        m_root = Element(root);
+    }
+    ~NodeFile()
+    {
+        if (m_doc)
+            ownDocuments().erase(std::find(ownDocuments().begin(), ownDocuments().end(), m_doc));
+    }
+    NodeFile(const NodeFile&) = delete;
+    NodeFile& operator=(const NodeFile&) = delete;
+
+    [[nodiscard]] const Element& root() const { return m_root; }
+
+private:
+    CryptoData m_text; // what the outline's views point into
+    XmlOutline m_outline;
+    std::shared_ptr<pugi::xml_document> m_doc;
+    Element m_root;
+};
+
+// The files read while a screen loads, so that a template its nodes share
+// is read once; dropped when the outermost load returns.
+int g_loads = 0;
+std::map<std::string, std::unique_ptr<NodeFile>, std::less<>>& filesOfThisLoad()
 {
-    for (size_t i = 0; i < N; ++i)
-        if (name[i] != word[i])
-            return false;
-    return true;
+    static std::map<std::string, std::unique_ptr<NodeFile>, std::less<>> files;
+    return files;
 }
 
-// An element's attributes, read once: each with its name and value measured,
-// its property id, and whether the value refers to a macro; the ones the
-// loader itself reads are picked out. An element is built or found and then
-// loaded from the one scan; an attribute the loader removes meanwhile is
-// struck from it. The element is either the parser's or one of an outline
-// (a node file read by the loader itself), whose attributes are not removed.
-class ElementScan {
+class LoadScope {
 public:
-    struct Entry {
-        bool alive; // false once removed from the element
-        const char* name;
-        const char* value;
-        uint32_t nameSize, valueSize;
-        int id;
-        bool macro;
-        pugi::xml_attribute_struct* handle; // the parser's attribute; none for an outline's
-
-        [[nodiscard]] std::string_view nameView() const { return {name, nameSize}; }
-        [[nodiscard]] std::string_view valueView() const { return {value, valueSize}; }
-    };
-
-    explicit ElementScan(const pugi::xml_node& element) : m_element(element)
+    LoadScope() { ++g_loads; }
+    ~LoadScope()
     {
-        const PropertyIds& ids = tables().properties;
-        for (pugi::xml_attribute a = m_element.first_attribute();; a = a.next_attribute()) {
-            // The end reads as an empty name; only then is the handle itself asked.
-            const char* n = a.name();
-            if (!*n && !a)
-                break;
-            Entry& entry = add();
-            entry.name = n;
-            std::string_view measured;
-            entry.id = ids.find(n, measured, m_count - 1);
-            entry.nameSize = static_cast<uint32_t>(measured.size());
-            const char* v = a.value();
-            const textscan::Measured text = textscan::measure(v);
-            entry.value = v;
-            entry.valueSize = static_cast<uint32_t>(text.size);
-            entry.macro = text.mark;
-            entry.handle = a.internal_object();
-            pickOut(entry.nameView());
-        }
+        if (--g_loads == 0)
+            filesOfThisLoad().clear();
     }
-
-    // An outline's attributes are measured already and stay in its text:
-    // only the loader's own are picked out, the ids are found as they are applied.
-    ElementScan(const XmlOutline& outline, uint32_t index)
-        : m_outline(&outline), m_index(index), m_attributes(outline.attributes(outline.element(index)))
-    {
-        for (const XmlOutline::Attribute& a : m_attributes) {
-            ++m_count;
-            pickOut(a.name);
-        }
-    }
-    ElementScan(const ElementScan&) = delete;
-    ElementScan& operator=(const ElementScan&) = delete;
-
-    // The parser's element; none for an outline's.
-    [[nodiscard]] pugi::xml_node element() const { return m_element; }
-    [[nodiscard]] const XmlOutline* outline() const { return m_outline; }
-    [[nodiscard]] uint32_t outlineIndex() const { return m_index; }
-
-    // Calls apply(name, id, value, macro) for each attribute still on the
-    // element, in document order; macro: whether the value may refer to one.
-    template <class Apply>
-    void forEachAlive(Apply apply) const
-    {
-        if (m_outline) {
-            const PropertyIds& ids = tables().properties;
-            const char* const limit = m_outline->source().data() + m_outline->source().size();
-            for (size_t i = 0; i < m_attributes.size(); ++i) {
-                if (removed(i))
-                    continue;
-                const XmlOutline::Attribute& a = m_attributes[i];
-                apply(a.name, ids.find(a.name, i, limit), a.value,
-                      a.hash && a.value.find("##") != std::string_view::npos);
-            }
-            return;
-        }
-        for (size_t i = 0; i < m_count; ++i) {
-            const Entry& e = i < m_inline.size() ? m_inline[i] : m_more[i - m_inline.size()];
-            if (e.alive)
-                apply(e.nameView(), e.id, e.valueView(), e.macro);
-        }
-    }
-
-    // An outline's attributes on a node with no extension, which only the
-    // handlers take: what forEachAlive and applyProperty would do, with no
-    // call per attribute between finding its id and its handler.
-    void applyToPlainNode(Node* node) const
-    {
-        const PropertyIds& ids = tables().properties;
-        const char* const limit = m_outline->source().data() + m_outline->source().size();
-        const bool anyRemoved = m_gone[0] != kAbsent;
-        for (size_t i = 0; i < m_attributes.size(); ++i) {
-            if (anyRemoved && removed(i))
-                continue;
-            const XmlOutline::Attribute& a = m_attributes[i];
-            const int id = ids.find(a.name, i, limit);
-            if (id <= 0 || id > kMaxPropertyId)
-                continue;
-            const Handler apply = kHandlers[static_cast<size_t>(id)];
-            if (!apply)
-                continue;
-            // A value with one '#' and no reference expands to itself.
-            if (a.hash)
-                applyExpanded(node, id, apply, a.value);
-            else
-                applyHandler(node, id, apply, a.value);
-        }
-    }
-
-    // The picked-out values, measured already; "" when absent or removed.
-    [[nodiscard]] std::string_view typeValue() const { return valueOf(m_typeAt); }
-    [[nodiscard]] std::string_view nameValue() const { return valueOf(m_nameAt); }
-    [[nodiscard]] std::string_view pathValue() const { return valueOf(m_pathAt); }
-    [[nodiscard]] std::string_view templValue() const { return valueOf(m_templAt); }
-
-    void removeTemplate() { remove(m_templAt); }
-
-    // Removes the macroses attribute and defines its macros.
-    void takeMacroses()
-    {
-        if (m_macrosesAt == kAbsent || removed(m_macrosesAt))
-            return;
-        // The parser's value goes with its attribute; an outline's stays.
-        std::string copy;
-        std::string_view list = valueAt(m_macrosesAt);
-        if (!m_outline) {
-            copy.assign(list);
-            list = copy;
-        }
-        remove(m_macrosesAt);
-        defineMacros(list);
-    }
-
-private:
-    static constexpr size_t kAbsent = SIZE_MAX;
-
-    Entry& at(size_t i) { return i < m_inline.size() ? m_inline[i] : m_more[i - m_inline.size()]; }
-
-    Entry& add()
-    {
-        if (m_count >= m_inline.size())
-            m_more.emplace_back();
-        Entry& entry = m_count < m_inline.size() ? m_inline[m_count] : m_more.back();
-        ++m_count;
-        entry.alive = true;
-        return entry;
-    }
-
-    // By size first: most attributes are none of these and cost a test or two.
-    void pickOut(std::string_view n)
-    {
-        const size_t i = m_count - 1;
-        if (n.size() == 4) {
-            if (n == "type")
-                m_typeAt = i;
-            else if (n == "name")
-                m_nameAt = i;
-            else if (n == "path")
-                m_pathAt = i;
-        } else if (n.size() == 8) {
-            if (n == "template")
-                m_templAt = i;
-            else if (n == "macroses")
-                m_macrosesAt = i;
-        }
-    }
-
-    [[nodiscard]] bool removed(size_t index) const
-    {
-        if (m_outline)
-            return index == m_gone[0] || index == m_gone[1];
-        return !(index < m_inline.size() ? m_inline[index] : m_more[index - m_inline.size()]).alive;
-    }
-    [[nodiscard]] std::string_view valueAt(size_t index) const
-    {
-        if (m_outline)
-            return m_attributes[index].value;
-        return (index < m_inline.size() ? m_inline[index] : m_more[index - m_inline.size()]).valueView();
-    }
-
-    [[nodiscard]] std::string_view valueOf(size_t index) const
-    {
-        if (index == kAbsent || removed(index))
-            return {};
-        return valueAt(index);
-    }
-
-    void remove(size_t index)
-    {
-        if (index == kAbsent || removed(index))
-            return;
-        if (m_outline) {
-            // Only the template and the macroses are ever removed.
-            m_gone[m_gone[0] == kAbsent ? 0 : 1] = index;
-            return;
-        }
-        Entry& entry = at(index);
-        entry.alive = false;
-        if (entry.handle)
-            m_element.remove_attribute(pugi::xml_attribute(entry.handle));
-    }
-
-    pugi::xml_node m_element;
-    const XmlOutline* m_outline = nullptr;
-    uint32_t m_index = 0;
-    std::span<const XmlOutline::Attribute> m_attributes; // an outline's
-    size_t m_gone[2] = {kAbsent, kAbsent};               // an outline's removed attributes
-    // Most elements have a handful of attributes; left uninitialised, as
-    // only the first m_count are ever read.
-    std::array<Entry, 16> m_inline;
-    std::vector<Entry> m_more;
-    size_t m_count = 0;
-    size_t m_typeAt = kAbsent, m_nameAt = kAbsent, m_pathAt = kAbsent, m_templAt = kAbsent, m_macrosesAt = kAbsent;
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
 };
 
-void loadScanned(Node* node, ElementScan& attrs, int depth);
-
-// The names of a parent's children while its "children" element is loaded,
-// so that a long list of new children is not a quadratic search by name.
-// Only ever says "maybe": the final word is the parent's own lookup. Names are
-// kept as hashes, so a name changed behind its back leaves nothing dangling.
-class ChildNames {
-public:
-    // expected: how many children the list is likely to add, so the table is sized once.
-    explicit ChildNames(Node* parent, size_t expected = 0) : m_parent(parent)
-    {
-        m_hashes.reserve(parent->getChildrenCount() + expected);
-        addAll();
-    }
-
-    [[nodiscard]] bool mayHave(std::string_view name)
-    {
-        // Code run by a child's load may have added or removed siblings.
-        if (m_parent->getChildrenCount() != m_count)
-            return true;
-        // ...or renamed one through a path.
-        if (m_renames != g_renamesInTree)
-            rebuild();
-        return m_hashes.has(nameHash(name));
-    }
-    void added(Node* child)
-    {
-        if (m_parent->getChildrenCount() != m_count + 1) {
-            rebuild();
-            return;
-        }
-        m_count = m_parent->getChildrenCount();
-        m_hashes.add(nameHash(child->getName()));
-    }
-    // A child that was found and re-configured, perhaps under a new name.
-    void reconfigured(Node* child)
-    {
-        if (m_parent->getChildrenCount() != m_count)
-            rebuild();
-        else if (child->getParent() == m_parent)
-            m_hashes.add(nameHash(child->getName()));
-    }
-
-private:
-    // Open addressing over a power-of-two table of hashes, started at their
-    // high bits; zero marks a free slot.
-    class HashSet {
-    public:
-        void clear()
-        {
-            std::fill(m_slots.begin(), m_slots.end(), 0);
-            m_count = 0;
-        }
-        void add(uint64_t hash)
-        {
-            hash |= 1;
-            if ((m_count + 1) * 2 > m_slots.size())
-                grow();
-            size_t i = slot(hash);
-            if (m_slots[i] == 0) {
-                m_slots[i] = hash;
-                ++m_count;
-            }
-        }
-        // On an empty set: sized for count hashes, and cleared.
-        void reserve(size_t count)
-        {
-            size_t slots = 64;
-            while (slots < count * 2 + 2)
-                slots *= 2;
-            m_slots.assign(slots, 0);
-            m_shift = 64 - std::countr_zero(slots);
-            m_count = 0;
-        }
-        [[nodiscard]] bool has(uint64_t hash) const
-        {
-            return !m_slots.empty() && m_slots[slot(hash | 1)] != 0;
-        }
-
-    private:
-        [[nodiscard]] size_t slot(uint64_t hash) const
-        {
-            const size_t mask = m_slots.size() - 1;
-            size_t i = static_cast<size_t>(hash >> m_shift);
-            while (m_slots[i] != 0 && m_slots[i] != hash)
-                i = (i + 1) & mask;
-            return i;
-        }
-        void grow()
-        {
-            std::vector<uint64_t> old(m_slots.empty() ? 64 : m_slots.size() * 2);
-            old.swap(m_slots);
-            m_shift = 64 - std::countr_zero(m_slots.size());
-            m_count = 0;
-            for (uint64_t hash : old)
-                if (hash != 0)
-                    add(hash);
-        }
-
-        std::vector<uint64_t> m_slots;
-        int m_shift = 64; // leaves as many bits as the table has slots
-        size_t m_count = 0;
-    };
-
-    void rebuild()
-    {
-        m_hashes.clear();
-        addAll();
-    }
-    void addAll()
-    {
-        for (const auto& child : m_parent->getChildren())
-            m_hashes.add(nameHash(child->getName()));
-        m_count = m_parent->getChildrenCount();
-        m_renames = g_renamesInTree;
-    }
-
-    Node* m_parent;
-    HashSet m_hashes;
-    size_t m_count = 0;
-    unsigned m_renames = 0;
-};
-
-IntrusivePtr<Node> findOrBuild(Node* parent, ElementScan& attrs, int depth, ChildNames* names)
+const NodeFile& nodeFile(std::string_view path)
 {
-    // Views into the element: only the macroses attribute goes before they are used.
-    std::string_view type = attrs.typeValue();
-    std::string_view name = attrs.nameValue();
-    std::string_view path = attrs.pathValue();
-    std::string templStorage;
-    std::string_view templ = attrs.templValue();
-    if (!templ.empty())
-        templ = xmlLoader::macros::expand(templ, templStorage);
-    attrs.takeMacroses();
+    auto& files = filesOfThisLoad();
+    auto it = files.find(path);
+    if (it == files.end())
+        it = files.emplace(std::string(path), std::make_unique<NodeFile>(path)).first;
+    return *it->second;
+}
 
-    IntrusivePtr<Node> node;
-    if (!path.empty() && parent)
-        node = getNodeByPath(parent, path);
-    if (!node && !name.empty() && parent && (!names || names->mayHave(name)))
-        node = parent->getChildByName(name);
-    if (node && !templ.empty()) {
-        xmlLoader::load(node, templ, depth);
-        attrs.removeTemplate();
+// What the loader took from an element before it applies the element.
+struct Taken {
+    bool macroses = false; // its macros are defined
+    bool templ = false;    // its template is loaded into the node
+};
+
+// The attributes the loader reads itself, picked out in one pass.
+struct Own {
+    std::string_view type, name, path, templ, macroses;
+
+    explicit Own(const Element& element)
+    {
+        element.forEachAttribute([this](std::string_view n, std::string_view v) {
+            if (n == "type")
+                type = v;
+            else if (n == "name")
+                name = v;
+            else if (n == "path")
+                path = v;
+            else if (n == "template")
+                templ = v;
+            else if (n == "macroses")
+                macroses = v;
+        });
     }
-    if (!node && !templ.empty()) {
-        // One level deeper: the child is notified with the whole tree, after its own element is applied.
-        node = xmlLoader::load_node(templ, type, depth + 1);
-        attrs.removeTemplate();
+};
+
+void takeMacroses(const Element& element, std::string_view list, Taken& taken)
+{
+    if (taken.macroses)
+        return;
+    taken.macroses = true;
+    if (!list.empty()) {
+        const std::string copy(list); // the attribute may go with the element's
+        element.consume("macroses");
+        defineMacros(copy);
     }
-    if (!node && !type.empty()) {
-        bool other = false;
-        node = kxObjectFactory::shared().buildNode(type, other);
-        if (other)
-            engine::log("xmlLoader: type [%.*s] is not a node", static_cast<int>(type.size()), type.data());
-    }
+}
+
+IntrusivePtr<Node> buildNode(std::string_view type)
+{
+    bool other = false;
+    IntrusivePtr<Node> node = kxObjectFactory::shared().buildNode(type, other);
+    if (other)
+        engine::log("xmlLoader: type [%.*s] is not a node", static_cast<int>(type.size()), type.data());
     return node;
 }
 
-// setProperty by name for a node whose extension is already known.
-void applyProperty(Node* node, NodeExt* ext, std::string_view name, int id, std::string_view value,
-                   bool macro = true)
-{
-    if (name == "template")
-        return;
-    if (applyPropertyId(node, ext, id, value, macro))
-        return;
-    if (ext)
-        ext->setProperty(name, value);
-}
+void loadElement(Node* node, const Element& element, int depth, Taken taken);
 
-void applyProperty(Node* node, NodeExt* ext, std::string_view name, std::string_view value)
-{
-    applyProperty(node, ext, name, xmlLoader::strToPropertyType(name), value);
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------
-// Building and loading
-
-IntrusivePtr<Node> xmlLoader::getorbuild_node(Node* parent, const pugi::xml_node& element, int depth)
-{
-    if (!element)
-        return nullptr;
-    ElementScan attrs(element);
-    return findOrBuild(parent, attrs, depth, nullptr);
-}
-
-namespace {
-
-// A node file read for one load: its outline where the outline reader takes
-// it (nearly always), else the parser's document, which also says what is
-// wrong with a file that is missing or broken.
-struct NodeFile {
-    CryptoData text; // what the outline's views point into
-    XmlOutline outline;
-    std::shared_ptr<pugi::xml_document> doc;
-    pugi::xml_node root; // the parser's document element
-
-    explicit NodeFile(std::string_view path) : text(readFromFile(path))
-    {
-        if (!text.empty() && outline.read(text.view()))
-            return;
-        doc = xmlLoader::getDoc(path);
-        root = doc->first_child();
-        while (root && root.type() != pugi::node_element)
-            root = root.next_sibling();
-    }
-    [[nodiscard]] bool outlined() const { return outline.root() != XmlOutline::kNone; }
-};
-
-IntrusivePtr<Node> buildScanned(ElementScan& attrs, std::string_view typeArg, int depth)
+IntrusivePtr<Node> buildElement(const Element& element, std::string_view typeArg, int depth)
 {
     NestingGuard nesting;
-    if (!nesting.ok())
+    if (!nesting.ok() || !element)
         return nullptr;
-    attrs.takeMacroses();
-
-    std::string type(typeArg.empty() ? attrs.typeValue() : typeArg);
-    std::string templStorage;
-    std::string_view templ = xmlLoader::macros::expand(attrs.templValue(), templStorage);
+    const Own own(element);
+    Taken taken;
+    takeMacroses(element, own.macroses, taken);
+    const std::string type(typeArg.empty() ? own.type : typeArg);
+    const std::string templ = xmlLoader::macros::parse(own.templ);
 
     IntrusivePtr<Node> node;
     if (!templ.empty()) {
         node = xmlLoader::load_node(templ, type, depth + 1);
-        attrs.removeTemplate();
+        element.consume("template");
+        taken.templ = true;
         if (node)
-            loadScanned(node, attrs, depth + 1);
+            loadElement(node, element, depth + 1, taken);
     }
     // A template that gave nothing (missing file, logged) still leaves the
     // element's own type to build from.
     if (!node && !type.empty()) {
-        bool other = false;
-        node = kxObjectFactory::shared().buildNode(type, other);
-        if (other)
-            engine::log("xmlLoader: type [%s] is not a node", type.c_str());
+        node = buildNode(type);
         if (node)
-            loadScanned(node, attrs, depth);
+            loadElement(node, element, depth, taken);
     }
     if (depth == 0 && node) {
         if (NodeExt* ext = extensionOf(node))
@@ -1495,7 +1010,151 @@ IntrusivePtr<Node> buildScanned(ElementScan& attrs, std::string_view typeArg, in
     return node;
 }
 
+IntrusivePtr<Node> findOrBuild(Node* parent, const Element& element, int depth, Taken& taken)
+{
+    // Views into the element: only the macroses go before they are used.
+    const Own own(element);
+    const std::string templ = xmlLoader::macros::parse(own.templ);
+    takeMacroses(element, own.macroses, taken);
+
+    IntrusivePtr<Node> node;
+    if (!own.path.empty() && parent)
+        node = getNodeByPath(parent, own.path);
+    if (!node && !own.name.empty() && parent)
+        node = parent->getChildByName(own.name);
+    if (!templ.empty()) {
+        // One level deeper when built: the child is notified with the whole
+        // tree, after its own element is applied.
+        if (node)
+            xmlLoader::load(node, templ, depth);
+        else
+            node = xmlLoader::load_node(templ, own.type, depth + 1);
+        element.consume("template");
+        taken.templ = true;
+    }
+    if (!node && !own.type.empty())
+        node = buildNode(own.type);
+    return node;
+}
+
+// Each "node" element of a children list: found or built, loaded, and added
+// with add when it has no parent yet (or another than parent).
+template <class Add>
+void loadChildren(Node* parent, const Element& list, int depth, Add add)
+{
+    list.forEachChild([&](const Element& child) {
+        if (child.tag() != "node")
+            return;
+        Taken taken;
+        IntrusivePtr<Node> node = findOrBuild(parent, child, depth, taken);
+        if (!node)
+            return;
+        loadElement(node, child, depth, taken);
+        add(node);
+    });
+}
+
+void loadChildren(Node* parent, const Element& list, int depth)
+{
+    loadChildren(parent, list, depth, [parent](Node* node) {
+        if (!node->getParent())
+            parent->addChild(node, node->getLocalZOrder());
+    });
+}
+
+void loadNonscissorChildren(ScrollMenu* menu, const Element& list, int depth)
+{
+    const ScrollMenuHooks& h = hooks();
+    if (!menu || !h.asNode || !h.addChildOutsideClipping)
+        return;
+    Node* menuNode = h.asNode(menu);
+    if (!menuNode)
+        return;
+    loadChildren(menuNode, list, depth, [&](Node* node) {
+        if (node->getParent() != menuNode)
+            h.addChildOutsideClipping(menu, node, node->getLocalZOrder());
+    });
+}
+
+void loadScrollMenuItems(ScrollMenu* menu, const Element& list)
+{
+    const ScrollMenuHooks& h = hooks();
+    if (!menu)
+        return;
+    if (!h.complete()) {
+        engine::log("xmlLoader: scroll menu items cannot be loaded: no scroll menu is registered");
+        return;
+    }
+    list.forEachChild([&](const Element& child) {
+        std::string name = xmlLoader::macros::parse(child.attribute("name"));
+        if (h.hasItem(menu, name))
+            return;
+        if (IntrusivePtr<Node> item = buildElement(child, {}, 0))
+            h.addItem(menu, item);
+    });
+    h.align(menu);
+}
+
+// A child element of a node's element, by its tag: the loader's own lists,
+// or the node extension's.
+void loadChildElement(Node* node, NodeExt* ext, const Element& child, int depth)
+{
+    const std::string_view tag = child.tag();
+    ScrollMenu* menu = nullptr;
+    if ((tag == "children_nonscissor" || tag == "items") && hooks().asScrollMenu)
+        menu = hooks().asScrollMenu(node);
+    if (tag == "children" || (tag == "children_nonscissor" && !menu)) {
+        loadChildren(node, child, depth);
+    } else if (tag == "children_nonscissor") {
+        loadNonscissorChildren(menu, child, depth);
+    } else if (tag == "items") {
+        loadScrollMenuItems(menu, child);
+    } else if (tag == "macroses") {
+        child.forEachChild([](const Element& m) {
+            xmlLoader::macros::set(m.attribute("name"), m.attribute("value"));
+        });
+    } else if (ext) {
+        child.withParsed([&](const pugi::xml_node& parsed) {
+            if (tag == "actions")
+                ext->loadActions(parsed);
+            else if (tag == "events")
+                ext->loadEvents(parsed);
+            else
+                ext->loadXmlEntity(tag, parsed);
+        });
+    }
+}
+
+void loadElement(Node* node, const Element& element, int depth, Taken taken)
+{
+    NestingGuard nesting;
+    if (!nesting.ok() || !node || !element)
+        return;
+
+    const Own own(element);
+    takeMacroses(element, own.macroses, taken);
+    if (!taken.templ && !own.templ.empty())
+        xmlLoader::load(node, std::string(own.templ), depth + 1);
+
+    NodeExt* ext = extensionOf(node);
+    if (ext)
+        xmlLoader::bookDirectory(ext);
+
+    element.forEachAttribute([node, ext](std::string_view name, std::string_view value) {
+        if (name != "macroses")
+            applyProperty(node, ext, name, value);
+    });
+    element.consumeAll();
+    element.forEachChild([&](const Element& child) { loadChildElement(node, ext, child, depth); });
+
+    if (ext)
+        xmlLoader::unbookDirectory(ext);
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Building and loading
 
 IntrusivePtr<Node> xmlLoader::load_node(std::string_view path, std::string_view type, int depth)
 {
@@ -1503,21 +1162,14 @@ IntrusivePtr<Node> xmlLoader::load_node(std::string_view path, std::string_view 
     FileGuard guard(path);
     if (!nesting.ok() || !guard.ok())
         return nullptr;
-    NodeFile file(path);
-    if (file.outlined()) {
-        ElementScan attrs(file.outline, file.outline.root());
-        return buildScanned(attrs, type, depth);
-    }
-    OwnDocument own(*file.doc);
-    return load_node(file.root, type, depth);
+    LoadScope scope;
+    return buildElement(nodeFile(path).root(), type, depth);
 }
 
-IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::string_view typeArg, int depth)
+IntrusivePtr<Node> xmlLoader::load_node(const pugi::xml_node& element, std::string_view type, int depth)
 {
-    if (!element)
-        return nullptr;
-    ElementScan attrs(element);
-    return buildScanned(attrs, typeArg, depth);
+    LoadScope scope;
+    return buildElement(element, type, depth);
 }
 
 void xmlLoader::load(Node* node, std::string_view path, int depth)
@@ -1528,200 +1180,43 @@ void xmlLoader::load(Node* node, std::string_view path, int depth)
     FileGuard guard(path);
     if (!nesting.ok() || !guard.ok())
         return;
-    NodeFile file(path);
-    if (file.outlined()) {
-        ElementScan attrs(file.outline, file.outline.root());
-        loadScanned(node, attrs, depth);
-        return;
-    }
-    OwnDocument own(*file.doc);
-    if (file.root)
-        load(node, file.root, depth);
+    LoadScope scope;
+    loadElement(node, nodeFile(path).root(), depth, {});
 }
 
 void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
 {
-    if (!node || !element)
-        return;
-    ElementScan attrs(element);
-    loadScanned(node, attrs, depth);
+    LoadScope scope;
+    loadElement(node, element, depth, {});
 }
 
-namespace {
-
-// A child element of a node's element other than an outline's children list,
-// by its tag: the loader's own lists, or the node extension's.
-void loadChildElement(Node* node, NodeExt* ext, std::string_view tag, const pugi::xml_node& child, int depth)
+IntrusivePtr<Node> xmlLoader::getorbuild_node(Node* parent, const pugi::xml_node& element, int depth)
 {
-    if (tag == "children") {
-        xmlLoader::load_children(node, child, depth);
-    } else if (tag == "children_nonscissor") {
-        ScrollMenu* menu = hooks().asScrollMenu ? hooks().asScrollMenu(node) : nullptr;
-        if (menu)
-            xmlLoader::load_nonscissor_children(menu, child, depth);
-        else
-            xmlLoader::load_children(node, child, depth);
-    } else if (tag == "items") {
-        ScrollMenu* menu = hooks().asScrollMenu ? hooks().asScrollMenu(node) : nullptr;
-        if (menu)
-            xmlLoader::load_scrollmenu_items(menu, child, depth);
-    } else if (tag == "actions") {
-        if (ext)
-            ext->loadActions(child);
-    } else if (tag == "events") {
-        if (ext)
-            ext->loadEvents(child);
-    } else if (tag == "macroses") {
-        for (pugi::xml_node m : child.children())
-            if (m.type() == pugi::node_element)
-                xmlLoader::macros::set(attr(m, "name"), attr(m, "value"));
-    } else if (ext) {
-        ext->loadXmlEntity(tag, child);
-    }
+    if (!element)
+        return nullptr;
+    LoadScope scope;
+    Taken taken;
+    return findOrBuild(parent, element, depth, taken);
 }
-
-// The code that reads the other child elements wants the parser's element:
-// an outline's is parsed alone, its text being plain XML.
-void loadParsedAlone(Node* node, NodeExt* ext, const XmlOutline& outline, uint32_t index, int depth)
-{
-    const std::string_view text = outline.text(outline.element(index));
-    pugi::xml_document doc;
-    if (!doc.load_buffer(text.data(), text.size())) {
-        engine::log("xmlLoader: element <%.*s> cannot be parsed alone", static_cast<int>(outline.element(index).tag.size()),
-                    outline.element(index).tag.data());
-        return;
-    }
-    OwnDocument own(doc);
-    const pugi::xml_node child = doc.document_element();
-    loadChildElement(node, ext, child.name(), child, depth);
-}
-
-void loadOutlineChildren(Node* parent, const XmlOutline& outline, uint32_t index, int depth);
-
-void loadScanned(Node* node, ElementScan& attrs, int depth)
-{
-    NestingGuard nesting;
-    if (!nesting.ok() || !node)
-        return;
-
-    std::string_view templ = attrs.templValue();
-    attrs.takeMacroses();
-    if (!templ.empty())
-        xmlLoader::load(node, templ, depth + 1);
-
-    NodeExt* ext = extensionOf(node);
-    if (ext)
-        xmlLoader::bookDirectory(ext);
-
-    if (attrs.outline() && !ext) {
-        attrs.applyToPlainNode(node);
-    } else {
-        attrs.forEachAlive([node, ext](std::string_view name, int id, std::string_view value, bool macro) {
-            applyProperty(node, ext, name, id, value, macro);
-        });
-    }
-
-    if (const XmlOutline* outline = attrs.outline()) {
-        for (uint32_t c = outline->element(attrs.outlineIndex()).firstChild; c != XmlOutline::kNone;
-             c = outline->element(c).nextSibling) {
-            if (outline->element(c).tag == "children")
-                loadOutlineChildren(node, *outline, c, depth);
-            else
-                loadParsedAlone(node, ext, *outline, c, depth);
-        }
-    } else {
-        pugi::xml_node el = attrs.element();
-        if (!g_ownDocument || el.root() != g_ownDocument)
-            el.remove_attributes();
-        for (pugi::xml_node child = el.first_child(); child; child = child.next_sibling())
-            if (child.type() == pugi::node_element)
-                loadChildElement(node, ext, child.name(), child, depth);
-    }
-
-    if (ext)
-        xmlLoader::unbookDirectory(ext);
-}
-
-// One "node" element of a children list: found or built, loaded, and added
-// if it has no parent yet.
-void loadChild(Node* parent, ElementScan& attrs, int depth, ChildNames& names)
-{
-    IntrusivePtr<Node> node = findOrBuild(parent, attrs, depth, &names);
-    if (!node)
-        return;
-    loadScanned(node, attrs, depth);
-    if (!node->getParent()) {
-        parent->addChild(node, node->getLocalZOrder());
-        names.added(node);
-    } else {
-        names.reconfigured(node);
-    }
-}
-
-void loadOutlineChildren(Node* parent, const XmlOutline& outline, uint32_t index, int depth)
-{
-    size_t listed = 0;
-    for (uint32_t c = outline.element(index).firstChild; c != XmlOutline::kNone; c = outline.element(c).nextSibling)
-        ++listed;
-    ChildNames names(parent, listed);
-    for (uint32_t c = outline.element(index).firstChild; c != XmlOutline::kNone; c = outline.element(c).nextSibling) {
-        if (!textscan::equalShort(outline.element(c).tag, "node"))
-            continue;
-        ElementScan attrs(outline, c);
-        loadChild(parent, attrs, depth, names);
-    }
-}
-
-} // namespace
 
 void xmlLoader::load_children(Node* parent, const pugi::xml_node& element, int depth)
 {
     if (!parent)
         return;
-    ChildNames names(parent);
-    for (pugi::xml_node child : element.children("node")) {
-        ElementScan attrs(child);
-        loadChild(parent, attrs, depth, names);
-    }
+    LoadScope scope;
+    loadChildren(parent, element, depth);
 }
 
 void xmlLoader::load_nonscissor_children(ScrollMenu* menu, const pugi::xml_node& element, int depth)
 {
-    const ScrollMenuHooks& h = hooks();
-    if (!menu || !h.asNode || !h.addChildOutsideClipping)
-        return;
-    Node* menuNode = h.asNode(menu);
-    if (!menuNode)
-        return;
-    for (pugi::xml_node child : element.children("node")) {
-        IntrusivePtr<Node> node = getorbuild_node(menuNode, child, depth);
-        if (!node)
-            continue;
-        load(node, child, depth);
-        if (node->getParent() != menuNode)
-            h.addChildOutsideClipping(menu, node, node->getLocalZOrder());
-    }
+    LoadScope scope;
+    loadNonscissorChildren(menu, element, depth);
 }
 
-void xmlLoader::load_scrollmenu_items(ScrollMenu* menu, const pugi::xml_node& element, int depth)
+void xmlLoader::load_scrollmenu_items(ScrollMenu* menu, const pugi::xml_node& element, int /*depth*/)
 {
-    const ScrollMenuHooks& h = hooks();
-    if (!menu)
-        return;
-    if (!h.complete()) {
-        engine::log("xmlLoader: scroll menu items cannot be loaded: no scroll menu is registered");
-        return;
-    }
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        std::string name = macros::parse(attr(child, "name"));
-        if (h.hasItem(menu, name))
-            continue;
-        if (IntrusivePtr<Node> item = load_node(child, {}, 0))
-            h.addItem(menu, item);
-    }
-    h.align(menu);
+    LoadScope scope;
+    loadScrollMenuItems(menu, element);
 }
 
 // ---------------------------------------------------------------------------
@@ -1770,10 +1265,12 @@ bool xmlLoader::setProperty(Node* node, int id, std::string_view value)
 
 int xmlLoader::strToPropertyType(std::string_view name)
 {
-    return tables().properties.find(name);
+    const auto& ids = tables().properties;
+    auto it = ids.find(name);
+    return it == ids.end() ? 0 : it->second;
 }
 
-void xmlLoader::bookProperty(std::string_view name, int id) { tables().properties.add(name, id); }
+void xmlLoader::bookProperty(std::string_view name, int id) { tables().properties.emplace(name, id); }
 
 void xmlLoader::reloadNineSliceTable()
 {

@@ -93,14 +93,6 @@ public:
         // As parse, without a copy when the text refers to no macro: then the
         // text itself, else the expansion held in storage.
         [[nodiscard]] static std::string_view expand(std::string_view text, std::string& storage);
-        // Room for an expansion short enough, as most are, to need no string.
-        struct Scratch {
-            char bytes[48];
-            std::string storage; // for the others
-        };
-        // As expand, the expansion held in scratch.
-        [[nodiscard]] static std::string_view expand(std::string_view text, Scratch& scratch);
-
         // Backstops against runaway definitions.
         static constexpr int kMaxDepth = 32;
         static constexpr size_t kMaxGrowth = 64 * 1024;

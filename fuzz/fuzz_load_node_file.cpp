@@ -1,6 +1,6 @@
 // A node file loaded from disk, against its root element parsed and loaded:
-// the loader reads most files through its own outline, and whichever way
-// it reads one, the same tree must come of it.
+// the loader keeps the documents it reads itself and consumes those it is
+// handed, and either way the same tree must come of it.
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"

@@ -5,7 +5,6 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "framework/base/ParamCollection.h"
-#include "framework/base/ShortValues.h"
 
 #include <algorithm>
 #include <array>
@@ -29,10 +28,8 @@ float parseNumber(std::string_view text)
 {
     if (text.empty())
         return 0;
-    if (float value = 0; shortvalues::decimal(text, value))
-        return value;
-    // Plain decimals (nearly every value in a file) without a copy; strtof
-    // keeps the last word on the rest (spaces, a sign, hex, inf, overflow).
+    // Plain decimals without a copy; strtof keeps the last word on the rest
+    // (spaces, a sign, hex, inf, overflow).
     const char* end = text.data() + text.size();
     float value = 0;
     auto [stop, error] = std::from_chars(text.data(), end, value);
@@ -42,21 +39,16 @@ float parseNumber(std::string_view text)
     return std::strtof(copy.c_str(), nullptr);
 }
 
-// A table rather than three ranges: colours mix letters and digits, and
-// which range a byte is in is hard to guess.
-constexpr auto kHexDigits = [] {
-    std::array<int8_t, 256> digits{};
-    digits.fill(-1);
-    for (int c = 0; c < 10; ++c)
-        digits[static_cast<size_t>('0' + c)] = static_cast<int8_t>(c);
-    for (int c = 0; c < 6; ++c) {
-        digits[static_cast<size_t>('a' + c)] = static_cast<int8_t>(10 + c);
-        digits[static_cast<size_t>('A' + c)] = static_cast<int8_t>(10 + c);
-    }
-    return digits;
-}();
-
-int hexDigit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 // The leading hex digits of the pair; none reads as 0.
 uint8_t hexPair(std::string_view text, size_t index, uint8_t missing)
@@ -68,15 +60,6 @@ uint8_t hexPair(std::string_view text, size_t index, uint8_t missing)
         return 0;
     const int low = index + 1 < text.size() ? hexDigit(text[index + 1]) : -1;
     return static_cast<uint8_t>(low < 0 ? high : high * 16 + low);
-}
-
-// The values are a few bytes long: a loop kept inline beats a library call.
-size_t findChar(std::string_view text, char c)
-{
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == c)
-            return i;
-    return std::string_view::npos;
 }
 
 using Place = Vec2 (*)(Vec2 p, Size screen);
@@ -99,7 +82,7 @@ constexpr ScreenPrefix kScreenPrefixes[] = {
 
 Vec2 plainPoint(std::string_view text)
 {
-    size_t x = findChar(text, 'x');
+    size_t x = text.find('x');
     if (x == std::string_view::npos)
         return {};
     return {strToFloat(text.substr(0, x)), strToFloat(text.substr(x + 1))};
@@ -136,9 +119,6 @@ int strToInt(std::string_view text)
 {
     if (text.empty())
         return 0;
-    // Most are a few plain digits, read without the library's checks.
-    if (int value = 0; shortvalues::integer(text, value))
-        return value;
     long long value = 0;
     // As for numbers above: strtoll only for what from_chars does not take.
     if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) {
@@ -150,9 +130,6 @@ int strToInt(std::string_view text)
 
 float strToFloat(std::string_view text)
 {
-    // A short decimal has at most one dot, so it is no range.
-    if (float value = 0; shortvalues::decimal(text, value))
-        return value;
     size_t dots = text.find("..");
     if (dots == std::string_view::npos)
         return parseNumber(text);
@@ -171,24 +148,9 @@ std::string boolToStr(bool value) { return value ? "yes" : "no"; }
 
 Vec2 strToPoint(std::string_view text)
 {
-    // Most points are two short decimals, read in one pass.
-    if (Vec2 point; shortvalues::point(text, point))
-        return point;
     // Both the screen prefixes and "add:" end in a colon; a point without one is plain.
-    size_t x = std::string_view::npos;
-    bool colon = false;
-    for (size_t i = 0; i < text.size() && !colon; ++i) {
-        colon = text[i] == ':';
-        if (text[i] == 'x' && x == std::string_view::npos)
-            x = i;
-    }
-    if (!colon) {
-        Vec2 point;
-        if (x != std::string_view::npos && shortvalues::decimal(text.substr(0, x), point.x) &&
-            shortvalues::decimal(text.substr(x + 1), point.y))
-            return point;
+    if (text.find(':') == std::string_view::npos)
         return plainPoint(text);
-    }
     Vec2 sum;
     for (;;) {
         size_t add = text.find("add:");
@@ -211,15 +173,6 @@ Rect strToRect(std::string_view text)
 
 Color3B strToColor3B(std::string_view text)
 {
-    // Nearly every colour is six hex digits.
-    if (text.size() == 6) {
-        int d[6];
-        for (size_t i = 0; i < 6; ++i)
-            d[i] = hexDigit(text[i]);
-        if ((d[0] | d[1] | d[2] | d[3] | d[4] | d[5]) >= 0)
-            return {static_cast<uint8_t>(d[0] * 16 + d[1]), static_cast<uint8_t>(d[2] * 16 + d[3]),
-                    static_cast<uint8_t>(d[4] * 16 + d[5])};
-    }
     if (text.empty())
         return Color3B::white();
     return {hexPair(text, 0, 0), hexPair(text, 2, 0), hexPair(text, 4, 0)};

@@ -1,109 +1,23 @@
 #include "framework/base/XmlOutline.h"
 
-#include "framework/base/ByteWindow.h"
-#include "framework/base/TextScan.h"
-
-#include <algorithm>
-#include <array>
-#include <bit>
 #include <cstring>
 #include <limits>
 
 namespace {
 
-// The parser's own classes of bytes: white space, and the bytes a name may
-// start with or hold (any byte of a multi-byte UTF-8 character counts).
-enum : uint8_t { kSpace = 1, kNameStart = 2, kNameChar = 4 };
-constexpr auto kClasses = [] {
-    std::array<uint8_t, 256> classes{};
-    for (int c = 0; c < 256; ++c) {
-        const auto u = static_cast<unsigned char>(c);
-        classes[u] = static_cast<uint8_t>((bytewindow::isSpace(u) ? kSpace : 0) |
-                                          (bytewindow::isNameStart(u) ? kNameStart : 0) |
-                                          (bytewindow::isNameByte(u) ? kNameChar : 0));
-    }
-    return classes;
-}();
-bool is(char c, uint8_t kind) { return (kClasses[static_cast<unsigned char>(c)] & kind) != 0; }
-bool isSpace(char c) { return is(c, kSpace); }
-
-// The high bit of each byte a value's scan stops at: either quote, '#', '<',
-// and the control bytes (tabs and line breaks, which the parser rewrites).
-// Only the lowest mark is exact, which is the one used.
-uint64_t valueStops(uint64_t w)
+// The parser's white space, and the bytes a name may start with or hold; any
+// byte of a multi-byte UTF-8 character counts as a letter.
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isNameStart(char c)
 {
-    using namespace textscan::detail;
-    auto equal = [w](char c) { return zeroBytes(w ^ (kOnes * static_cast<unsigned char>(c))); };
-    return equal('"') | equal('\'') | equal('#') | equal('<') | ((w - kOnes * 0x20) & ~w & kHighs);
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
 }
-
-constexpr uint32_t kWindowBits = (uint32_t{1} << ByteWindow::kSize) - 1;
-
-// The low n bits, n up to a window: a load rather than a shift by a variable.
-constexpr auto kLowBits = [] {
-    std::array<uint32_t, ByteWindow::kSize + 1> bits{};
-    for (size_t n = 0; n <= ByteWindow::kSize; ++n)
-        bits[n] = static_cast<uint32_t>((uint64_t{1} << n) - 1);
-    return bits;
-}();
-
-// std::popcount is a library call on processors without the instruction.
-size_t bitCount(uint64_t x)
-{
-    x -= (x >> 1) & 0x5555555555555555ull;
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<size_t>((x * 0x0101010101010101ull) >> 56);
-}
-
-// The offsets of every quote in the text, in order; false when the text holds
-// '&' or NUL, which are the parser's to read. Found for the whole text at once
-// so that reading one attribute does not wait on finding the one before.
-bool findQuotes(std::string_view text, std::vector<uint32_t>& quotes, size_t& count)
-{
-    constexpr size_t kBlock = bytewindow::kBlockSize;
-    count = 0;
-    uint64_t stops = 0;
-    auto flatten = [&](uint64_t bits, uint32_t base) {
-        // Room for a block's worth, written without a test per quote.
-        if (quotes.size() < count + kBlock)
-            quotes.resize(quotes.size() * 2 + kBlock);
-        uint32_t* out = quotes.data() + count;
-        const size_t n = bitCount(bits);
-        for (size_t j = 0; j < 8; ++j) {
-            out[j] = base + static_cast<uint32_t>(std::countr_zero(bits));
-            bits &= bits - 1;
-        }
-        for (size_t j = 8; j < n; ++j) {
-            out[j] = base + static_cast<uint32_t>(std::countr_zero(bits));
-            bits &= bits - 1;
-        }
-        count += n;
-    };
-    size_t at = 0;
-    for (; at + kBlock <= text.size(); at += kBlock) {
-        const bytewindow::BlockBits bits = bytewindow::blockBits(text.data() + at);
-        stops |= bits.stops;
-        flatten(bits.quotes, static_cast<uint32_t>(at));
-    }
-    if (at < text.size()) {
-        char tail[kBlock];
-        std::memset(tail, ' ', kBlock);
-        std::memcpy(tail, text.data() + at, text.size() - at);
-        const bytewindow::BlockBits bits = bytewindow::blockBits(tail);
-        stops |= bits.stops;
-        flatten(bits.quotes, static_cast<uint32_t>(at));
-    }
-    return stops == 0;
-}
+bool isNameByte(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
 class Reader {
 public:
-    explicit Reader(std::string_view text, const uint32_t* quotes = nullptr, size_t quoteCount = 0)
-        : m_text(text), m_quotes(quotes), m_quoteCount(quoteCount),
-          m_windowLimit(text.size() >= ByteWindow::kSize ? text.size() - ByteWindow::kSize : 0)
-    {
-    }
+    explicit Reader(std::string_view text) : m_text(text) {}
 
     [[nodiscard]] size_t at() const { return m_at; }
     [[nodiscard]] bool done() const { return m_at >= m_text.size(); }
@@ -117,14 +31,6 @@ public:
     bool skipSpace()
     {
         const size_t from = m_at;
-        // Line breaks and indentation, mostly shorter than a window.
-        if (m_at + ByteWindow::kSize <= m_text.size()) {
-            const uint32_t other = ~ByteWindow(m_text.data() + m_at).spaces() & kWindowBits;
-            if (other) {
-                m_at += static_cast<size_t>(std::countr_zero(other));
-                return m_at != from;
-            }
-        }
         while (isSpace(peek()))
             ++m_at;
         return m_at != from;
@@ -132,16 +38,9 @@ public:
     std::string_view name()
     {
         const size_t from = m_at;
-        if (!is(peek(), kNameStart))
+        if (!isNameStart(peek()))
             return {};
-        if (m_at + ByteWindow::kSize <= m_text.size()) {
-            const uint32_t other = ~ByteWindow(m_text.data() + m_at).nameBytes() & kWindowBits;
-            if (other) {
-                m_at += static_cast<size_t>(std::countr_zero(other));
-                return m_text.substr(from, m_at - from);
-            }
-        }
-        while (m_at < m_text.size() && is(m_text[m_at], kNameChar))
+        while (m_at < m_text.size() && isNameByte(m_text[m_at]))
             ++m_at;
         return m_text.substr(from, m_at - from);
     }
@@ -174,10 +73,7 @@ public:
             return false;
         const size_t from = m_at + 1;
         hash = false;
-        for (size_t i = from;; ++i) {
-            i = nextValueStop(i);
-            if (i >= m_text.size())
-                return false;
+        for (size_t i = from; i < m_text.size(); ++i) {
             const char c = m_text[i];
             if (c == quote) {
                 out = m_text.substr(from, i - from);
@@ -186,93 +82,15 @@ public:
             }
             if (c == '#')
                 hash = true;
-            else if (c != '"' && c != '\'')
+            else if (c == '<' || static_cast<unsigned char>(c) < 0x20)
                 return false;
         }
-    }
-
-    // The usual attributes, ` name="value"` with a short name, read one
-    // after another from the quotes found beforehand, up to the first of any
-    // other form (or the tag's end), which the general steps read. Apart, in
-    // a loop of its own, so that its state stays in registers.
-    [[gnu::noinline]] void quickAttributes(std::vector<XmlOutline::Attribute>& out)
-    {
-        const char* const t = m_text.data();
-        const uint32_t* const quotes = m_quotes;
-        const size_t count = m_quoteCount, limit = m_windowLimit;
-        size_t p = m_at, next = m_nextQuote;
-        // The general steps and the text between tags move past quotes too.
-        while (next < count && quotes[next] < p)
-            ++next;
-        for (; next + 1 < count && t[p] == ' '; next += 2) {
-            const size_t open = quotes[next], close = quotes[next + 1];
-            // The name, from 1 to a window's size: open is past p, so a shorter one wraps round.
-            const size_t nameSize = open - p - 2;
-            // Every window read below ends inside the text. What follows the
-            // value is the next turn's, or the general steps', to check.
-            if (close > limit || nameSize - 1 >= ByteWindow::kSize || t[open - 1] != '=' || t[close] != t[open])
-                break;
-            const uint32_t need = kLowBits[nameSize];
-            if (!is(t[p + 1], kNameStart) || (ByteWindow(t + p + 1).nameBytes() & need) != need)
-                break;
-            const size_t size = close - open - 1;
-            bool hash = false;
-            if (size < ByteWindow::kSize) {
-                // Most values fit in one window.
-                const ByteWindow value(t + open + 1);
-                const uint32_t in = kLowBits[size];
-                if (value.atMostOrAny(0x1F, '<') & in)
-                    break;
-                hash = (value.equal('#') & in) != 0;
-            } else if (!longValue(t + open + 1, size, hash)) {
-                break;
-            }
-            out.push_back({std::string_view(t + p + 1, nameSize), std::string_view(t + open + 1, size), hash});
-            p = close + 1;
-        }
-        m_at = p;
-        m_nextQuote = next;
+        return false;
     }
 
 private:
-    // Whether a value a window or more long holds no byte the parser would
-    // rewrite or stop at; hash: whether it holds a '#'.
-    static bool longValue(const char* v, size_t size, bool& hash)
-    {
-        hash = false;
-        for (size_t i = 0; i < size; i += ByteWindow::kSize) {
-            const ByteWindow value(v + i);
-            const uint32_t in = size - i >= ByteWindow::kSize ? kWindowBits : (uint32_t{1} << (size - i)) - 1;
-            if (value.atMostOrAny(0x1F, '<') & in)
-                return false;
-            hash = hash || (value.equal('#') & in) != 0;
-        }
-        return true;
-    }
-
-    // The first byte from i on that a value's scan stops at; the size if none.
-    [[nodiscard]] size_t nextValueStop(size_t i) const
-    {
-        if constexpr (std::endian::native == std::endian::little) {
-            for (; i + 8 <= m_text.size(); i += 8) {
-                if (const uint64_t stops = valueStops(textscan::detail::load(m_text.data() + i)))
-                    return i + static_cast<size_t>(std::countr_zero(stops) >> 3);
-            }
-        }
-        for (; i < m_text.size(); ++i) {
-            const auto c = static_cast<unsigned char>(m_text[i]);
-            if (c == '"' || c == '\'' || c == '#' || c == '<' || c < 0x20)
-                return i;
-        }
-        return i;
-    }
-
     std::string_view m_text;
     size_t m_at = 0;
-    const uint32_t* m_quotes;
-    size_t m_quoteCount;
-    size_t m_nextQuote = 0; // where the next quote is looked for: at or before the first past the cursor
-    size_t m_windowLimit;   // the furthest a quick value's closing quote may be, for its windows to end in the text
 };
 
 bool equalsNoCase(std::string_view a, std::string_view b)
@@ -303,17 +121,11 @@ bool XmlOutline::read(std::string_view text)
     };
     if (text.size() >= std::numeric_limits<uint32_t>::max())
         return refuse();
-    // Kept for the next read: most node files are read one after another.
-    thread_local std::vector<uint32_t> quotes;
-    size_t quoteCount = 0;
-    if (!findQuotes(text, quotes, quoteCount))
+    // References and NUL are the parser's to read, wherever they are.
+    if (text.find('&') != std::string_view::npos || text.find('\0') != std::string_view::npos)
         return refuse();
 
-    // Sized for a typical node file, so that it grows seldom; each attribute
-    // has two quotes, and a file of text in quotes must not reserve much more.
-    m_elements.reserve(text.size() / 64 + 4);
-    m_attributes.reserve(std::min(quoteCount / 2, text.size() / 8) + 8);
-    Reader r(text, quotes.data(), quoteCount);
+    Reader r(text);
     if (r.startsWith("\xEF\xBB\xBF"))
         r.skip(3);
     // A leading declaration that names no encoding, or UTF-8, keeps the bytes
@@ -386,13 +198,6 @@ bool XmlOutline::read(std::string_view text)
         e.firstAttribute = static_cast<uint32_t>(m_attributes.size());
         bool closed = false;
         for (;;) {
-            r.quickAttributes(m_attributes);
-            // Most tags end right after their last value.
-            if (r.peek() == '/' && r.peek(1) == '>') {
-                r.skip(2);
-                closed = true;
-                break;
-            }
             const bool spaced = r.skipSpace();
             const char c = r.peek();
             if (c == '>') {

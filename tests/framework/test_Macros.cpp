@@ -89,16 +89,14 @@ TEST_F(Macros, ExpandsReferences)
         if (text.find("##") == std::string_view::npos) {
             EXPECT_EQ(expanded.data(), text.data()) << "text: " << c.text;
         }
-        macros::Scratch scratch;
-        EXPECT_EQ(macros::expand(text, scratch), c.expected) << "scratch, text: " << c.text;
     }
     EXPECT_TRUE(lines.empty());
 }
 
-// One reference with pieces of every size around it, as short texts are put
-// together piece by piece: each piece arrives whole, and only the text's own
-// bytes are read as the text, whatever follows it in memory.
-TEST_F(Macros, ShortExpansionsKeepEveryPiece)
+// One reference with pieces of every size around it: each piece arrives
+// whole, and only the text's own bytes are read as the text, whatever
+// follows it in memory.
+TEST_F(Macros, ExpansionsKeepEveryPieceAndReadOnlyTheText)
 {
     const size_t sizes[] = {0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 30};
     for (size_t valueSize : sizes) {
@@ -113,8 +111,6 @@ TEST_F(Macros, ShortExpansionsKeepEveryPiece)
                 const std::string_view view(buffer.data(), text.size());
                 std::string storage;
                 EXPECT_EQ(macros::expand(view, storage), expected) << text;
-                macros::Scratch scratch;
-                EXPECT_EQ(macros::expand(view, scratch), expected) << text;
             }
         }
     }
@@ -130,8 +126,8 @@ TEST_F(Macros, ShortExpansionsKeepEveryPiece)
         for (char* at : {page.bytes() + kPage - size, page.bytes() + kPage - 16}) {
             std::memset(page.bytes() + kPage - 16, '#', 16);
             std::memcpy(at, text, size);
-            macros::Scratch scratch;
-            EXPECT_EQ(macros::expand(std::string_view(at, size), scratch), macros::parse(text)) << text;
+            std::string storage;
+            EXPECT_EQ(macros::expand(std::string_view(at, size), storage), macros::parse(text)) << text;
         }
     }
     EXPECT_TRUE(lines.empty());

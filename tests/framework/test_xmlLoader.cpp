@@ -10,7 +10,6 @@
 #include "framework/LayerExt.h"
 #include "framework/base/ParamCollection.h"
 #include "framework/base/ValueFormats.h"
-#include "framework/base/XmlOutline.h"
 #include "tests/support/Headless.h"
 #include "tests/support/NodeTree.h"
 
@@ -509,17 +508,13 @@ TEST_F(XmlLoader, ElementsWithManyAttributes)
     }
 }
 
-// A node file is read by the loader's own outline where it can be, and by
-// the parser otherwise; either way it loads as its parsed root element does.
+// A node file the loader reads itself loads as its parsed root element does,
+// though it keeps its own documents unchanged and the other's are consumed.
 TEST_F(XmlLoader, FilesLoadAsTheirParsedElements)
 {
-    struct Case {
-        const char* text;
-        bool outlined; // whether the loader's outline reads it
-    };
-    const Case cases[] = {
+    const char* const cases[] = {
         // plain nodes, a declaration and comments
-        {R"(<?xml version="1.0" encoding="utf-8"?>
+        R"(<?xml version="1.0" encoding="utf-8"?>
 <!-- a menu -->
 <menu type="node" name="menu" pos="1x2" macroses="col:120,row:##col##">
   <children>
@@ -531,26 +526,22 @@ TEST_F(XmlLoader, FilesLoadAsTheirParsedElements)
     <node name="a" pos="7x8"/>
   </children>
 </menu>)",
-         true},
-        // a list of macros, and one redefined before use: elements parsed alone
-        {R"(<menu type="node"><macroses><m name="x" value="5"/></macroses>
+        // a list of macros, and one redefined before use
+        R"(<menu type="node"><macroses><m name="x" value="5"/></macroses>
 <children><node type="node" name="n" pos="##x##x1"/></children>
 <macroses><m name="x" value="6"/></macroses>
 <children><node type="node" name="m" pos="##x##x1"/></children>
 <children_nonscissor><node type="node" name="o" tag="8"/></children_nonscissor></menu>)",
-         true},
         // a template, loaded into the outer type
-        {R"(<root type="layer" template="ini/layer_with_template.xml" tag="9"/>)", true},
-        // what the outline leaves to the parser: a reference, a line break in a value
-        {R"(<menu type="node" name="a &amp; b"><children><node type="node" name="x" tag="1
+        R"(<root type="layer" template="ini/layer_with_template.xml" tag="9"/>)",
+        // a reference, a line break in a value
+        R"(<menu type="node" name="a &amp; b"><children><node type="node" name="x" tag="1
 "/></children></menu>)",
-         false},
     };
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sw_loader_files";
     std::filesystem::create_directories(dir);
     int index = 0;
-    for (const auto& [text, outlined] : cases) {
-        EXPECT_EQ(XmlOutline().read(text), outlined) << text;
+    for (const char* text : cases) {
         const std::string path = (dir / ("file" + std::to_string(index++) + ".xml")).string();
         std::ofstream(path, std::ios::binary) << text;
         xmlLoader::macros::clear();

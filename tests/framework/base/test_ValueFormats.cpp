@@ -3,7 +3,6 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "framework/base/IntrusivePtr.h"
-#include "framework/base/ShortValues.h"
 #include "framework/base/ValueFormats.h"
 #include "tests/support/Headless.h"
 
@@ -113,7 +112,6 @@ TEST_F(ValueFormats, Integers)
         {"", 0},         {"42", 42},          {"-7", -7},   {" 5", 5},
         {"12abc", 12},   {"abc", 0},          {"3.9", 3},   {"99999999999", INT_MAX},
         {"-99999999999", INT_MIN},
-        // Around the longest run of digits read without the library.
         {"999999999", 999999999}, {"-999999999", -999999999}, {"2147483647", INT_MAX}, {"2147483648", INT_MAX},
         {"-2147483649", INT_MIN}, {"-", 0}, {"+5", 5}, {"-0", 0}, {"7-", 7},
     };
@@ -147,47 +145,6 @@ TEST_F(ValueFormats, FloatsRoundAsTheStandardParser)
         auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), expected);
         ASSERT_TRUE(error == std::errc() && end == view.data() + view.size()) << text;
         EXPECT_EQ(std::bit_cast<uint32_t>(strToFloat(text)), std::bit_cast<uint32_t>(expected)) << "text: " << text;
-        // The short reader takes only some of these, but those to the same bit,
-        // alone and as either half of a point.
-        if (float shortValue = 0; shortvalues::decimal(text, shortValue)) {
-            EXPECT_EQ(std::bit_cast<uint32_t>(shortValue), std::bit_cast<uint32_t>(expected)) << "short: " << text;
-            engine::Vec2 point;
-            const std::string pair = std::string(text) + "x" + text;
-            ASSERT_TRUE(shortvalues::point(pair, point)) << pair;
-            EXPECT_EQ(std::bit_cast<uint32_t>(point.x), std::bit_cast<uint32_t>(expected)) << pair;
-            EXPECT_EQ(std::bit_cast<uint32_t>(point.y), std::bit_cast<uint32_t>(expected)) << pair;
-        }
-    }
-    // Any other form is left to the general readers, the value untouched.
-    for (const char* text : {"", "1e3", "12345678", "1x2", "1.5x", "abc", "-", ".", "1.2.3", "0..5", " 1"}) {
-        float value = 42;
-        EXPECT_FALSE(shortvalues::decimal(text, value)) << text;
-        EXPECT_EQ(value, 42) << text;
-    }
-    for (const char* text : {"", "1", "1x", "x1", "1xx1", "1x1x", "frame:1x1", "1x1add:2x2", "1e3x1", "1 x1"}) {
-        engine::Vec2 point(42, 42);
-        EXPECT_FALSE(shortvalues::point(text, point)) << text;
-        EXPECT_EQ(point, engine::Vec2(42, 42)) << text;
-    }
-    EXPECT_TRUE([] { float v = 0; return shortvalues::decimal("-.75", v) && v == -0.75f; }());
-}
-
-// Whole numbers: the short reader takes up to nine digits after an optional
-// sign, exactly as the general one reads them, and leaves the rest to it.
-TEST_F(ValueFormats, ShortIntegers)
-{
-    const struct {
-        const char* text;
-        bool isShort;
-        int expected; // when short
-    } cases[] = {{"0", true, 0},          {"7", true, 7},       {"-12", true, -12},    {"007", true, 7},
-                 {"999999999", true, 999999999}, {"-999999999", true, -999999999},
-                 {"", false, 0},          {"-", false, 0},      {"1234567890", false, 0}, {"12a", false, 0},
-                 {"+5", false, 0},        {" 5", false, 0},     {"--5", false, 0}};
-    for (const auto& c : cases) {
-        int value = 42;
-        EXPECT_EQ(shortvalues::integer(c.text, value), c.isShort) << c.text;
-        EXPECT_EQ(value, c.isShort ? c.expected : 42) << c.text;
     }
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-// Room after a text for attributes to be read a window at a time.
+// Space after the document element changes nothing that is read.
 const std::string kRoom(80, ' ');
 
 std::string attributesOf(const XmlOutline& o, uint32_t index)
@@ -136,20 +136,20 @@ TEST(XmlOutline, PairsEachValuesOwnQuotes)
         {"<?xml version=\"1.0\"?><a x=\"1\"/>", true},                  // and in the declaration
         {"<a b=\"it's\" c=\"2\" d='\"' e=\"3\"/>", true},                // the other quote inside a value
         {"<a b=\"x' y='z\"/>", true},                                    // ...where it looks like two attributes
-        {"<a b=\"" + longValue + "\" c=\"" + longValue + "#\"/>", true}, // values over a window, a mark at the end
+        {"<a b=\"" + longValue + "\" c=\"" + longValue + "#\"/>", true}, // long values, a mark at the end
         {"<a b=\"" + std::string(15, 'v') + "\" c=\"" + std::string(16, 'v') + "\" d=\"" + std::string(17, 'v') +
              "\"/>",
          true},
-        // names about a window long
+        // long names
         {"<a " + std::string(16, 'n') + "=\"1\" " + std::string(17, 'n') + "=\"2\"/>", true},
         {"<a b=\"1\">\"<c d=\"2\"/>'</a>", true},                       // a quote right after a tag
         {"<a b=\"1\"/><!-- -->", true},
-        {"<a b=\"" + longValue + "<\"/>", false},                         // '<' past the first window
-        {"<a b=\"" + longValue + "\x01\"/>", false},                      // a control byte past it
+        {"<a b=\"" + longValue + "<\"/>", false},                         // '<' late in a value
+        {"<a b=\"" + longValue + "\x01\"/>", false},                      // a control byte late in one
         {"<a b=\"" + longValue + "\"c=\"1\"/>", false},                  // no space after a long value
         {"<a b!=\"1\"/>", false},                                        // a byte no name holds
-        {"<a b=\"" + longValue + "&amp;\"/>", false},                     // '&' in a value, in the last block
-        {"<a b=\"" + longValue + longValue + "&amp;\"/>", false},         // ...after a whole block
+        {"<a b=\"" + longValue + "&amp;\"/>", false},                     // '&' in a value
+        {"<a b=\"" + longValue + longValue + "&amp;\"/>", false},         // ...further on
     };
     for (const Case& c : cases) {
         for (const std::string& variant : {c.text, c.text + kRoom}) {
