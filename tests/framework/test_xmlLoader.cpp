@@ -559,3 +559,43 @@ TEST_F(XmlLoader, FilesLoadAsTheirParsedElements)
 }
 
 } // namespace
+
+namespace {
+
+// A template a screen's nodes share is read once for the load: every use must
+// still get all of it, whichever reader took the file, and a later load sees
+// the file as it is then.
+TEST_F(XmlLoader, ATemplateSharedByManyNodesGivesEachAllOfIt)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sw_loader_shared";
+    std::filesystem::create_directories(dir);
+    const std::string plain = (dir / "plain.xml").string();
+    const std::string parsed = (dir / "parsed.xml").string(); // a reference: the parser's to read
+    const std::string screen = (dir / "screen.xml").string();
+    auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+    write(plain, R"(<b type="node" macroses="w:4" tag="##w##" pos="1x2"><children><node type="node" name="in"/></children></b>)");
+    write(parsed, R"(<b type="node" name="a &amp; b" macroses="w:5" tag="##w##"><children><node type="node" name="in"/></children></b>)");
+    std::string children;
+    for (int i = 0; i < 3; ++i)
+        for (const std::string& t : {plain, parsed})
+            children += "<node template=\"" + t + "\" z=\"" + std::to_string(i) + "\"/>";
+    write(screen, "<s type=\"node\"><children>" + children + "</children></s>");
+
+    IntrusivePtr<Node> node = xmlLoader::load_node(screen);
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->getChildrenCount(), 6u);
+    for (const auto& child : node->getChildren()) {
+        const bool fromPlain = child->getName().empty();
+        EXPECT_EQ(child->getTag(), fromPlain ? 4 : 5);
+        EXPECT_EQ(child->getPosition(), fromPlain ? engine::Vec2(1, 2) : engine::Vec2());
+        EXPECT_TRUE(child->getChildByName("in"));
+    }
+    write(plain, R"(<b type="node" tag="9"/>)");
+    node = xmlLoader::load_node(screen);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->getChildren().front()->getTag(), 9);
+    EXPECT_TRUE(logs.lines().empty());
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
