@@ -471,3 +471,26 @@ TEST(Validate, ExitCodeSaysWhetherAnythingIsWrongAndFilesAreBuiltToo)
 }
 
 } // namespace
+
+// The session script of a first level won through the real screens: title, map, the launch
+// dialog, the battle with its towers built and its first wave called, the victory, Back to
+// the map. Its screenshots are for a designer's eyes and need a window; the play is the same
+// without one, so it runs headless here.
+class WinFlow : public sw_test::HeadlessTest {};
+
+TEST_F(WinFlow, TheWinScriptWinsTheFirstLevelWithThreeStars)
+{
+    std::ifstream in(std::string(SW_TEST_DATA) + "/flow/win_1366.txt");
+    const fs::path script = fs::path(writableDir()) / "win.txt";
+    std::ofstream out(script);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" screenshot ") == std::string::npos)
+            out << line << "\n";
+    out.close();
+    const GameRun run = runGame("--headless --data-dir " + writableDir() + " --input-script " + script.string(), true);
+    ASSERT_EQ(run.code, 0) << run.out;
+
+    __userdata::reset();
+    EXPECT_TRUE(UserData::shared().level_isComplite(0));
+    EXPECT_EQ(UserData::shared().level_getScoresByIndex(0, 0), 3);
+}
