@@ -117,12 +117,12 @@ void setWindowIcon(SDL_Window* window)
     SDL_FreeSurface(surface);
 }
 
-bool isFullscreenToggle(const SDL_Event& e)
+bool isAltEnter(const SDL_Event& e)
 {
-    if (e.type != SDL_KEYDOWN || e.key.repeat)
+    if ((e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) || !(e.key.keysym.mod & KMOD_ALT))
         return false;
     const SDL_Keycode key = e.key.keysym.sym;
-    return key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT));
+    return key == SDLK_RETURN || key == SDLK_KP_ENTER;
 }
 
 } // namespace host

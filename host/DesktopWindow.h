@@ -42,7 +42,7 @@ private:
     std::optional<WindowPlacement> m_last;
 };
 
-// F11, or Alt+Enter.
-[[nodiscard]] bool isFullscreenToggle(const SDL_Event& event);
+// Alt+Enter, the other full-screen key (F11 comes through the input mapper, so scripts can press it).
+[[nodiscard]] bool isAltEnter(const SDL_Event& event);
 
 } // namespace host

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -368,6 +369,20 @@ private:
 
 bool writeShot(Window& window, const fs::path& file);
 
+// F12's pictures: screenshots/ in the data directory, named by the time, never over an older one.
+fs::path playerShotPath(const std::string& dataDir)
+{
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", std::localtime(&now));
+    const fs::path dir = fs::path(dataDir) / "screenshots";
+    fs::path file = dir / (std::string("stonewatch_") + stamp + ".png");
+    std::error_code ec;
+    for (int n = 2; fs::exists(file, ec); ++n)
+        file = dir / (std::string("stonewatch_") + stamp + "_" + std::to_string(n) + ".png");
+    return file;
+}
+
 void toggleFullscreen(engine::DesktopView& view)
 {
     const bool fullscreen = !view.isFullscreen();
@@ -383,6 +398,16 @@ int runWindowed(const HostOptions& options, Content& content, Window& window, Se
     auto& director = engine::Director::shared();
     InputMapper input(window.view());
     session.attach(input);
+    bool screenshotWanted = false;
+    input.onHostKey = [&](engine::KeyCode key, bool pressed) {
+        if (key != engine::KeyCode::F11 && key != engine::KeyCode::F12)
+            return false;
+        if (pressed && key == engine::KeyCode::F11)
+            toggleFullscreen(window.view());
+        else if (pressed)
+            screenshotWanted = true;
+        return true;
+    };
     const bool fixedStep = options.fixedStep || session.fixedStep();
     if (fixedStep)
         window.renderer().setTimeSource([&director] { return static_cast<float>(director.getTotalFrames()) * kStep; });
@@ -416,8 +441,10 @@ int runWindowed(const HostOptions& options, Content& content, Window& window, Se
                 case SDL_WINDOWEVENT_RESTORED: content.enterForeground(); break;
                 default: break;
                 }
-            } else if (isFullscreenToggle(e)) {
-                toggleFullscreen(window.view());
+            } else if (isAltEnter(e)) {
+                // Its Enter is not the game's: both halves are kept from it.
+                if (e.type == SDL_KEYDOWN && !e.key.repeat)
+                    toggleFullscreen(window.view());
             } else {
                 input.handle(e);
             }
@@ -437,6 +464,10 @@ int runWindowed(const HostOptions& options, Content& content, Window& window, Se
             for (const fs::path& shot : shots)
                 if (!writeShot(window, shot))
                     exitCode = 1;
+            if (screenshotWanted) {
+                screenshotWanted = false;
+                writeShot(window, playerShotPath(options.dataDir));
+            }
             if (!options.screenshot.empty() && reachedFrameLimit(options, frames)) {
                 shotTaken = true;
                 engine::Image shot = window.renderer().readPixels();

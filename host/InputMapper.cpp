@@ -157,6 +157,8 @@ void InputMapper::apply(const InputAction& a)
     case Kind::Wheel: dispatchMouse(engine::EventMouse::Code::Scroll, m_mouse, 0, a.scroll.x, a.scroll.y); return;
     case Kind::KeyDown:
     case Kind::KeyUp:
+        if (onHostKey && onHostKey(a.key, a.kind == Kind::KeyDown))
+            return;
         engine::Director::shared().getEventDispatcher().dispatchKeyboardEvent(a.key, a.kind == Kind::KeyDown);
         return;
     case Kind::Cancel: endAllTouches(); return;

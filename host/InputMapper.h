@@ -38,6 +38,8 @@ public:
     // The mouse with its left button, in design coordinates.
     void apply(const InputAction& action);
     std::function<void(const InputAction&)> onAction;
+    // Keys of the window itself (full screen, screenshots): true keeps the key from the game.
+    std::function<bool(engine::KeyCode key, bool pressed)> onHostKey;
     // Ends every touch in progress as cancelled (the window lost focus mid-gesture).
     void cancelAll();
 

@@ -48,13 +48,7 @@ bool GameScene::init(int index, GameMode mode)
     m_layer->getGameBoard().loadLevel(index, mode);
     playBattleMusic();
 
-    // The Back key pauses a running battle; over an open window that window takes it.
-    auto keys = engine::EventListenerKeyboard::create();
-    keys->onKeyReleased = [this](engine::KeyCode key, engine::Event*) {
-        if (key == engine::KeyCode::Back && getGroups().size() <= 1)
-            showPauseLayer();
-    };
-    engine::Director::shared().getEventDispatcher().addEventListenerWithSceneGraphPriority(keys.get(), this);
+    m_keys.attach();
     return true;
 }
 

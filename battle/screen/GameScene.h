@@ -3,6 +3,7 @@
 // the level in the same scene; leaving goes to a new world map.
 #pragma once
 #include "battle/BattleTypes.h"
+#include "battle/screen/BattleKeys.h"
 #include "framework/SmartScene.h"
 
 #include <functional>
@@ -38,6 +39,7 @@ public:
     // How many units the level may create, as the loading scene counted them.
     void setCountUnitsOnLevel(int count) { m_unitsOnLevel = count; }
     [[nodiscard]] int getCountUnitsOnLevel() const { return m_unitsOnLevel; }
+    [[nodiscard]] BattleKeys& getKeys() { return m_keys; }
     // The atlases scope the loading scene opened; dropped with this scene.
     void adoptResourceScope() { m_ownsResourceScope = true; }
 
@@ -54,5 +56,6 @@ private:
     int m_index = -1;
     GameMode m_mode = GameMode::normal;
     int m_unitsOnLevel = 0;
+    BattleKeys m_keys{*this};
     bool m_ownsResourceScope = false;
 };

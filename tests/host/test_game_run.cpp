@@ -89,6 +89,25 @@ TEST_F(Host, StderrIsQuietAndTheLogFileKeepsTheLastThreeRuns)
     EXPECT_NE(text.find("stopped after 60 frames"), std::string::npos) << text;
 }
 
+// F12 keeps the window's picture in the data directory, one file a press.
+TEST_F(Host, F12SavesScreenshotsIntoTheDataDirectory)
+{
+    namespace fs = std::filesystem;
+    const std::string script = writableDir() + "keys.txt";
+    std::ofstream(script) << "20 key F12\n40 key F12\n50 end\n";
+    RunResult r = runGame("--input-script " + script + dataDirArg());
+    EXPECT_EQ(r.code, 0) << r.output;
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(writableDir() + "data/screenshots"))
+        shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 2u) << r.output;
+    for (const fs::path& shot : shots) {
+        engine::Image image;
+        EXPECT_TRUE(image.initWithImageFile(shot.string())) << shot;
+        EXPECT_EQ(image.getWidth(), 1366) << shot;
+    }
+}
+
 TEST_F(Host, RelativeDirectoriesWorkFromAnyWorkingDirectory)
 {
     namespace fs = std::filesystem;
