@@ -442,6 +442,18 @@ void LevelEdit::setUnitPosition(XmlElement& unit, engine::Vec2 position)
     char text[64];
     std::snprintf(text, sizeof text, "%.2fx%.2f", position.x, position.y);
     unit.set("pos", text);
+    // An edited unit says only what differs from the defaults.
+    auto number = [&](const char* name) { return unit.number(name, 0); };
+    if (unit.attribute("additionalZorder") && number("additionalZorder") == 0)
+        unit.erase("additionalZorder");
+    for (const char* name : {"name2", "pairunitname"})
+        if (const std::string* value = unit.attribute(name); value && value->empty())
+            unit.erase(name);
+    if (const std::string* route = unit.attribute("routeindex"); route && (route->empty() || number("routeindex") < 0))
+        unit.erase("routeindex");
+    for (const char* name : {"delay", "velocity"})
+        if (unit.attribute(name) && number(name) <= 0)
+            unit.erase(name);
 }
 
 std::vector<LevelEdit::Item> LevelEdit::units() const

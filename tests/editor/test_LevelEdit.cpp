@@ -216,6 +216,25 @@ TEST(LevelEdit, MissingSectionsAreAddedAndEmptiedOnesKept)
     EXPECT_NE(written.find("<waves/>"), std::string::npos);
 }
 
+TEST(LevelEdit, AnEditedUnitWritesOnlyWhatDiffersFromTheDefaults)
+{
+    LevelEdit edit = loaded(R"(<map>
+  <units>
+    <unit name="golem" pos="1x2" additionalZorder="0" name2="" pairunitname="imp" routeindex="-1" delay="0" velocity="40" health="9"/>
+    <unit name="imp" pos="5,6" routeindex="2" delay="1.5"/>
+  </units>
+</map>
+)");
+    edit.moveUnit(0, {1, 1});
+    edit.moveUnit(1, {0, 0.5f});
+    const std::string written = edit.write();
+    EXPECT_NE(written.find(R"(<unit name="golem" pos="2.00x3.00" pairunitname="imp" velocity="40" health="9"/>)"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find(R"(<unit name="imp" pos="5.00x6.50" routeindex="2" delay="1.5"/>)"), std::string::npos)
+        << written;
+}
+
 TEST(LevelEdit, RouteEditsKeepTheLaneWhole)
 {
     LevelEdit edit = loaded(kSmall);

@@ -176,6 +176,21 @@ TEST_F(EditorLevel, TheNewLevelTemplateIsACleanPlayableLevel)
     EXPECT_NE(played.find("\"result\":\"won\""), std::string::npos) << played;
 }
 
+TEST_F(EditorLevel, AFailedSaveSaysSoAndLeavesTheFile)
+{
+    const fs::path file = fs::path(content) / "ini/maps/map2.xml";
+    const std::string original = readFile(file);
+    // The helper's temporary file cannot be made where a folder stands in its way.
+    fs::create_directories(file.string() + ".tmp/blocked");
+    auto editor = openEditor();
+    editor->selectLevel(2);
+    editor->level()->addPlace({500, 500}, false);
+    editor->save();
+    EXPECT_NE(editor->status().find("Could not save"), std::string::npos) << editor->status();
+    EXPECT_EQ(readFile(file), original);
+    EXPECT_TRUE(editor->level()->isModified()) << "the edit is still there to save again";
+}
+
 TEST_F(EditorLevel, AReadOnlyContentFolderOpensReadOnly)
 {
     const fs::path file = fs::path(content) / "ini/maps/map0.xml";
