@@ -62,14 +62,6 @@ void DecorationEditor::moveMarker(int marker, engine::Vec2 delta)
 
 void DecorationEditor::drawMarkers()
 {
-    if (!m_pictures) {
-        m_pictures = engine::Node::create();
-        addChild(m_pictures.get(), 0);
-    }
-    m_pictures->removeAllChildren();
-    m_draw->clear();
-    if (!m_edit)
-        return;
     const std::vector<LevelEdit::Item> items = m_edit->decorations();
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const LevelEdit::Item& item = items[i];
@@ -80,9 +72,7 @@ void DecorationEditor::drawMarkers()
             decoration->setPosition(item.position);
             m_pictures->addChild(decoration.get(), -static_cast<int>(item.position.y));
         }
-        const engine::Color4F ring =
-            i == selected() ? engine::Color4F{1.f, 0.2f, 0.1f, 1.f} : engine::Color4F{1.f, 1.f, 1.f, 0.45f};
-        m_draw->drawCircle(item.position, kReach * 0.5f, 0, 24, false, ring);
+        m_draw->drawCircle(item.position, kReach * 0.5f, 0, 24, false, ring(i, {1.f, 1.f, 1.f, 0.45f}));
     }
 }
 

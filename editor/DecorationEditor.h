@@ -23,7 +23,6 @@ protected:
     int addArmed(engine::Vec2 point) override { return m_edit->addDecoration(armed(), point); }
 
 private:
-    engine::IntrusivePtr<engine::Node> m_pictures;
     std::vector<std::string> m_palette;
 };
 

@@ -125,7 +125,19 @@ bool MarkerEditor::removeSelected()
 
 void MarkerEditor::refresh()
 {
+    if (!m_pictures) {
+        m_pictures = engine::Node::create();
+        addChild(m_pictures.get(), 0);
+    }
+    m_pictures->removeAllChildren();
+    m_draw->clear();
     if (m_selected >= static_cast<int>(positions().size()))
         m_selected = -1;
-    drawMarkers();
+    if (m_edit)
+        drawMarkers();
+}
+
+engine::Color4F MarkerEditor::ring(int marker, engine::Color4F normal) const
+{
+    return marker == m_selected ? engine::Color4F{1.f, 0.2f, 0.1f, 1.f} : normal;
 }

@@ -81,7 +81,7 @@ protected:
     [[nodiscard]] virtual float reach(int marker) const = 0;
     virtual void moveMarker(int marker, engine::Vec2 delta) = 0;
     virtual void removeMarker(int marker) = 0;
-    // Builds what the markers look like; called after every change.
+    // Draws the markers into m_draw and m_pictures, both emptied first; called after every change with a level.
     virtual void drawMarkers() = 0;
     // What the armed tool adds; returns the new marker.
     virtual int addArmed(engine::Vec2 point) = 0;
@@ -90,6 +90,10 @@ protected:
     [[nodiscard]] const std::string& armed() const { return m_armed; }
     [[nodiscard]] int selected() const { return m_selected; }
     void select(int marker) { m_selected = marker; }
+    // The ring a marker gets: the selection stands out.
+    [[nodiscard]] engine::Color4F ring(int marker, engine::Color4F normal) const;
+
+    engine::IntrusivePtr<engine::Node> m_pictures;
 
 private:
     std::string m_armed;

@@ -30,14 +30,6 @@ int TowerPlacesEditor::addArmed(engine::Vec2 point)
 
 void TowerPlacesEditor::drawMarkers()
 {
-    if (!m_pictures) {
-        m_pictures = engine::Node::create();
-        addChild(m_pictures.get(), 0);
-    }
-    m_pictures->removeAllChildren();
-    m_draw->clear();
-    if (!m_edit)
-        return;
     const std::vector<LevelEdit::Place> places = m_edit->places();
     for (int i = 0; i < static_cast<int>(places.size()); ++i) {
         const LevelEdit::Place& place = places[i];
@@ -49,10 +41,9 @@ void TowerPlacesEditor::drawMarkers()
             }
             m_pictures->addChild(picture.get());
         }
-        const engine::Color4F ring = i == selected()        ? engine::Color4F{1.f, 0.2f, 0.1f, 1.f}
-                                     : place.active          ? engine::Color4F{0.4f, 1.f, 0.4f, 0.9f}
-                                                             : engine::Color4F{0.6f, 0.6f, 0.6f, 0.9f};
-        m_draw->drawCircle(place.position, kReach, 0, 40, false, ring);
+        const engine::Color4F normal = place.active ? engine::Color4F{0.4f, 1.f, 0.4f, 0.9f}
+                                                    : engine::Color4F{0.6f, 0.6f, 0.6f, 0.9f};
+        m_draw->drawCircle(place.position, kReach, 0, 40, false, ring(i, normal));
     }
 }
 

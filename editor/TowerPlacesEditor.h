@@ -18,6 +18,4 @@ protected:
     void drawMarkers() override;
     int addArmed(engine::Vec2 point) override;
 
-private:
-    engine::IntrusivePtr<engine::Node> m_pictures;
 };

@@ -44,24 +44,14 @@ std::vector<engine::Vec2> UnitEditor::positions() const
 
 void UnitEditor::drawMarkers()
 {
-    if (!m_labels) {
-        m_labels = engine::Node::create();
-        addChild(m_labels.get(), 20);
-    }
-    m_labels->removeAllChildren();
-    m_draw->clear();
-    if (!m_edit)
-        return;
     const std::vector<LevelEdit::Item> units = m_edit->units();
     for (int i = 0; i < static_cast<int>(units.size()); ++i) {
-        const engine::Color4F fill =
-            i == selected() ? engine::Color4F{1.f, 0.2f, 0.1f, 0.9f} : engine::Color4F{0.55f, 0.35f, 0.85f, 0.85f};
-        m_draw->drawDot(units[i].position, kReach * 0.6f, fill);
+        m_draw->drawDot(units[i].position, kReach * 0.6f, ring(i, {0.55f, 0.35f, 0.85f, 0.85f}));
         auto label = engine::Label::createWithSystemFont(units[i].name, "Arial", 18);
         label->enableOutline({0, 0, 0, 255}, 2);
         label->setAnchorPoint({0.5f, 0});
         label->setPosition(units[i].position + engine::Vec2(0, kReach * 0.6f));
-        m_labels->addChild(label.get());
+        m_pictures->addChild(label.get());
     }
 }
 

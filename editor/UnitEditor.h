@@ -21,6 +21,4 @@ protected:
     void drawMarkers() override;
     int addArmed(engine::Vec2) override { return -1; }
 
-private:
-    engine::IntrusivePtr<engine::Node> m_labels;
 };

@@ -212,8 +212,9 @@ TEST_F(EditorLevel, AReadOnlyContentFolderOpensReadOnly)
     const bool writable = ::access(maps.c_str(), W_OK) == 0; // root writes anyway
     const bool readOnly = host::makeEditorHooks(content).readOnly;
     fs::permissions(maps, fs::perms::owner_write, fs::perm_options::add);
-    if (!writable)
+    if (!writable) {
         EXPECT_TRUE(readOnly);
+    }
 }
 
 TEST_F(EditorLevel, DroppedFilesAreTakenOnlyAsPlainNamesTheGameHas)
