@@ -34,15 +34,21 @@ engine::IntrusivePtr<DecorationEditor> DecorationEditor::create()
 std::vector<std::string> DecorationEditor::available()
 {
     std::vector<std::string> names;
-    const std::string folder = engine::FileUtils::shared().fullPathForFilename(kFolder);
+    const auto& files = engine::FileUtils::shared();
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder.empty() ? std::string(kFolder) : folder, ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::filesystem::path& path = it->path();
-        if (path.extension() == ".xml" && isPlainIdentifier(path.stem().string()))
-            names.push_back(path.stem().string());
+    for (const std::string& searchPath : files.searchPaths()) {
+        const std::filesystem::path base = std::filesystem::path(searchPath).is_absolute()
+                                               ? std::filesystem::path(searchPath)
+                                               : std::filesystem::path(files.resourceRoot()) / searchPath;
+        for (auto it = std::filesystem::directory_iterator(base / kFolder, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            const std::filesystem::path& path = it->path();
+            if (path.extension() == ".xml" && isPlainIdentifier(path.stem().string()))
+                names.push_back(path.stem().string());
+        }
     }
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 
