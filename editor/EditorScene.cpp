@@ -419,7 +419,7 @@ void EditorScene::showFaults()
     m_faultPanel = engine::Node::create();
     addChild(m_faultPanel.get(), 200);
     const float width = std::min(visible.width - 40, 1100.f);
-    const float height = 110 + 24 * static_cast<float>(std::min(m_faults.size(), kFaultsShown));
+    const float height = 110 + 24 * static_cast<float>(std::min(m_faults.size(), kFaultsShown + 1));
     const engine::Vec2 origin((visible.width - width) / 2, (visible.height - height) / 2);
     auto back = engine::DrawNode::create();
     back->drawSolidRect(origin, origin + engine::Vec2(width, height), {0.1f, 0.05f, 0.05f, 0.95f});
@@ -438,8 +438,16 @@ void EditorScene::showFaults()
         line->setPosition(origin + engine::Vec2(24, height - 44 - 24 * static_cast<float>(i)));
         m_faultPanel->addChild(line.get());
     }
+    if (m_faults.size() > kFaultsShown) {
+        auto more = text("... and " + std::to_string(m_faults.size() - kFaultsShown) + " more (all of them are in the log)", 16);
+        more->setAnchorPoint({0, 1});
+        more->setPosition(origin + engine::Vec2(24, height - 44 - 24 * static_cast<float>(kFaultsShown)));
+        m_faultPanel->addChild(more.get());
+    }
+    for (const std::string& fault : m_faults)
+        engine::log("editor: %s", fault.c_str());
     auto menu = engine::Menu::create();
-    menu->setPosition({0, 0});
+    menu->setPosition({origin.x + 8, 0});
     m_faultPanel->addChild(menu.get());
     layButtons(*menu,
                {{"Save anyway (Enter)", [this] { save(true); }, true}, {"Keep editing (Escape)", [this] { closeFaults(); }}},
