@@ -6,6 +6,7 @@
 #include "battle/score/ScoreCounter.h"
 #include "battle/screen/Decoration.h"
 #include "battle/screen/ScoreLayer.h"
+#include "battle/screen/ScreenFit.h"
 #include "battle/screen/UnitInfo.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
@@ -573,6 +574,20 @@ void GameLayer::markTowerPlaceOnLocation(const engine::Vec2& point)
             m_menuCreateTower->disappearance();
         }
     }
+}
+
+engine::Rect GameLayer::getFreeArea() const
+{
+    const engine::Size visible = engine::Director::shared().getVisibleSize();
+    const engine::Vec2 origin = engine::Director::shared().getVisibleOrigin();
+    engine::Rect area(origin.x, origin.y, visible.width, visible.height);
+    if (m_topPanel && m_topPanel->getParent()) {
+        constexpr float kMargin = 4;
+        const engine::Rect panel = screenfit::shownBox(m_topPanel.get(), nullptr);
+        if (panel.size.height > 0 && panel.getMinY() < area.getMaxY())
+            area.size.height = std::max(0.f, panel.getMinY() - kMargin - area.getMinY());
+    }
+    return area;
 }
 
 void GameLayer::onClickByTowerPlace(TowerPlace* place)

@@ -66,6 +66,11 @@ public:
     [[nodiscard]] bool isFinishScheduled() const { return m_finishScheduled; }
     [[nodiscard]] const std::vector<std::string>& getExcludedTowers() const { return m_excludedTowers; }
 
+    // The part of the screen, in world coordinates, that menus and panels over
+    // the map may use: all of it below the top panel the scene hands over.
+    [[nodiscard]] engine::Rect getFreeArea() const;
+    void setTopPanel(engine::Node* panel) { m_topPanel = panel; }
+
     // Screen (this layer's) and map coordinates.
     [[nodiscard]] engine::Vec2 mapToScreen(const engine::Vec2& point) const;
     [[nodiscard]] engine::Vec2 screenToMap(const engine::Vec2& point) const;
@@ -169,6 +174,7 @@ private:
 
     GameBoard m_board;
     engine::IntrusivePtr<Scroller> m_scroller;
+    engine::IntrusivePtr<engine::Node> m_topPanel;
     engine::IntrusivePtr<engine::Sprite> m_background;
     engine::IntrusivePtr<engine::Node> m_objects;
     engine::IntrusivePtr<engine::Node> m_interface;

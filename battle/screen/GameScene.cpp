@@ -93,6 +93,8 @@ void GameScene::createScorePanel()
     xmlLoader::unbookDirectory(m_layer.get());
     if (m_panel)
         addChild(m_panel.get(), kScorePanelZ);
+    if (m_layer)
+        m_layer->setTopPanel(m_panel.get());
 }
 
 

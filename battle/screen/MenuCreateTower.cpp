@@ -1,6 +1,7 @@
 #include "battle/screen/MenuCreateTower.h"
 
 #include "battle/screen/GameLayer.h"
+#include "battle/screen/ScreenFit.h"
 #include "battle/score/ScoreCounter.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
@@ -257,6 +258,7 @@ void MenuCreateTower::onActivate(kxMenuItem* item, bool available)
     runEvent("onclick");
     runEvent("onclickby_" + item->getName());
     buildDescription(tower);
+    fitOnScreen();
     IntrusivePtr<tz::DataUnit> data = DataStorage::shared().findUnit(tower);
     if (data && !data->levels.empty())
         m_layer->showRadius(m_clickPoint, data->get_radius(ModelStorage::shared(), 1));
@@ -324,10 +326,46 @@ void MenuCreateTower::update(float)
         return;
     const engine::Vec2 screen = m_layer->mapToScreen(m_clickPoint);
     setPosition(getParent()->convertToNodeSpace(m_layer->convertToWorldSpace(screen)));
-    if (m_desc) {
-        const bool right = screen.x > engine::Director::shared().getVisibleSize().width / 2;
-        const float x = std::abs(m_desc->getPosition().x);
-        m_desc->setAnchorPoint({right ? 1.f : 0.f, 0.5f});
-        m_desc->setPosition({right ? -x : x, m_desc->getPosition().y});
+    fitOnScreen();
+}
+
+void MenuCreateTower::fitOnScreen()
+{
+    if (!m_menu || !m_content)
+        return;
+    constexpr float kPlaceRadius = 52;
+    const engine::Rect area = m_layer->getFreeArea();
+    const engine::Vec2 origin = getParent()->convertToWorldSpace(getPosition());
+    // The arc at rest, in this menu's units (its own scale, which its
+    // appearance animates, left out): unshifted and turned up.
+    engine::Rect arc = screenfit::shownBox(m_menu, this, true);
+    arc.origin = arc.origin - m_content->getPosition();
+    if (m_flipped)
+        arc.origin.y = -arc.getMaxY();
+    const float room = area.getMaxY() - origin.y;
+    const bool flip = origin.y + arc.getMaxY() > area.getMaxY() && room < origin.y - area.getMinY();
+    if (flip != m_flipped) {
+        m_flipped = flip;
+        for (const auto& child : m_menu->getChildren())
+            child->setPosition({child->getPosition().x, -child->getPosition().y});
     }
+    if (m_flipped)
+        arc.origin.y = -arc.getMaxY();
+    const engine::Vec2 shift =
+        screenfit::inward(engine::Rect(origin.x + arc.origin.x, origin.y + arc.origin.y, arc.size.width,
+                                       arc.size.height),
+                          area);
+    m_content->setPosition(shift);
+    if (!m_desc || !m_desc->isVisible())
+        return;
+    const engine::Rect desc = screenfit::shownBox(m_desc, this);
+    if (desc.size.width <= 0)
+        return;
+    using screenfit::Side;
+    const engine::Rect buttons(arc.origin + shift, arc.size);
+    const engine::Vec2 at = m_flipped ? screenfit::besideButtons(buttons, desc.size, origin, area, kPlaceRadius,
+                                                                 {Side::above, Side::below, Side::right, Side::left})
+                                      : screenfit::besideButtons(buttons, desc.size, origin, area, kPlaceRadius,
+                                                                 {Side::below, Side::above, Side::right, Side::left});
+    m_desc->setPosition(m_desc->getPosition() + (at - desc.origin));
 }

@@ -61,6 +61,11 @@ public:
     [[nodiscard]] std::vector<std::string> getTowerNames() const;
 
 private:
+    // Keeps the buttons and the description whole on the screen and clear of
+    // the top panel: the arc turns below the place near the top, moves in
+    // from the sides, and the description takes a side where it fits.
+    void fitOnScreen();
+
     void listenMoney(bool on);
 
     GameLayer* m_layer = nullptr;
@@ -75,6 +80,7 @@ private:
     kxMenuItem* m_confirmUn = nullptr;
     kxMenuItem* m_selectedItem = nullptr;
     engine::Node* m_desc = nullptr;
+    bool m_flipped = false;
     std::map<std::string, engine::Label*> m_descLabels;
     std::map<std::string, kxMenuItem*> m_items;
     std::map<std::string, kxMenuItem*> m_itemsUn;

@@ -1,6 +1,7 @@
 #include "battle/screen/MenuTower.h"
 
 #include "battle/screen/GameLayer.h"
+#include "battle/screen/ScreenFit.h"
 #include "battle/score/ScoreCounter.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/Label.h"
@@ -140,7 +141,9 @@ void MenuTower::checkUpgradeButtonPosition()
         text = m_params.get("posupgrade_default");
     if (text.empty())
         return;
-    const engine::Vec2 position = strToPoint(text);
+    engine::Vec2 position = strToPoint(text);
+    if (m_row)
+        position = {-position.y, position.x};
     if (m_upgrade)
         m_upgrade->setPosition(position);
     if (m_upgradeUn)
@@ -322,11 +325,51 @@ void MenuTower::update(float)
         scale *= n->getScaleX();
     if (scale > 0)
         engine::Node::setScale(1 / scale);
-    if (m_desc) {
-        const engine::Vec2 screen = layer->mapToScreen(getPosition());
-        const bool right = screen.x > engine::Director::shared().getVisibleSize().width / 2;
-        const float x = std::abs(m_desc->getPosition().x);
-        m_desc->setAnchorPoint({right ? 1.f : 0.f, 0.5f});
-        m_desc->setPosition({right ? -x : x, m_desc->getPosition().y});
+    fitOnScreen();
+}
+
+void MenuTower::turnButtons(bool row)
+{
+    if (!m_menu || row == m_row)
+        return;
+    m_row = row;
+    // A quarter turn: upgrade above becomes upgrade on the left, sell below on the right.
+    for (const auto& child : m_menu->getChildren()) {
+        const engine::Vec2 p = child->getPosition();
+        child->setPosition(row ? engine::Vec2{-p.y, p.x} : engine::Vec2{p.y, -p.x});
     }
+}
+
+void MenuTower::fitOnScreen()
+{
+    if (!m_menu || !getParent())
+        return;
+    constexpr float kTowerRadius = 52;
+    const engine::Rect area = m_layer->getFreeArea();
+    const engine::Vec2 origin = getParent()->convertToWorldSpace(getPosition());
+    engine::Rect buttons = screenfit::shownBox(m_menu, this, true);
+    buttons.origin = buttons.origin - m_menu->getPosition();
+    if (m_row) // the column it was
+        buttons = engine::Rect(buttons.getMinY(), -buttons.getMaxX(), buttons.size.height, buttons.size.width);
+    const bool fits = origin.y + buttons.getMaxY() <= area.getMaxY() && origin.y + buttons.getMinY() >= area.getMinY();
+    turnButtons(!fits);
+    if (m_row)
+        buttons = engine::Rect(-buttons.getMaxY(), buttons.getMinX(), buttons.size.height, buttons.size.width);
+    const engine::Vec2 shift = screenfit::inward(
+        engine::Rect(origin.x + buttons.origin.x, origin.y + buttons.origin.y, buttons.size.width, buttons.size.height),
+        area);
+    m_menu->setPosition(shift);
+    if (!m_desc)
+        return;
+    const engine::Rect desc = screenfit::shownBox(m_desc, this);
+    if (desc.size.width <= 0)
+        return;
+    using screenfit::Side;
+    const engine::Rect moved(buttons.origin + shift, buttons.size);
+    const engine::Vec2 at =
+        m_row ? screenfit::besideButtons(moved, desc.size, origin, area, kTowerRadius,
+                                         {Side::below, Side::above, Side::right, Side::left})
+              : screenfit::besideButtons(moved, desc.size, origin, area, kTowerRadius,
+                                         {Side::right, Side::left, Side::below, Side::above});
+    m_desc->setPosition(m_desc->getPosition() + (at - desc.origin));
 }

@@ -51,6 +51,12 @@ public:
     [[nodiscard]] bool isUpgradeArmed() const { return m_upgradeArmed; }
 
 private:
+    // Keeps the buttons and the description whole on the screen and clear of
+    // the top panel: the column turns into a row where it does not fit, and
+    // the description takes a side where it fits.
+    void fitOnScreen();
+    void turnButtons(bool row);
+
     void listenMoney(bool on);
 
     GameLayer* m_layer = nullptr;
@@ -69,6 +75,7 @@ private:
     // The tower's "showmenu_upgrade".
     bool m_showUpgrade = true;
     engine::Node* m_desc = nullptr;
+    bool m_row = false;
     std::map<std::string, engine::Label*> m_descLabels;
     bool m_hidden = true;
 };
