@@ -176,6 +176,37 @@ TEST_F(EditorLevel, TheNewLevelTemplateIsACleanPlayableLevel)
     EXPECT_NE(played.find("\"result\":\"won\""), std::string::npos) << played;
 }
 
+// The window's own mouse and keys: two drags, Ctrl+Z, Ctrl+S.
+TEST_F(EditorLevel, InAWindowADraggedPointIsSavedAndAnUndoneOneIsNot)
+{
+    const fs::path file = fs::path(content) / "ini/maps/map0.xml";
+    LevelEdit before;
+    std::string error;
+    ASSERT_TRUE(before.load(readFile(file), error)) << error;
+    const auto main = before.lane(0, LevelEdit::Lane::Main);
+    ASSERT_GT(main.size(), 20u);
+    // Where the editor first shows the map in a 1366x768 window: below four rows of buttons.
+    const float scale = (768.f - 4 * 34 - 30) / 768.f;
+    auto screen = [&](engine::Vec2 p) { return engine::Vec2((1366 - 1366 * scale) / 2 + p.x * scale, 30 + p.y * scale); };
+    const engine::Vec2 a = screen(main[10]);
+    const engine::Vec2 b = screen(main[20]);
+    const fs::path script = writableDir() + "editor.txt";
+    std::ofstream(script) << "20 drag " << a.x << " " << a.y << " " << a.x << " " << a.y + 40 << " 8\n"
+                          << "40 drag " << b.x << " " << b.y << " " << b.x + 40 << " " << b.y << " 8\n"
+                          << "60 keydown Ctrl\n61 key Z\n62 key S\n63 keyup Ctrl\n"
+                          << "70 screenshot editor.png\n75 end\n";
+    const std::string output = run("--editor --window 1366x768 --input-script " + script.string() + " --content " +
+                                   content + " --data-dir " + writableDir() + "data 2>&1");
+    LevelEdit after;
+    ASSERT_TRUE(after.load(readFile(file), error)) << error << output;
+    const auto moved = after.lane(0, LevelEdit::Lane::Main);
+    ASSERT_EQ(moved.size(), main.size());
+    EXPECT_NEAR(moved[10].y, main[10].y + 40 / scale, 1.5f) << output;
+    EXPECT_FLOAT_EQ(moved[20].x, main[20].x) << "the second drag was undone";
+    EXPECT_TRUE(fs::exists(file.string() + ".bak"));
+    EXPECT_TRUE(fs::exists(writableDir() + "editor.png"));
+}
+
 TEST_F(EditorLevel, AFailedSaveSaysSoAndLeavesTheFile)
 {
     const fs::path file = fs::path(content) / "ini/maps/map2.xml";
