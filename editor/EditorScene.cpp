@@ -104,9 +104,8 @@ bool EditorScene::init()
 
     m_ui = engine::Node::create();
     addChild(m_ui.get(), 100);
-    auto bar = engine::DrawNode::create();
-    bar->drawSolidRect({0, 0}, {visible.width, 28}, {0, 0, 0, 0.7f});
-    m_ui->addChild(bar.get(), -1);
+    m_bar = engine::DrawNode::create();
+    m_ui->addChild(m_bar.get(), -1);
     m_status = text("", 17);
     m_status->setAnchorPoint({0, 0});
     m_status->setPosition({kMargin, 5});
@@ -114,16 +113,17 @@ bool EditorScene::init()
     m_title = text("", 20);
     m_title->enableOutline({0, 0, 0, 255}, 2);
     m_title->setAnchorPoint({1, 0});
-    m_title->setPosition({visible.width - kMargin, 34});
     m_ui->addChild(m_title.get(), 1);
+    layOut();
 
     while (m_levelCount < 1000 && engine::FileUtils::shared().isFileExist(levelFilePath(m_levelCount)))
         ++m_levelCount;
 
     // The map fits below the menus, and the wheel and drags move it from there.
-    const float scale = std::min(visible.width / kMapWidth, (visible.height - 4 * kRowHeight - 30) / kMapHeight);
+    const float room = visible.height - 4 * kRowHeight - 30;
+    const float scale = std::min(visible.width / kMapWidth, room / kMapHeight);
     m_map->setScale(scale);
-    m_map->setPosition({(visible.width - kMapWidth * scale) / 2, 30});
+    m_map->setPosition({(visible.width - kMapWidth * scale) / 2, 30 + (room - kMapHeight * scale) / 2});
 
     auto touches = engine::EventListenerTouchOneByOne::create();
     touches->setSwallowTouches(true);
@@ -490,9 +490,24 @@ void EditorScene::play()
     say("Playing level " + std::to_string(m_level + 1) + " in the game's window; close it to come back");
 }
 
+void EditorScene::layOut()
+{
+    const engine::Size visible = engine::Director::shared().getVisibleSize();
+    m_laidOutFor = visible;
+    m_bar->clear();
+    m_bar->drawSolidRect({0, 0}, {visible.width, 28}, {0, 0, 0, 0.7f});
+    m_title->setPosition({visible.width - kMargin, 34});
+    if (m_mainMenu)
+        rebuildSectionMenu();
+}
+
 void EditorScene::update(float dt)
 {
     m_time += dt;
+    // Without a design resolution the editor's points are the window's: a resized window gets its menus laid again.
+    const engine::Size visible = engine::Director::shared().getVisibleSize();
+    if (visible.width != m_laidOutFor.width || visible.height != m_laidOutFor.height)
+        layOut();
     if (m_wasPlaying && !(m_hooks.playing && m_hooks.playing())) {
         m_wasPlaying = false;
         say("Back from playing level " + std::to_string(m_playedLevel + 1));

@@ -9,6 +9,7 @@
 #include "editor/PathEditor.h"
 #include "editor/TowerPlacesEditor.h"
 #include "editor/UnitEditor.h"
+#include "engine/nodes/DrawNode.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/Sprite.h"
@@ -57,6 +58,7 @@ public:
 
 private:
     void loadResources();
+    void layOut();
     void rebuildSectionMenu();
     void refreshAll();
     void updateTitle();
@@ -100,6 +102,8 @@ private:
     engine::IntrusivePtr<engine::Menu> m_mainMenu;
     engine::IntrusivePtr<engine::Menu> m_sectionMenu;
     engine::IntrusivePtr<engine::Node> m_faultPanel;
+    engine::IntrusivePtr<engine::DrawNode> m_bar;
+    engine::Size m_laidOutFor;
     engine::IntrusivePtr<engine::Label> m_title;
     engine::IntrusivePtr<engine::Label> m_status;
 };
