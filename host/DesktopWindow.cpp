@@ -86,7 +86,30 @@ WindowPlacement windowedPlacement(SDL_Window* window)
     WindowPlacement p;
     SDL_GetWindowPosition(window, &p.x, &p.y);
     SDL_GetWindowSize(window, &p.width, &p.height);
+    // A window manager puts the frame where the window asked to be, so the place
+    // kept is the frame's; otherwise each run would creep by the title bar.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+        p.x -= left;
+        p.y -= top;
+    }
     return p;
+}
+
+void fitFrameInto(SDL_Window* window, const WindowPlacement& area)
+{
+    int top = 0, left = 0, bottom = 0, right = 0;
+    for (int tries = 0; tries < 20; ++tries) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0)
+            break;
+        SDL_Delay(10);
+    }
+    if (top + left + bottom + right == 0)
+        return;
+    SDL_SetWindowSize(window, std::max(kMinWidth, area.width - left - right),
+                      std::max(kMinHeight, area.height - top - bottom));
+    SDL_SetWindowPosition(window, area.x, area.y);
 }
 
 void WindowMemory::seen(SDL_Window* window)

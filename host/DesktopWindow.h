@@ -24,7 +24,10 @@ void storePlacement(const WindowPlacement& placement);
 // A stored placement is used only when it is sane and overlaps a display by this much.
 [[nodiscard]] bool isUsablePlacement(const WindowPlacement& placement);
 
-// The window's place and size while it is not full screen.
+// Shrinks a window opened over the whole work area so that its frame fits in it too.
+void fitFrameInto(SDL_Window* window, const WindowPlacement& area);
+
+// The window's place (its frame's) and size while it is not full screen.
 [[nodiscard]] WindowPlacement windowedPlacement(SDL_Window* window);
 
 // The game's icon from the content (images/icon.png); none when it cannot be read.

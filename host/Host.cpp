@@ -277,8 +277,13 @@ public:
             return false;
         }
         m_sdl = true;
-        if (remembered)
-            place = storedPlacement().value_or(workArea());
+        std::optional<WindowPlacement> firstStart;
+        if (remembered) {
+            std::optional<WindowPlacement> stored = storedPlacement();
+            if (!stored)
+                firstStart = workArea();
+            place = stored.value_or(firstStart.value_or(place));
+        }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -292,6 +297,8 @@ public:
             return false;
         }
         setWindowIcon(m_window);
+        if (firstStart && !fullscreen)
+            fitFrameInto(m_window, *firstStart);
         m_context = SDL_GL_CreateContext(m_window);
         if (!m_context) {
             engine::log("host: no OpenGL 3.3 core context: %s", SDL_GetError());

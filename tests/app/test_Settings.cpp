@@ -10,12 +10,15 @@
 #include "framework/AudioEngine.h"
 #include "framework/Language.h"
 #include "framework/VolumeSlider.h"
+#include "progress/screen/WorldMapScene.h"
 #include "progress/store/UserData.h"
 #include "progress/store/UserDataFile.h"
 #include "tests/support/Headless.h"
 #include "tests/support/Touches.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 using engine::IntrusivePtr;
@@ -119,6 +122,74 @@ TEST_F(SettingsTest, TheLanguageButtonGoesRoundThePacksAndReLettersTheOpenWindow
     EXPECT_EQ(UserData::shared().lang_get(), "ru") << "kept for the next start";
     next(nullptr);
     EXPECT_EQ(Language::shared().getCurrentLanguage(), "en") << "round the list";
+}
+
+// A rectangle in world space from a node's own content box.
+engine::Rect worldBox(const engine::Node& node)
+{
+    const engine::Size size = node.getContentSize();
+    const engine::Vec2 a = node.convertToWorldSpace(engine::Vec2(0, 0));
+    const engine::Vec2 b = node.convertToWorldSpace(engine::Vec2(size.width, size.height));
+    return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
+// Every visible text drawn on its parent (its centre inside the parent's box)
+// that reaches past the parent's sides, as "text on parent".
+void overflowing(const engine::Node& node, std::vector<std::string>& out)
+{
+    if (!node.isVisible())
+        return;
+    for (const auto& child : node.getChildren()) {
+        auto* label = dynamic_cast<const engine::Label*>(child.get());
+        if (label && !label->getString().empty() && node.getContentSize().width > 0) {
+            const engine::Rect plate = worldBox(node);
+            const engine::Rect text = worldBox(*label);
+            const engine::Vec2 centre(text.getMidX(), text.getMidY());
+            const bool on = plate.containsPoint(centre);
+            if (on && (text.getMinX() < plate.getMinX() - 1 || text.getMaxX() > plate.getMaxX() + 1))
+                out.push_back(label->getString() + " on " + node.getName());
+        }
+        overflowing(*child, out);
+    }
+}
+
+TEST_F(SettingsTest, TheMapInRussianKeepsEveryTextOnItsPlate)
+{
+    // The check itself: a long text on a small plate is caught, a caption under it is not.
+    auto plate = engine::Node::create();
+    plate->setContentSize(engine::Size(100, 40));
+    auto wide = engine::Label::createWithSystemFont("a text far wider than its plate", "Arial", 28);
+    wide->setPosition(engine::Vec2(50, 20));
+    plate->addChild(wide.get());
+    auto caption = engine::Label::createWithSystemFont("a caption under the plate", "Arial", 28);
+    caption->setPosition(engine::Vec2(50, -30));
+    plate->addChild(caption.get());
+    std::vector<std::string> caught;
+    overflowing(*plate, caught);
+    EXPECT_EQ(caught, std::vector<std::string>{"a text far wider than its plate on "});
+
+    auto map = WorldMapScene::create();
+    ASSERT_TRUE(map);
+    engine::Director::shared().replaceScene(map.get());
+    stepFrames(3);
+    map->openSettingsLayer();
+    stepFrames(30);
+    std::vector<std::string> english;
+    overflowing(*map, english);
+    EXPECT_TRUE(english.empty()) << english.front();
+
+    auto* settings = map->getChildByName<GamePauseLayer>("settings");
+    ASSERT_TRUE(settings);
+    settings->get_callback_by_description("language")(nullptr);
+    ASSERT_EQ(Language::shared().getCurrentLanguage(), "ru");
+    stepFrames(2);
+    std::vector<std::string> russian;
+    overflowing(*map, russian);
+    for (const std::string& fault : russian)
+        ADD_FAILURE() << fault;
+    auto* title = dynamic_cast<engine::Label*>(settings->getChildByPath("title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->getString(), "Настройки");
 }
 
 } // namespace
