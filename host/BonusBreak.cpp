@@ -90,7 +90,7 @@ bool BonusBreak::build(float seconds, Done done)
         title->setPosition(engine::Vec2(size.width / 2, size.height - 42));
         card->addChild(title.get());
     }
-    if (auto note = label(text("bonusbreak_note", "Wait for the reward, or skip without it"), 22, cream)) {
+    if (auto note = label(text("bonusbreak_note", "Wait for the reward or skip it"), 22, cream)) {
         note->setPosition(engine::Vec2(size.width / 2, 118));
         card->addChild(note.get());
     }
