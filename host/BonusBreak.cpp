@@ -166,7 +166,9 @@ void BonusBreak::update(float dt)
 {
     if (!m_done)
         return;
-    m_remaining -= dt;
+    // The battle's fast mode speeds up the frame time, not the player's wait.
+    const float scale = engine::Director::shared().getScheduler().getTimeScale();
+    m_remaining -= scale > 0 ? dt / scale : dt;
     if (m_remaining <= 0) {
         m_remaining = 0;
         finish(true);

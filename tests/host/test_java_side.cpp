@@ -95,19 +95,26 @@ protected:
 TEST_F(JavaSideTest, AWaitedOutBonusBreakPaysTheVideoOnceOnALaterFrame)
 {
     start({.videoSeconds = 2});
-    ASSERT_TRUE(RewardedVideo::get().isAvailable());
-    play();
-    stepFrames(1);
-    ASSERT_NE(side->bonusBreak(), nullptr);
-    EXPECT_EQ(side->bonusBreak()->getParent(), scene);
-    EXPECT_FALSE(RewardedVideo::get().isAvailable()) << "one break at a time";
-    stepSeconds(1.9f);
-    EXPECT_TRUE(results.empty());
-    stepSeconds(0.3f);
-    EXPECT_EQ(side->bonusBreak(), nullptr);
-    stepFrames(30);
-    EXPECT_EQ(results, std::vector<bool>{true});
-    EXPECT_TRUE(RewardedVideo::get().isAvailable());
+    // The battle's fast mode does not shorten the wait.
+    for (float timeScale : {1.0f, 2.5f}) {
+        SCOPED_TRACE(timeScale);
+        results.clear();
+        engine::Director::shared().getScheduler().setTimeScale(timeScale);
+        ASSERT_TRUE(RewardedVideo::get().isAvailable());
+        play();
+        stepFrames(1);
+        ASSERT_NE(side->bonusBreak(), nullptr);
+        EXPECT_EQ(side->bonusBreak()->getParent(), scene);
+        EXPECT_FALSE(RewardedVideo::get().isAvailable()) << "one break at a time";
+        stepSeconds(1.9f);
+        EXPECT_TRUE(results.empty());
+        stepSeconds(0.3f);
+        EXPECT_EQ(side->bonusBreak(), nullptr);
+        stepFrames(30);
+        EXPECT_EQ(results, std::vector<bool>{true});
+        EXPECT_TRUE(RewardedVideo::get().isAvailable());
+    }
+    engine::Director::shared().getScheduler().setTimeScale(1);
 }
 
 TEST_F(JavaSideTest, SkippingTheBreakIsAFailedFinishAndTheGameBeneathHearsNothing)
