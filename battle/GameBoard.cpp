@@ -271,7 +271,7 @@ void GameBoard::onFinishGame()
     // Out of an int's range the conversion is undefined.
     const float record = std::isfinite(m_levelScores) ? std::clamp(m_levelScores, 0.f, 2.0e9f) : 0.f;
     user.records_setByLevel(m_levelIndex, static_cast<int>(record));
-    user.save();
+    user.saveLater();
     GameServices::get().leaderboardRecord(GameServices::totalRecordLeaderboard, user.records_total());
 }
 

@@ -111,7 +111,7 @@ GameBoard::UnitPtr GameBoard::upgradeTower(Unit* tower)
     UserData& data = UserData::shared();
     const std::string key = "towermaxupgrade" + name;
     data.write(key, std::max(data.get<int>(key, 0), static_cast<int>(level + 1)));
-    data.save();
+    data.saveLater();
     if (level + 1 == maxLevel)
         Achievements::shared().process("upgrade_towermax", 1);
     addInvestedScores(price);

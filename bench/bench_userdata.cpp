@@ -1,7 +1,10 @@
 // Saving the user data: the whole save (compact text, mask, temporary file,
 // fsync, backup link, rename, directory fsync) against pugixml serialising
 // the same document to memory, the baseline. Read the ratio of the real times.
+#include "Ratio.h"
+
 #include "progress/store/ProtectedFiles.h"
+#include "progress/store/SaveWriter.h"
 #include "progress/store/UserDataFile.h"
 #include "progress/store/kxUserData.h"
 
@@ -87,4 +90,27 @@ void BM_UserDataSave(benchmark::State& state)
 // Real time: most of a save is waiting for the disk, which CPU time does not see.
 BENCHMARK(BM_UserDataSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// What a battle's tap pays for its save: the snapshot handed to the writer.
+// The write itself is waited for outside the timing, so each tap finds the
+// writer idle, as taps a frame or more apart do.
+void BM_UserDataSaveLater(benchmark::State& state)
+{
+    kxUserData& data = store();
+    for (auto _ : state) {
+        if (!data.saveLater())
+            state.SkipWithError("save failed");
+        state.PauseTiming();
+        atomic_file::finishWrites();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UserDataSaveLater)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::runWithRatios(argc, argv,
+                                {{"BM_UserDataSave/real_time", "BM_PugixmlSerialise/real_time", 0},
+                                 {"BM_UserDataSaveLater/real_time", "BM_UserDataSave/real_time", 0}});
+}

@@ -20,6 +20,7 @@
 #include "host/JavaSide.h"
 #include "host/RunLog.h"
 #include "host/Validator.h"
+#include "progress/store/SaveWriter.h"
 
 #include <SDL2/SDL.h>
 #include <unistd.h>
@@ -111,6 +112,8 @@ public:
         m_autoplay.reset();
         engine::Director::shared().reset();
         m_app = nullptr;
+        // The last saves are on disk before the process (and a scratch folder) goes.
+        atomic_file::finishWrites();
     }
 
 private:
@@ -600,6 +603,7 @@ int runHost(const HostOptions& given, const AppFactory& makeApp)
         engine::IntrusivePtr<engine::Application> game = prepareGame();
         const int code = runValidate(options.contentDir, true);
         director.reset();
+        atomic_file::finishWrites();
         return code;
     }
 

@@ -156,7 +156,8 @@ void ScoreCounter::stored(int id, xtea::Block block, bool save)
     if (!save)
         return;
     writeEnciphered(id, block);
-    UserData::shared().save();
+    // A tower bought or sold in a battle changes the money: no frame waits for the disk.
+    UserData::shared().saveLater();
 }
 
 kxScoreCounter::kxScoreCounter() : CipheredCounters(frameworkCounterKeyText()) {}

@@ -205,7 +205,7 @@ void BoxMenu::itemWasCreated(const std::string& name)
         return;
     if (item->consumable) {
         UserData::shared().bonusitem_sub(name, 1);
-        UserData::shared().save();
+        UserData::shared().saveLater();
     }
     displayCountItems();
     if (MenuItemCooldown* node = itemNode(name)) {

@@ -323,7 +323,7 @@ void GameLayer::touchDecorations(const engine::Vec2& point)
         createAddMoneyNode(reward, 0, point, true);
         UserData& data = UserData::shared();
         data.write("questlumberjackcounter", data.get<int>("questlumberjackcounter", 0) + 1);
-        data.save();
+        data.saveLater();
         dispatch("decaration_activated");
         removeObject(decoration.get());
     }
@@ -428,7 +428,7 @@ void GameLayer::onCreateUnit(Unit* unit)
     std::string created = data.get_str("createdunits");
     created += (created.empty() ? "" : ",") + name;
     data.write("createdunits", created);
-    data.save();
+    data.saveLater();
 }
 
 std::vector<engine::Node*> GameLayer::getUnitInfoIcons() const

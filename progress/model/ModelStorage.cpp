@@ -2,6 +2,7 @@
 
 #include "progress/model/DataStorage.h"
 #include "progress/store/AtomicFile.h"
+#include "progress/store/SaveWriter.h"
 
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
@@ -55,6 +56,8 @@ void ModelStorage::keepAside(const std::string& file)
 void ModelStorage::load()
 {
     DataStorage& data = DataStorage::shared();
+    // The file as the last save left it.
+    atomic_file::finishWrites();
     units.clear();
     m_readOnly = false;
 
@@ -123,5 +126,14 @@ bool ModelStorage::save()
             directory.c_str());
         return false;
     }
+    atomic_file::finishWrites();
     return atomic_file::write(path(), getSerializedString(), backupPath());
+}
+
+bool ModelStorage::saveLater()
+{
+    if (m_readOnly)
+        return false;
+    atomic_file::writeLater(path(), getSerializedString(), backupPath());
+    return true;
 }

@@ -28,6 +28,9 @@ public:
     // False (logged) when the file could not be written or this run must not
     // write it, because the file exists but could not be read.
     bool save();
+    // The same off the frame: a snapshot handed to the save writer
+    // (SaveWriter.h); false only when this run must not write the file.
+    bool saveLater();
     [[nodiscard]] std::string getSerializedString() const;
 
     [[nodiscard]] std::string path() const;

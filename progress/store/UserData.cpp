@@ -20,16 +20,23 @@ void UserData::clear()
 
 UserData::SaveBatch::~SaveBatch()
 {
-    if (--m_data.m_batches == 0 && m_data.m_saveWanted) {
-        m_data.m_saveWanted = false;
-        m_data.save();
+    if (--m_data.m_batches == 0 && m_data.m_saveWanted != Wanted::None) {
+        const bool later = m_data.m_saveWanted == Wanted::Later;
+        m_data.m_saveWanted = Wanted::None;
+        m_data.store(later);
     }
 }
 
-bool UserData::save()
+bool UserData::save() { return store(false); }
+
+bool UserData::saveLater() { return store(true); }
+
+bool UserData::store(bool later)
 {
     if (m_batches > 0) {
-        m_saveWanted = true;
+        // One save that waits for the disk makes the batch's write wait too.
+        if (m_saveWanted != Wanted::Now)
+            m_saveWanted = later ? Wanted::Later : Wanted::Now;
         return true;
     }
     // With auto-save on, marking the version would save, and so mark it again, without end.
@@ -37,7 +44,7 @@ bool UserData::save()
     setAutoSave(false);
     write("version", kCurrentVersion);
     setAutoSave(autoSave);
-    return kxUserData::save();
+    return later ? kxUserData::saveLater() : kxUserData::save();
 }
 
 int UserData::version() { return get<int>("version", 1); }

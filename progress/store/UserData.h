@@ -29,6 +29,9 @@ public:
     // Marks the document as the current version, then writes it (when the
     // last open SaveBatch ends, if one is open).
     bool save() override;
+    // The same off the frame (SaveWriter.h): what a battle's and the garage's
+    // taps save, so that no frame waits for the disk.
+    bool saveLater();
 
     [[nodiscard]] int version();
 
@@ -59,6 +62,9 @@ public:
     int bonusitem_sub(std::string_view name, int n);
 
 private:
+    bool store(bool later);
+
+    enum class Wanted { None, Later, Now };
     int m_batches = 0;
-    bool m_saveWanted = false;
+    Wanted m_saveWanted = Wanted::None;
 };

@@ -3,11 +3,13 @@
 #include "progress/store/ProtectedFiles.h"
 #include "progress/store/deprecated_crypto.h"
 #include "progress/store/AtomicFile.h"
+#include "progress/store/SaveWriter.h"
 
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace __userdata {
 namespace {
@@ -23,6 +25,8 @@ bool g_currentUnusable = false;
 // Set while the file at "sd.dat" exists but could not be read: this run
 // plays from memory and never saves over it.
 bool g_saveBlocked = false;
+// Told apart from the documents before a reset, whose outcomes may still come back.
+unsigned g_generation = 0;
 
 bool exists(const std::string& path)
 {
@@ -209,13 +213,16 @@ void openDoc_previuos()
     engine::log("legacy user data migrated to [%s]", p.current.c_str());
 }
 
-bool saveDoc()
+namespace {
+
+// The masked bytes of the document, or nothing (logged) when it cannot be saved.
+std::optional<std::string> snapshot()
 {
     std::shared_ptr<pugi::xml_document> doc = openDoc();
     const Paths& p = g_paths;
     // Said once when the file was found unreadable.
     if (g_saveBlocked)
-        return false;
+        return std::nullopt;
     // A file without a first child reads as unusable and would send the next
     // launch to the backup; an emptied store saves as an empty root.
     if (!doc->first_child())
@@ -224,16 +231,43 @@ bool saveDoc()
     if (!engine::FileUtils::shared().createDirectory(p.directory)) {
         engine::log("cannot save user data [%s]: cannot create the directory [%s]", p.current.c_str(),
             p.directory.c_str());
-        return false;
+        return std::nullopt;
     }
     CryptoData masked = encode(CryptoData(serialize(*doc)));
     if (masked.empty()) {
         engine::log("cannot save user data [%s]: the document is too large", p.current.c_str());
-        return false;
+        return std::nullopt;
     }
-    if (!atomic_file::write(p.current, masked.view(), g_currentUnusable ? std::string() : p.backup))
+    return std::string(masked.view());
+}
+
+// Until a save has replaced an unusable file, that file is no backup.
+std::string backupPath() { return g_currentUnusable ? std::string() : g_paths.backup; }
+
+} // namespace
+
+bool saveDoc()
+{
+    std::optional<std::string> bytes = snapshot();
+    if (!bytes)
+        return false;
+    atomic_file::finishWrites();
+    if (!atomic_file::write(g_paths.current, *bytes, backupPath()))
         return false;
     g_currentUnusable = false;
+    return true;
+}
+
+bool saveDocLater()
+{
+    std::optional<std::string> bytes = snapshot();
+    if (!bytes)
+        return false;
+    const unsigned generation = g_generation;
+    atomic_file::writeLater(g_paths.current, std::move(*bytes), backupPath(), [generation](bool written) {
+        if (written && generation == g_generation)
+            g_currentUnusable = false;
+    });
     return true;
 }
 
@@ -245,6 +279,9 @@ void clearDoc()
 
 void reset()
 {
+    // The files as the next launch finds them.
+    atomic_file::finishWrites();
+    ++g_generation;
     g_doc.reset();
     g_joined = false;
     g_paths = {};

@@ -38,8 +38,13 @@ void init();
 std::shared_ptr<pugi::xml_document> openDoc();
 // Migrates the files of the earlier format into the current document and "sd.dat".
 void openDoc_previuos();
-// Writes the document to "sd.dat"; false (logged, previous file intact) on failure.
+// Writes the document to "sd.dat" (after the snapshots handed earlier); false
+// (logged, previous file intact) on failure.
 bool saveDoc();
+// Hands a snapshot of the document to the save writer (SaveWriter.h), which
+// writes "sd.dat" off the frame; false (logged) when this run cannot save.
+// A failed write is logged by the writer and leaves the previous file intact.
+bool saveDocLater();
 // Replaces the document by an empty one; the next save writes it.
 void clearDoc();
 

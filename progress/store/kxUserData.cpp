@@ -90,6 +90,8 @@ void kxUserData::clear()
 
 bool kxUserData::save() { return __userdata::saveDoc(); }
 
+bool kxUserData::saveLater() { return __userdata::saveDocLater(); }
+
 pugi::xml_node kxUserData::getCurrentXmlNode()
 {
     if (!m_node || m_nodeDoc != __userdata::openDoc())

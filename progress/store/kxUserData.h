@@ -26,6 +26,9 @@ public:
     // Writes the document to the save file; false when it could not be written
     // (logged; the data stays in memory and the next save tries again).
     virtual bool save();
+    // Hands a snapshot to the save writer instead, which writes it off the
+    // frame; false only when this run cannot save (logged).
+    bool saveLater();
     virtual pugi::xml_node getCurrentXmlNode();
     virtual void setCurrentXmlNode(pugi::xml_node node);
 

@@ -9,6 +9,7 @@
 #include "progress/screen/GarageButton.h"
 #include "progress/screen/UpgradeLayer.h"
 #include "progress/screen/UpgradePurchase.h"
+#include "progress/store/SaveWriter.h"
 #include "progress/store/UserData.h"
 #include "progress/store/UserDataFile.h"
 #include "services/Analytics.h"
@@ -55,7 +56,12 @@ protected:
     }
 
     static int crystals() { return ScoreCounter::shared().getMoney(kScoreCrystals); }
-    static void setCrystals(int n) { ScoreCounter::shared().setMoney(kScoreCrystals, n, true); }
+    // On disk before a test breaks the files.
+    static void setCrystals(int n)
+    {
+        ScoreCounter::shared().setMoney(kScoreCrystals, n, true);
+        atomic_file::finishWrites();
+    }
     static bool learned(const std::string& unit, const std::string& upgrade)
     {
         return ModelStorage::shared().is_learned(unit, upgrade);
