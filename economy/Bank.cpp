@@ -76,6 +76,9 @@ bool Bank::dispatchPurchase(const inapp::PurchaseResult& result, bool consume)
     ScoreCounter::shared().addMoney(*counter, amount, true);
     engine::log("Bank: [%s] credited %d to counter %d", result.productId.c_str(), amount, *counter);
     if (consume) {
+        // The credit is on disk before the store forgets the purchase (the
+        // counter's own save is handed to the writer and may still be waiting).
+        data.save();
         inapp::confirm(result.productId);
         data.write(creditedKey(result.productId), false);
         data.save();
