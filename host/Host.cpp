@@ -14,6 +14,7 @@
 #include "host/Demos.h"
 #include "host/DesktopWindow.h"
 #include "host/DeviceHandlers.h"
+#include "host/FramePacer.h"
 #include "host/GameStart.h"
 #include "host/InputMapper.h"
 #include "host/InputScript.h"
@@ -246,7 +247,7 @@ int runHeadless(const HostOptions& options, Content& content, Session& session)
     auto& director = engine::Director::shared();
     InputMapper input;
     session.attach(input);
-    auto next = Clock::now();
+    FramePacer pacer(kFramePeriod);
     bool over = false;
     while (!over && !director.isEndRequested() && !reachedFrameLimit(options, session.frames())) {
         if (director.isAnimating()) {
@@ -256,10 +257,8 @@ int runHeadless(const HostOptions& options, Content& content, Session& session)
             content.frameDone(static_cast<uint64_t>(session.frames()));
         }
         // Without a frame limit this is a real-time run, so don't spin.
-        if (!options.frames && !session.unpaced()) {
-            next += kFramePeriod;
-            std::this_thread::sleep_until(next);
-        }
+        if (!options.frames && !session.unpaced())
+            std::this_thread::sleep_until(pacer.next(Clock::now()));
     }
     engine::logDebug("host: stopped after %ld frames", session.frames());
     return session.finish();
@@ -428,8 +427,8 @@ int runWindowed(const HostOptions& options, Content& content, Window& window, Se
     bool quit = false;
     bool shotTaken = false;
     auto last = Clock::now();
+    FramePacer pacer(kFramePeriod);
     while (!quit && !over && !director.isEndRequested() && !reachedFrameLimit(options, frames)) {
-        auto frameStart = Clock::now();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {
@@ -493,11 +492,12 @@ int runWindowed(const HostOptions& options, Content& content, Window& window, Se
             // The app stopped the frame loop (it is in the background): wait for events.
             SDL_WaitEventTimeout(nullptr, 100);
             last = Clock::now();
+            pacer.restart();
             continue;
         }
         // Vsync may be missing (offscreen, some drivers): cap at 60 frames a second ourselves.
         if (!session.unpaced())
-            std::this_thread::sleep_until(frameStart + kFramePeriod);
+            std::this_thread::sleep_until(pacer.next(Clock::now()));
     }
     engine::logDebug("host: stopped after %ld frames", frames);
     if (session.finish() != 0)
