@@ -141,7 +141,13 @@ void SmartScene::pushLayer(Layer* layer, bool exclusive, bool waitShadow)
         return;
     }
 
-    const int z = topZOrder() + 2;
+    // A modal layer and its shadow go over everything the scene shows, top
+    // panels included: a dialog darkens the whole screen behind it.
+    int z = topZOrder() + 2;
+    if (exclusive && !m_stack.empty())
+        for (const auto& child : getChildren())
+            if (child->getName() != "shadow")
+                z = std::max(z, child->getLocalZOrder() + 2);
     installCloseCallback(layer);
     addChild(layer, z);
     if (exclusive || m_stack.empty()) {

@@ -75,7 +75,6 @@ void GameScene::pushPause()
         return;
     pause->setName("pause");
     pushLayer(pause.get(), true, false);
-    pause->setLocalZOrder((m_panel ? m_panel->getLocalZOrder() : kScorePanelZ) + 1);
 }
 
 GameScene::~GameScene()
@@ -136,5 +135,4 @@ void GameScene::showVictoryLayer(engine::Layer* layer)
     if (!layer)
         return;
     pushLayer(layer, true, false);
-    layer->setLocalZOrder((m_panel ? m_panel->getLocalZOrder() : kScorePanelZ) + 1);
 }

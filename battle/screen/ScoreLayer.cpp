@@ -2,13 +2,18 @@
 
 #include "battle/WaveGenerator.h"
 #include "battle/score/ScoreCounter.h"
+#include "battle/screen/ScreenFit.h"
+#include "engine/scene/Director.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/Label.h"
+#include "engine/nodes/MenuItem.h"
 #include "framework/ActionText.h"
 #include "framework/ImageManager.h"
 #include "framework/Text.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +53,9 @@ void ScoreLayer::unbind()
 void ScoreLayer::onLoaded()
 {
     LayerExt::onLoaded();
+    // A shop button that would open nothing is not offered.
+    if (!OpenBank)
+        hideShopButtons(this);
     unbind();
     auto& counters = ScoreCounter::shared();
     for (const Parameter& parameter : kParameters) {
@@ -67,6 +75,16 @@ void ScoreLayer::onLoaded()
         const int id = parameter.id;
         counters.observer(id).add(observerTag(this), [this, id](int value) { onChange(id, value); });
         onChange(id, counters.getMoney(id));
+    }
+}
+
+void ScoreLayer::hideShopButtons(engine::Node* node)
+{
+    for (const auto& child : node->getChildren()) {
+        if (dynamic_cast<engine::MenuItem*>(child.get()) &&
+            (child->getName() == "shop" || child->getName() == "shop_gold"))
+            child->setVisible(false);
+        hideShopButtons(child.get());
     }
 }
 
@@ -124,12 +142,53 @@ bool ScoresNode::init()
     if (!ScoreLayer::init())
         return false;
     load(kFile);
+    wrapRows();
     auto& waves = WaveGenerator::shared();
     waves.add(observerTag(this), [this](int index, int count) { onWave(index, count); });
     // A panel made after the level started (a restart) shows the wave at once.
     if (waves.getWavesCount() > 0)
         onWave(waves.getWaveIndex(), waves.getWavesCount());
     return true;
+}
+
+void ScoresNode::wrapRows()
+{
+    constexpr float kMargin = 6;
+    constexpr float kGap = 12;
+    struct Counter {
+        engine::Node* node;
+        engine::Rect box;
+    };
+    std::vector<Counter> counters;
+    for (const auto& child : getChildren()) {
+        const engine::Rect box = screenfit::shownBox(child.get(), this);
+        if (box.size.width > 0)
+            counters.push_back({child.get(), box});
+    }
+    const float width = engine::Director::shared().getVisibleSize().width;
+    bool fits = true;
+    for (size_t i = 0; i < counters.size() && fits; ++i) {
+        fits = counters[i].box.getMinX() >= 0 && counters[i].box.getMaxX() <= width;
+        for (size_t j = i + 1; j < counters.size() && fits; ++j)
+            fits = !screenfit::overlaps(counters[i].box, counters[j].box);
+    }
+    if (fits || counters.empty())
+        return;
+    // One row in file order, left to right, made smaller until it fits: a
+    // second row would hang over the map's places.
+    float total = 0;
+    for (const Counter& c : counters)
+        total += c.box.size.width;
+    const float room = width - 2 * kMargin - kGap * static_cast<float>(counters.size() - 1);
+    const float scale = std::min(1.f, room > 0 && total > 0 ? room / total : 1.f);
+    const float top = counters.front().box.getMaxY();
+    float x = kMargin;
+    for (const Counter& c : counters) {
+        c.node->setScale(c.node->getScaleX() * scale);
+        const engine::Rect box = screenfit::shownBox(c.node, this);
+        c.node->setPosition(c.node->getPosition() + engine::Vec2{x - box.getMinX(), top - box.getMaxY()});
+        x += box.size.width + kGap;
+    }
 }
 
 void ScoresNode::onWave(int index, int count)

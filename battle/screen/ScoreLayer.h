@@ -33,6 +33,7 @@ public:
     [[nodiscard]] engine::Label* labelOf(int id) const;
 
 protected:
+    static void hideShopButtons(engine::Node* node);
     struct Binding {
         engine::IntrusivePtr<engine::Label> label;
         int shown = -1;
@@ -53,4 +54,8 @@ public:
 
     // The wave generator's notification: wave index of waves count.
     void onWave(int index, int count);
+
+private:
+    // Counters that overlap or leave a narrow screen go into one smaller row.
+    void wrapRows();
 };

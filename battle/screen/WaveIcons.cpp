@@ -22,6 +22,7 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr int kWaveIconZ = 99;
 constexpr float kIconMarginX = 150;
+constexpr float kIconEdge = 60;
 constexpr float kIconMarginY = 200;
 
 } // namespace
@@ -83,10 +84,17 @@ void WaveIcons::update(float dt)
         icon.elapsed += dt;
         if (icon.node) {
             icon.node->setVisible(icon.elapsed > icon.showTime);
+            // Routes begin off the map's edge: the icon stands just inside it,
+            // on the map, so it moves and zooms with what it points at.
+            const engine::Size area = m_layer.getGameArea();
+            engine::Vec2 inside = icon.point;
+            inside.x = std::clamp(inside.x, kIconMarginX, std::max(kIconMarginX, area.width - kIconMarginX));
+            inside.y = std::clamp(inside.y, kIconMarginY, std::max(kIconMarginY, area.height - kIconMarginY));
             const engine::Vec2 real = m_layer.mapToScreen(icon.point);
-            engine::Vec2 at = real;
-            at.x = std::clamp(at.x, kIconMarginX, std::max(kIconMarginX, visible.width - kIconMarginX));
-            at.y = std::clamp(at.y, kIconMarginY, std::max(kIconMarginY, visible.height - kIconMarginY));
+            // Off the screen the wave could not be called: the edge holds it then.
+            engine::Vec2 at = m_layer.mapToScreen(inside);
+            at.x = std::clamp(at.x, kIconEdge, std::max(kIconEdge, visible.width - kIconEdge));
+            at.y = std::clamp(at.y, kIconEdge, std::max(kIconEdge, visible.height - kIconEdge));
             icon.node->setPosition(menu->convertToNodeSpace(m_layer.convertToWorldSpace(at)));
             if (engine::Node* arrow = icon.node->getChildByName("arrow")) {
                 const engine::Vec2 d = real - at;

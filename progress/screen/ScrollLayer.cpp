@@ -13,6 +13,9 @@ bool ScrollLayer::init()
 {
     if (!engine::Layer::init())
         return false;
+    // The zoom and the limits work on the content's corner: a layer scaled
+    // round its middle would slide the picture off its own limits.
+    setAnchorPoint({0, 0});
     m_visibleSize = engine::Director::shared().getVisibleSize();
     auto listener = engine::EventListenerTouchAllAtOnce::create();
     listener->onTouchesBegan = [this](const std::vector<engine::Touch*>& t, engine::Event*) { touchesBegan(t); };

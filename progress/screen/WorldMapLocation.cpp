@@ -17,7 +17,8 @@ struct StateLook {
     uint8_t blinkOpacity;
 };
 constexpr StateLook kLooks[] = {
-    {LevelLocationState::free, "state_free", 64, 64},
+    // A won level is drawn whole: dimmed, it read as locked. Its stars say it is won.
+    {LevelLocationState::free, "state_free", 255, 255},
     {LevelLocationState::captured, "state_captured", 255, 255},
     {LevelLocationState::capturedAgain, "state_captured_again", 192, 128},
     {LevelLocationState::unavailable, "state_unavailabled", 255, 255},

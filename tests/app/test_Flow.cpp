@@ -54,6 +54,30 @@ TEST(ScrollLayerFit, ScaleAndPositionStayInsideTheContent)
     EXPECT_EQ(scroll->getScrollPosition(), engine::Vec2(-900, -450));
 }
 
+TEST(ScrollLayerFit, ThePictureCoversTheScreenAtEveryZoomAndScroll)
+{
+    sw_test::bootHeadless();
+    for (const engine::Size design : {engine::Size{1366, 768}, engine::Size{1280, 720}, engine::Size{576, 768}}) {
+        engine::Director::shared().getView()->setDesignResolutionSize(design.width, design.height);
+        auto scroll = ScrollLayer::create();
+        scroll->setContent({2048, 1280});
+        for (const float zoom : {0.1f, 1.f, 5.f})
+            for (const engine::Vec2 to : {engine::Vec2{1e5f, 1e5f}, engine::Vec2{-1e5f, -1e5f}}) {
+                scroll->setScroll(zoom, {design.width / 2, design.height / 2});
+                scroll->setScrollPosition(to);
+                const engine::Vec2 low = scroll->convertToWorldSpace({0, 0});
+                const engine::Vec2 high = scroll->convertToWorldSpace({2048, 1280});
+                const std::string where = std::to_string(int(design.width)) + "x" + std::to_string(int(design.height)) +
+                                          " zoom " + std::to_string(zoom) + " to " + std::to_string(to.x);
+                EXPECT_LE(low.x, 0.5f) << where;
+                EXPECT_LE(low.y, 0.5f) << where;
+                EXPECT_GE(high.x, design.width - 0.5f) << where;
+                EXPECT_GE(high.y, design.height - 0.5f) << where;
+            }
+    }
+    engine::Director::shared().getView()->setDesignResolutionSize(1366, 768);
+}
+
 TEST(TextureBitMaskHit, FramePointsMapIntoTheAtlas)
 {
     engine::Image image;
@@ -146,6 +170,7 @@ TEST_F(FlowTest, LocationsFollowTheLevelsAndSurviveARestartOfTheGame)
     EXPECT_EQ(locations[1]->getState(), LevelLocationState::unavailable);
     LevelsManager::shared().onLevelFinished(0, 2);
     EXPECT_EQ(locations[0]->getState(), LevelLocationState::free);
+    EXPECT_EQ(locations[0]->getOpacity(), 255) << "a won level is not drawn as if locked";
     EXPECT_TRUE(locations[0]->getChildByPath("state_free/star2")->isVisible());
     EXPECT_FALSE(locations[0]->getChildByPath("state_free/star3")->isVisible());
     EXPECT_EQ(locations[1]->getState(), LevelLocationState::captured);
@@ -256,6 +281,13 @@ TEST_F(FlowTest, BattlePausesResumesRestartsFreshAndStoresTheResultFirst)
     back();
     stepFrames(2);
     ASSERT_TRUE(battle->getChildByName<GamePauseLayer>("pause"));
+    {
+        // The window's shadow darkens the counters too.
+        engine::Node* shadow = battle->getChildByName("shadow");
+        ASSERT_TRUE(shadow && battle->getScorePanel());
+        EXPECT_GT(shadow->getLocalZOrder(), battle->getScorePanel()->getLocalZOrder());
+        EXPECT_GT(battle->getChildByName("pause")->getLocalZOrder(), shadow->getLocalZOrder());
+    }
     back();
     stepFrames(3);
     EXPECT_FALSE(battle->getChildByName("pause")) << "Back resumes";

@@ -4,6 +4,7 @@
 
 #include "engine/input/Event.h"
 #include "engine/input/EventDispatcher.h"
+#include "battle/screen/Scroller.h"
 #include "engine/nodes/Label.h"
 
 #include <functional>
@@ -98,6 +99,27 @@ TEST_F(ScreenTest, TheFirstFrameThatTakesInputTakesTheBuildTapAndTheWaveCall)
         stepFrames(1); // the icon shows on the next update
         tapItem(icon);
         EXPECT_TRUE(layer->getWaveIcons().empty()) << "the first wave was called";
+    }
+}
+
+// A zoomed map carries the wave icon with it instead of leaving it over a tower.
+TEST_F(ScreenTest, TheWaveIconMovesWithTheMapItPointsAt)
+{
+    ASSERT_FALSE(layer->getWaveIcons().empty());
+    engine::Node* icon = layer->getWaveIcons().icons().front().node.get();
+    Scroller* map = layer->getMapLayer();
+    const engine::Size visible = engine::Director::shared().getVisibleSize();
+    map->zoom(2.f, {visible.width / 2, visible.height / 2});
+    map->apply();
+    stepFrames(1);
+    const Vec2 before = centreOf(icon);
+    for (const Vec2 by : {Vec2{-40, 0}, Vec2{0, -40}}) {
+        const Vec2 from = centreOf(icon);
+        map->setScrollPosition(map->getScrollPosition() + by);
+        map->apply();
+        stepFrames(1);
+        EXPECT_NEAR((centreOf(icon) - from).x, by.x, 1.f) << "started at " << before.x << "x" << before.y;
+        EXPECT_NEAR((centreOf(icon) - from).y, by.y, 1.f) << "started at " << before.x << "x" << before.y;
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include "battle/WaveGenerator.h"
 #include "battle/screen/ScoreLayer.h"
+#include "battle/screen/ScreenFit.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +91,31 @@ TEST_F(ScoreTest, PanelParameterNamingNoLabelLeavesThatCounterUnshown)
     EXPECT_EQ(panel->labelOf(kScoreSilver), nullptr);
     EXPECT_TRUE(logs.contains("[path_to_gold] names no text label at [nothing/here]"));
     EXPECT_TRUE(logs.contains("[path_to_silver] names no text label at [plate]"));
+}
+
+TEST_F(ScoreTest, BattlePanelKeepsItsCountersApartOnEveryScreenAndOffersNoBankThatIsNotThere)
+{
+    ScoreLayer::OpenBank = nullptr;
+    for (const float width : {1366.f, 1024.f, 576.f}) {
+        SCOPED_TRACE(width);
+        engine::Director::shared().getView()->setDesignResolutionSize(width, 768);
+        auto panel = ScoresNode::create();
+        ASSERT_TRUE(panel);
+        std::vector<engine::Rect> boxes;
+        for (const auto& child : panel->getChildren())
+            if (const engine::Rect box = screenfit::shownBox(child.get(), nullptr); box.size.width > 0)
+                boxes.push_back(box);
+        ASSERT_GE(boxes.size(), 5u);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(screenfit::inside(boxes[i], engine::Rect(0, 0, width, 768))) << "counter " << i;
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(screenfit::overlaps(boxes[i], boxes[j])) << "counters " << i << " and " << j;
+        }
+        engine::Node* plus = panel->getChildByPath("gems/menu/shop");
+        ASSERT_TRUE(plus);
+        EXPECT_FALSE(plus->isVisible());
+    }
+    engine::Director::shared().getView()->setDesignResolutionSize(1366, 768);
 }
 
 TEST_F(ScoreTest, PanelShopCallbacksOpenTheBank)
