@@ -6,6 +6,7 @@
 #include "engine/scene/Director.h"
 #include "host/Autoplay.h"
 #include "host/GameStart.h"
+#include "progress/store/SaveWriter.h"
 #include "progress/store/UserDataFile.h"
 #include "tests/support/Headless.h"
 
@@ -38,7 +39,9 @@ TEST_F(AutoplayMoney, EarnedIsTheSilverTheBattlePaidBesidesTheStart)
     };
     for (const Case& c : {Case{GameMode::normal, 3}, Case{GameMode::hard, 5}}) {
         SCOPED_TRACE(gameModeToStr(c.mode));
-        // A first launch each time: the win before paid its rewards into the saves.
+        // A first launch each time: the win before paid its rewards into the saves,
+        // which the writer may still be writing.
+        atomic_file::finishWrites();
         std::filesystem::remove_all(writableDir());
         std::filesystem::create_directories(writableDir());
         __userdata::reset();
