@@ -431,4 +431,6 @@ void Sprite::drawAsLeaf(Renderer& renderer, const AffineTransform& parentToWorld
     m_keptFor = epoch;
 }
 
+void Sprite::drawKept(Renderer& renderer) { renderer.drawQuads(m_keptState, &m_worldQuad, 1); }
+
 } // namespace engine

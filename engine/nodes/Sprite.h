@@ -84,6 +84,8 @@ public:
     // A parent draws a plain Sprite without children itself, from what the
     // sprite keeps (Node::visitChild): a visit override here would not be called.
     void draw(Renderer& renderer, const AffineTransform& nodeToWorld) override;
+    // A kind that draws otherwise (its own draw or visit) says no.
+    [[nodiscard]] bool drawsAsLeaf() const override { return true; }
     void setContentSize(const Size& size) override;
 
     // The geometry draw() would submit, in node space (for subclasses and
@@ -98,15 +100,14 @@ public:
     [[nodiscard]] Vec2 texCoordAt(float px, float py) const;
 
 private:
-    friend class Node;
     // What a draw submitted: nothing, the one kept world quad, or pieces built on the spot.
     enum class Drawn : uint8_t { Nothing, KeptQuad, Pieces };
     Drawn drawSprite(Renderer& renderer, const AffineTransform& nodeToWorld);
     Drawn drawPlaced(Renderer& renderer, const AffineTransform& nodeToWorld, Color4B color);
     // The parent's visit when the kept draw does not serve: draws and keeps
     // what was drawn under the parent's epoch.
-    void drawAsLeaf(Renderer& renderer, const AffineTransform& parentToWorld, uint64_t epoch);
-    [[nodiscard]] const Quad* keptQuad() const { return &m_worldQuad; }
+    void drawAsLeaf(Renderer& renderer, const AffineTransform& parentToWorld, uint64_t epoch) override;
+    void drawKept(Renderer& renderer) override;
     void geometryChanged()
     {
         m_quadValid = false;

@@ -3,7 +3,6 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
-#include "engine/nodes/Sprite.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Texture2D.h"
 #include "engine/scene/Director.h"
@@ -549,14 +548,13 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, bool 
     }
 }
 
-// A plain sprite without children is drawn here as its own visit would draw
-// it, without the two virtual calls and, while neither it nor what this node
-// hands down changed, from the quad it placed last time.
+// A leaf that draws itself is drawn here as its own visit would draw it and,
+// while neither it nor what this node hands down changed, as it drew last time.
 inline void Node::visitChild(Node& child, Renderer& renderer, const AffineTransform& world, uint64_t epoch,
                              bool parentDirty)
 {
     if (child.m_leaf == Leaf::Unknown)
-        child.m_leaf = child.m_children.empty() && typeid(child) == typeid(Sprite) ? Leaf::Kept : Leaf::Visit;
+        child.m_leaf = child.m_children.empty() && child.drawsAsLeaf() ? Leaf::Kept : Leaf::Visit;
     if (child.m_leaf != Leaf::Kept) {
         child.visit(renderer, world, parentDirty);
         return;
@@ -565,10 +563,10 @@ inline void Node::visitChild(Node& child, Renderer& renderer, const AffineTransf
         return;
     if (child.m_keptFor == epoch) {
         if (child.m_keptDraws)
-            renderer.drawQuads(child.m_keptState, static_cast<Sprite&>(child).keptQuad(), 1);
+            child.drawKept(renderer);
         return;
     }
-    static_cast<Sprite&>(child).drawAsLeaf(renderer, world, epoch);
+    child.drawAsLeaf(renderer, world, epoch);
 }
 
 uint64_t Node::childEpoch(const AffineTransform& world)

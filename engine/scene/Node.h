@@ -205,6 +205,11 @@ public:
     virtual void visit(Renderer& renderer, const AffineTransform& parentToWorld, bool parentDirty);
     // Draw this node only (children are drawn by visit). world maps node space to world space.
     virtual void draw(Renderer& renderer, const AffineTransform& nodeToWorld) {}
+    // Whether the parent's walk may draw this node, while it has no children,
+    // with drawAsLeaf rather than visit it, and again with drawKept while
+    // neither the node nor what the parent hands down changed. A node that
+    // says so calls forgetKeptDraw whenever what it draws changes.
+    [[nodiscard]] virtual bool drawsAsLeaf() const { return false; }
 
     void sortAllChildren() const;
     // What this node draws with: its own shader program and global z-order.
@@ -227,6 +232,10 @@ protected:
     // Whatever changes what the node draws calls this: the parent no longer
     // hands over the node's kept draw.
     void forgetKeptDraw() { m_keptFor = 0; }
+    // Draws as visit would, and keeps what it drew under the parent's epoch.
+    virtual void drawAsLeaf(Renderer& renderer, const AffineTransform& parentToWorld, uint64_t epoch) {}
+    // Draws what drawAsLeaf kept.
+    virtual void drawKept(Renderer& renderer) {}
 
 private:
     [[nodiscard]] uint8_t cascadedOpacity() const;
