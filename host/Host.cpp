@@ -1,7 +1,9 @@
 #include "host/Host.h"
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/backend/DesktopView.h"
 #include "engine/backend/GLRenderer.h"
+#include "engine/backend/SdlMixerAudio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/resources/FileUtils.h"
@@ -638,6 +640,8 @@ int runHost(const HostOptions& given, const AppFactory& makeApp)
     Window window;
     if (!window.open(place, fullscreen, remembered))
         return 1;
+    // A window has a sound device; a headless run keeps the silent backend.
+    engine::AudioEngine::setBackend(engine::SdlMixerAudio::openOrNull());
     WindowMemory memory;
     memory.seen(window.handle());
     int code = 1;
@@ -646,6 +650,8 @@ int runHost(const HostOptions& given, const AppFactory& makeApp)
     if (remembered)
         memory.keep();
     content.stop();
+    // The device closes while SDL still runs.
+    engine::AudioEngine::setBackend(nullptr);
     window.close();
     return code;
 }

@@ -1,7 +1,6 @@
 #include "engine/audio/AudioEngine.h"
 
 #include "engine/audio/NullAudio.h"
-#include "engine/backend/SdlMixerAudio.h"
 
 namespace engine {
 
@@ -21,13 +20,6 @@ void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend)
     // The old device closes before the new one opens its own.
     active.reset();
     active = backend ? std::move(backend) : std::make_unique<NullAudio>();
-}
-
-void AudioEngine::openDevice()
-{
-    if (shared().name() == "sdl_mixer")
-        return;
-    setBackend(SdlMixerAudio::openOrNull());
 }
 
 void AudioEngine::shutdown() { setBackend(nullptr); }

@@ -1,6 +1,6 @@
 // Sound effects and background music behind one interface. The active backend
 // is reached through AudioEngine::shared(): the null backend until the host
-// installs a device backend (AudioEngine::openDevice()). Effects are addressed
+// hands it a device backend (AudioEngine::setBackend). Effects are addressed
 // by positive ids; kInvalidAudioId means nothing was started. Files are named
 // as the game names them and found through FileUtils. Main thread only.
 #pragma once
@@ -57,8 +57,6 @@ public:
     static AudioBackend& shared();
     // Installs a backend; null installs a fresh null backend.
     static void setBackend(std::unique_ptr<AudioBackend> backend);
-    // Installs the SDL2_mixer backend, or the null backend when no device opens.
-    static void openDevice();
     // Releases the device (before SDL is shut down) and goes back to the null backend.
     static void shutdown();
 };

@@ -201,10 +201,8 @@ TEST(AudioEngine, BackendSwitching)
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     std::string old = driver ? driver : "";
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    AudioEngine::openDevice();
-    EXPECT_EQ(AudioEngine::shared().name(), "sdl_mixer");
-    // Opening again keeps the device that is open.
-    AudioEngine::openDevice();
+    // The host's device: the old backend goes before the new one opens its own.
+    AudioEngine::setBackend(engine::SdlMixerAudio::openOrNull());
     EXPECT_EQ(AudioEngine::shared().name(), "sdl_mixer");
     AudioEngine::shutdown();
     EXPECT_EQ(AudioEngine::shared().name(), "null");
