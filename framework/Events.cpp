@@ -1,10 +1,13 @@
 #include "framework/Events.h"
 
+#include "framework/LayerBlur.h"
+
 #include "engine/actions/Action.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "framework/LayerBlur.h"
 #include "framework/LayerExt.h"
 #include "framework/MenuExt.h"
 #include "framework/NodeExt.h"
@@ -54,6 +57,9 @@ void registerFrameworkTypes(kxObjectFactory& factory)
     factory.book<SpriteExt>("spriteext");
     factory.book<MenuExt>("menuext");
     registerScrollMenuTypes(factory);
+    factory.kind<LayerBlur>().property("useblur", [](LayerBlur& layer, std::string_view v) {
+        layer.setIsUseBlur(strToBool(v));
+    });
 
     factory.book<EventAction>("action");
     factory.book<EventRunAction>("runaction");

@@ -8,6 +8,7 @@
 #include "engine/scene/Director.h"
 #include "framework/Panel.h"
 #include "framework/ScrollMenuHooks.h"
+#include "framework/base/ValueFormats.h"
 #include "framework/kxObjectFactory.h"
 
 #include <algorithm>
@@ -394,7 +395,20 @@ void ScrollMenu::installLoaderHooks()
 
 void registerScrollMenuTypes(kxObjectFactory& factory)
 {
-    factory.book<ScrollMenu>("scrollmenu");
+    factory.book<ScrollMenu>("scrollmenu")
+        .property("cols", [](ScrollMenu& m, std::string_view v) { m.setAlignedColums(strToInt(v)); })
+        .property("alignstartpos", [](ScrollMenu& m, std::string_view v) { m.setAlignedStartPosition(strToPoint(v)); })
+        .property("gridsize", [](ScrollMenu& m, std::string_view v) { m.setGrisSize(strToSize(v)); })
+        .property("scissorrect",
+                  [](ScrollMenu& m, std::string_view v) {
+                      const engine::Rect rect = strToRect(v);
+                      m.setScissorRect(rect);
+                      m.getScissorContainer()->setContentSize(rect.size);
+                  })
+        .property("scissorenabled", [](ScrollMenu& m, std::string_view v) { m.setScissorEnabled(strToBool(v)); })
+        .property("scrollenabled", [](ScrollMenu& m, std::string_view v) { m.setScrollEnabled(strToBool(v)); })
+        .property("allowscrollbyx", [](ScrollMenu& m, std::string_view v) { m.setAllowScrollByX(strToBool(v)); })
+        .property("allowscrollbyy", [](ScrollMenu& m, std::string_view v) { m.setAllowScrollByY(strToBool(v)); });
     factory.book<Panel>("panel");
     ScrollMenu::installLoaderHooks();
 }

@@ -1,7 +1,6 @@
 #include "framework/Text.h"
 
 #include "framework/Language.h"
-#include "framework/TextPropertyRows.h"
 #include "framework/base/Observer.h"
 #include "framework/xmlLoader.h"
 
@@ -120,7 +119,8 @@ bool Text::setProperty(int id, std::string_view value)
     // The loader's row shows the localised text; the source kept for a later
     // language change is the value with the macros of its load expanded, as
     // those (a flag's number) are often gone by the time the language changes.
-    if (id == textrows::kText)
+    static const int kText = xmlLoader::strToPropertyType("text");
+    if (id == kText)
         setSourceString(xmlLoader::macros::parse(value));
     return NodeExt::setProperty(id, value);
 }

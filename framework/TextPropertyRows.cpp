@@ -5,9 +5,9 @@
 #include "framework/base/ParamCollection.h"
 #include "framework/base/ValueFormats.h"
 #include "framework/kxMenuItem.h"
+#include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
 
-namespace textrows {
 namespace {
 
 std::string localised(std::string_view value)
@@ -15,7 +15,7 @@ std::string localised(std::string_view value)
     return xmlLoader::macros::parse(Language::shared().string(value, 10));
 }
 
-void applyFont(Text& label, std::string_view value)
+void setFont(Text& label, std::string_view value)
 {
     if (value.find(".fnt") != std::string_view::npos)
         label.setBMFontFilePath(value);
@@ -34,115 +34,65 @@ engine::TextHAlignment alignment(std::string_view value)
     return engine::TextHAlignment::Left;
 }
 
-bool applyToText(int id, Text& label, std::string_view value)
+void bookText(kxObjectFactory::Booking<Text> text)
 {
-    switch (id) {
-    case kStrech:
-        label.setStrech(strToStrech(value));
-        return true;
-    case kText:
-        label.setString(localised(value));
-        return true;
-    case kFont:
-        applyFont(label, value);
-        return true;
-    case kFontTtf:
-        label.setTTFFontName(value);
-        return true;
-    case kFontSize:
-        label.setFontSize(strToInt(value));
-        return true;
-    case kTextWidth:
-        label.setWidth(strToFloat(value));
-        return true;
-    case kTextAlign:
-        label.setHorizontalAlignment(alignment(value));
-        return true;
-    case kEnableShadow: {
-        ParamCollection params(value);
-        label.enableShadow(strToColor4B(params.get("color", "000000FF")), strToSize(params.get("offset", "2x-2")),
-                           strToInt(params.get("blurradius", "0")));
-        return true;
-    }
-    case kDisableShadow:
-        label.disableEffect(engine::LabelEffect::Shadow);
-        return true;
-    case kEnableOutline: {
-        ParamCollection params(value);
-        label.enableOutline(strToColor4B(params.get("color", "000000FF")), strToInt(params.get("width", "1")));
-        return true;
-    }
-    case kDisableOutline:
-        label.disableEffect(engine::LabelEffect::Outline);
-        return true;
-    case kEnableGlow:
-        label.enableGlow(strToColor4B(value));
-        return true;
-    case kDisableGlow:
-        label.disableEffect(engine::LabelEffect::Glow);
-        return true;
-    case kHotLocalisation:
-        label.useLocation(strToBool(value));
-        return true;
-    default:
-        return false;
-    }
+    // The rule is kept and applied again whenever the text changes.
+    text.property("strech", [](Text& label, std::string_view v) { label.setStrech(strToStrech(v)); })
+        .property("text", [](Text& label, std::string_view v) { label.setString(localised(v)); })
+        .property("font", setFont)
+        .property("fontttf", [](Text& label, std::string_view v) { label.setTTFFontName(v); })
+        .property("fontsize", [](Text& label, std::string_view v) { label.setFontSize(strToInt(v)); })
+        .property("textwidth", [](Text& label, std::string_view v) { label.setWidth(strToFloat(v)); })
+        .property("textalign", [](Text& label, std::string_view v) { label.setHorizontalAlignment(alignment(v)); })
+        .property("enableshadow",
+                  [](Text& label, std::string_view v) {
+                      ParamCollection params(v);
+                      label.enableShadow(strToColor4B(params.get("color", "000000FF")),
+                                         strToSize(params.get("offset", "2x-2")),
+                                         strToInt(params.get("blurradius", "0")));
+                  })
+        .property("disableshadow",
+                  [](Text& label, std::string_view) { label.disableEffect(engine::LabelEffect::Shadow); })
+        .property("enableoutline",
+                  [](Text& label, std::string_view v) {
+                      ParamCollection params(v);
+                      label.enableOutline(strToColor4B(params.get("color", "000000FF")),
+                                          strToInt(params.get("width", "1")));
+                  })
+        .property("disableoutline",
+                  [](Text& label, std::string_view) { label.disableEffect(engine::LabelEffect::Outline); })
+        .property("enableglow", [](Text& label, std::string_view v) { label.enableGlow(strToColor4B(v)); })
+        .property("disableglow", [](Text& label, std::string_view) { label.disableEffect(engine::LabelEffect::Glow); })
+        .property("hotlocalisation", [](Text& label, std::string_view v) { label.useLocation(strToBool(v)); });
 }
 
-bool applyToItem(int id, kxMenuItem& item, std::string_view value)
+void bookItem(kxObjectFactory::Booking<kxMenuItem> item)
 {
-    switch (id) {
-    case kImageN:
-        item.setImageNormal(value);
-        return true;
-    case kImageS:
-        item.setImageSelected(value);
-        return true;
-    case kImageD:
-        item.setImageDisabled(value);
-        return true;
-    case kText:
-        item.setTextSource(xmlLoader::macros::parse(value));
-        item.setText(localised(value));
-        return true;
-    case kFont:
-        item.setFont(value);
-        return true;
-    case kFontTtf:
-        item.setTtfFontName(value);
-        return true;
-    case kFontSize:
-        item.setFontSize(strToInt(value));
-        return true;
-    case kEnabled:
-        item.setEnabled(strToBool(value));
-        return true;
-    case kScaleEffect:
-        item.setScaleEffect(strToBool(value));
-        return true;
-    case kSound:
-        item.setSound(value);
-        return true;
-    default:
-        return false;
-    }
+    using Others = kxObjectFactory::OtherKinds;
+    item.property("imageN", [](kxMenuItem& i, std::string_view v) { i.setImageNormal(v); })
+        .property("imageS", [](kxMenuItem& i, std::string_view v) { i.setImageSelected(v); })
+        .property("imageD", [](kxMenuItem& i, std::string_view v) { i.setImageDisabled(v); })
+        .property("text",
+                  [](kxMenuItem& i, std::string_view v) {
+                      // Kept, with its macros expanded, for a later change of language.
+                      i.setTextSource(xmlLoader::macros::parse(v));
+                      i.setText(localised(v));
+                  })
+        .property("font", [](kxMenuItem& i, std::string_view v) { i.setFont(v); })
+        .property("fontttf", [](kxMenuItem& i, std::string_view v) { i.setTtfFontName(v); })
+        .property("fontsize", [](kxMenuItem& i, std::string_view v) { i.setFontSize(strToInt(v)); })
+        // Only a menu item can be enabled by a file; other kinds may read it themselves.
+        .property(
+            "enabled", [](kxMenuItem& i, std::string_view v) { i.setEnabled(strToBool(v)); }, Others::pass)
+        .property("scale_effect", [](kxMenuItem& i, std::string_view v) { i.setScaleEffect(strToBool(v)); })
+        .property("sound", [](kxMenuItem& i, std::string_view v) { i.setSound(v); });
 }
 
 } // namespace
 
-bool apply(int id, engine::Node* node, std::string_view value)
+void bookTextProperties(kxObjectFactory& factory)
 {
-    if (auto* label = dynamic_cast<Text*>(node); label && applyToText(id, *label, value))
-        return true;
-    if (auto* item = dynamic_cast<kxMenuItem*>(node); item && applyToItem(id, *item, value))
-        return true;
-    if (id == kStrech) {
-        applyStrech(*node, strToStrech(value));
-        return true;
-    }
-    // Only a menu item can be enabled by a file; the other ids fit other
-    // kinds (a UI button, say) or none and count as handled.
-    return id != kEnabled;
+    bookText(factory.book<Text>("text"));
+    factory.book<Text>("bmlabel");
+    bookItem(factory.book<kxMenuItem>("menuitem"));
 }
-
-} // namespace textrows

@@ -6,6 +6,7 @@
 #include "framework/AudioEngine.h"
 #include "framework/ImageManager.h"
 #include "framework/MenuItemCooldown.h"
+#include "framework/TextPropertyRows.h"
 #include "framework/kxObjectFactory.h"
 #include "framework/xmlLoader.h"
 
@@ -26,10 +27,8 @@ engine::Vec2 centreOf(const Node& node)
 
 void registerMenuItemTypes(kxObjectFactory& factory)
 {
-    factory.book<kxMenuItem>("menuitem");
+    bookTextProperties(factory);
     factory.book<MenuItemCooldown>("menuitemcooldown");
-    factory.book<Text>("text");
-    factory.book<Text>("bmlabel");
 }
 
 // --- creation ---

@@ -1,30 +1,16 @@
 #include "framework/kxObjectFactory.h"
 
 #include "engine/base/Log.h"
-#include "engine/nodes/Menu.h"
-#include "engine/nodes/ParticleSystem.h"
-#include "engine/nodes/ParallaxNode.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Node.h"
-#include "engine/scene/Scene.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/ImageView.h"
-#include "engine/ui/ScrollView.h"
 #include "framework/Events.h"
 #include "framework/kxMenuItem.h"
+#include "framework/xmlLoader.h"
 
 kxObjectFactory::kxObjectFactory()
 {
-    book<engine::Node>("node");
-    book<engine::Layer>("layer");
-    book<engine::Sprite>("sprite");
-    book<engine::Menu>("menu");
-    book<engine::ParticleSystemQuad>("particle");
-    book<engine::ParallaxNode>("paralax");
-    book<engine::ui::ImageView>("ui_image");
-    book<engine::ui::ScrollView>("ui_scroll");
-    book<engine::ui::Button>("ui_button");
+    registerEngineTypes(*this);
     registerFrameworkTypes(*this);
     registerMenuItemTypes(*this);
 }
@@ -32,6 +18,45 @@ kxObjectFactory::kxObjectFactory()
 void kxObjectFactory::bookCreator(std::string_view name, IntrusivePtr<IObject> creator)
 {
     m_creators.insert_or_assign(std::string(name), std::move(creator));
+}
+
+void kxObjectFactory::bookProperty(std::string_view name, const std::type_info& kind, OtherKinds others,
+                                   PropertyApply apply)
+{
+    const int id = xmlLoader::strToPropertyType(name);
+    if (id <= 0) {
+        engine::log("kxObjectFactory: property [%.*s] has no id; not booked", static_cast<int>(name.size()),
+                    name.data());
+        return;
+    }
+    if (m_properties.size() <= static_cast<size_t>(id))
+        m_properties.resize(static_cast<size_t>(id) + 1);
+    PropertyRows& rows = m_properties[static_cast<size_t>(id)];
+    if (others == OtherKinds::pass)
+        rows.others = OtherKinds::pass;
+    for (PropertyRow& row : rows.kinds) {
+        if (*row.kind == kind) {
+            row.apply = std::move(apply);
+            return;
+        }
+    }
+    rows.kinds.push_back({&kind, std::move(apply)});
+}
+
+bool kxObjectFactory::hasProperty(int id) const
+{
+    return id > 0 && static_cast<size_t>(id) < m_properties.size() && !m_properties[static_cast<size_t>(id)].kinds.empty();
+}
+
+kxObjectFactory::Taken kxObjectFactory::applyProperty(engine::Node* node, int id, std::string_view value) const
+{
+    if (!node || !hasProperty(id))
+        return Taken::notHandled;
+    const PropertyRows& rows = m_properties[static_cast<size_t>(id)];
+    for (auto row = rows.kinds.rbegin(); row != rows.kinds.rend(); ++row)
+        if (row->apply(node, value))
+            return Taken::applied;
+    return rows.others == OtherKinds::ignore ? Taken::ignored : Taken::notHandled;
 }
 
 IntrusivePtr<engine::Ref> kxObjectFactory::buildProgressTimer()

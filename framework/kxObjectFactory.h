@@ -1,7 +1,8 @@
 // Creates objects by type name for the XML loaders: node types, event types,
-// reward items and quest tasks. Names are case-sensitive; booking a name
-// again replaces the earlier creator.
-//   kxObjectFactory::shared().book<MyLayer>("mylayer");
+// reward items and quest tasks, and keeps the properties each kind of node
+// takes from node files. Names are case-sensitive; booking a name again
+// replaces the earlier creator.
+//   kxObjectFactory::shared().book<MyLayer>("mylayer").property("speed", setSpeed);
 //   IntrusivePtr<engine::Ref> object = kxObjectFactory::shared().build("mylayer");
 #pragma once
 #include "engine/base/Ref.h"
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <vector>
 
 class kxObjectFactory : public Singlton<kxObjectFactory> {
 public:
@@ -76,10 +79,60 @@ public:
         }
     };
 
+    // What a property booked for some kinds does on a node of none of them:
+    // nothing (the property counts as taken), or it goes on to the node's
+    // extension, which may read it by name.
+    enum class OtherKinds { ignore, pass };
+
+    // The properties node files may set on a kind of node, booked with it:
+    //   factory.book<engine::Sprite>("sprite").property("image", setImage);
+    // A property booked for a kind applies to every kind derived from it;
+    // kinds booked later are tried first, so a kind booked after its base
+    // takes the property its own way.
     template <class T>
-    void book(std::string_view name)
+    class Booking {
+    public:
+        explicit Booking(kxObjectFactory& factory) : m_factory(factory) {}
+        // apply gets the macro-expanded value.
+        Booking& property(std::string_view name, void (*apply)(T& node, std::string_view value),
+                          OtherKinds others = OtherKinds::ignore)
+        {
+            m_factory.bookProperty(name, typeid(T), others, [apply](engine::Node* node, std::string_view value) {
+                T* kind = nullptr;
+                if constexpr (std::is_same_v<T, engine::Node>)
+                    kind = node;
+                else
+                    kind = dynamic_cast<T*>(node);
+                if (kind)
+                    apply(*kind, value);
+                return kind != nullptr;
+            });
+            return *this;
+        }
+
+    private:
+        kxObjectFactory& m_factory;
+    };
+
+    // A kind's properties, for a kind that has no type name of its own.
+    template <class T>
+    Booking<T> kind()
+    {
+        return Booking<T>(*this);
+    }
+
+    // How a property was taken by the kinds booked for it.
+    enum class Taken { applied, ignored, notHandled };
+    // Applies a property id to a node by the kinds booked for it.
+    Taken applyProperty(engine::Node* node, int id, std::string_view value) const;
+    // Whether any kind booked the id.
+    [[nodiscard]] bool hasProperty(int id) const;
+
+    template <class T>
+    Booking<T> book(std::string_view name)
     {
         bookCreator(name, make_intrusive<Object<T>>());
+        return Booking<T>(*this);
     }
 
     template <class T>
@@ -111,5 +164,20 @@ private:
     void bookCreator(std::string_view name, IntrusivePtr<IObject> creator);
     IntrusivePtr<engine::Ref> buildProgressTimer();
 
+    using PropertyApply = std::function<bool(engine::Node* node, std::string_view value)>;
+    void bookProperty(std::string_view name, const std::type_info& kind, OtherKinds others, PropertyApply apply);
+
     std::map<std::string, IntrusivePtr<IObject>, std::less<>> m_creators;
+    struct PropertyRow {
+        const std::type_info* kind;
+        PropertyApply apply; // false: the node is not of the kind
+    };
+    struct PropertyRows {
+        std::vector<PropertyRow> kinds; // in booking order
+        OtherKinds others = OtherKinds::ignore;
+    };
+    std::vector<PropertyRows> m_properties; // by id
 };
+
+// The engine's node kinds and their properties (EngineKinds.cpp).
+void registerEngineTypes(kxObjectFactory& factory);

@@ -1,27 +1,13 @@
 #include "framework/xmlLoader.h"
 
 #include "engine/base/Log.h"
-#include "engine/nodes/MenuItem.h"
-#include "engine/nodes/ParticleSystem.h"
-#include "engine/nodes/ProgressTimer.h"
-#include "engine/nodes/Sprite.h"
-#include "engine/render/ShaderCache.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/Node.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/ImageView.h"
-#include "engine/ui/Layout.h"
-#include "engine/ui/ScrollView.h"
-#include "engine/ui/Slider.h"
-#include "framework/CustomShadersCache.h"
 #include "framework/ImageManager.h"
-#include "framework/LayerBlur.h"
 #include "framework/NodeExt.h"
-#include "framework/ScrollMenu.h"
 #include "framework/ScrollMenuHooks.h"
-#include "framework/TextPropertyRows.h"
 #include "framework/base/ValueFormats.h"
 #include "framework/base/XmlOutline.h"
 #include "framework/kxObjectFactory.h"
@@ -158,502 +144,34 @@ void defineMacros(std::string_view list)
 }
 
 // ---------------------------------------------------------------------------
-// The property table: one small handler per id. A handler gets the node and
-// the macro-expanded value and returns whether the id counts as handled; a
-// handled id that does not fit the node's kind has no effect.
+// Property names and their ids; what each does is booked by the kinds of
+// node that take it (kxObjectFactory::Booking).
 
-using Handler = bool (*)(Node* node, std::string_view value);
-
-bool noEffect(Node*, std::string_view) { return true; }
-
-engine::Vec2 pointOf(std::string_view v) { return strToPoint(v); }
-int intOf(std::string_view v) { return strToInt(v); }
-float floatOf(std::string_view v) { return strToFloat(v); }
-
-bool setPos(Node* node, std::string_view v)
-{
-    node->setPosition(pointOf(v));
-    return true;
-}
-bool setX(Node* node, std::string_view v)
-{
-    node->setPositionX(floatOf(v));
-    return true;
-}
-bool setY(Node* node, std::string_view v)
-{
-    node->setPositionY(floatOf(v));
-    return true;
-}
-bool setScale(Node* node, std::string_view v)
-{
-    if (v.find('x') != std::string_view::npos) {
-        engine::Vec2 scale = strToPoint(v);
-        node->setScale(scale.x, scale.y);
-    } else {
-        node->setScale(strToFloat(v));
-    }
-    return true;
-}
-bool setRotation(Node* node, std::string_view v)
-{
-    node->setRotation(floatOf(v));
-    return true;
-}
-bool setSize(Node* node, std::string_view v)
-{
-    node->setContentSize(strToSize(v));
-    return true;
-}
-bool setVisible(Node* node, std::string_view v)
-{
-    node->setVisible(strToBool(v));
-    return true;
-}
-bool setZ(Node* node, std::string_view v)
-{
-    node->setLocalZOrder(intOf(v));
-    return true;
-}
-bool setGlobalZ(Node* node, std::string_view v)
-{
-    node->setGlobalZOrder(static_cast<float>(strToInt(v)));
-    return true;
-}
-bool setCenter(Node* node, std::string_view v)
-{
-    node->setAnchorPoint(strToPoint(v));
-    return true;
-}
-bool setTag(Node* node, std::string_view v)
-{
-    node->setTag(intOf(v));
-    return true;
-}
-bool setCascadeColor(Node* node, std::string_view v)
-{
-    node->setCascadeColorEnabled(strToBool(v));
-    return true;
-}
-bool setCascadeOpacity(Node* node, std::string_view v)
-{
-    node->setCascadeOpacityEnabled(strToBool(v));
-    return true;
-}
-bool setName(Node* node, std::string_view v)
-{
-    node->setName(v);
-    return true;
-}
-bool setOpacity(Node* node, std::string_view v)
-{
-    // The engine's opacity is one byte; larger values keep their low 8 bits.
-    const int opacity = strToInt(v);
-    node->setOpacity(static_cast<uint8_t>(static_cast<unsigned>(opacity) & 0xFFu));
-    return true;
-}
-bool setColor(Node* node, std::string_view v)
-{
-    node->setColor(strToColor3B(v));
-    return true;
-}
-bool runAnimation(Node* node, std::string_view v)
-{
-    if (IntrusivePtr<engine::Action> action = xmlLoader::load_action(v))
-        node->runAction(action);
-    return true;
-}
-// The image manager's frame of that name, else the engine cache's frame,
-// else the texture file of that path.
-void showImage(engine::Sprite& sprite, std::string_view image)
-{
-    IntrusivePtr<engine::SpriteFrame> frame = ImageManager::shared().spriteFrame(image);
-    if (!frame)
-        frame = engine::SpriteFrameCache::shared().getSpriteFrameByName(image);
-    if (frame)
-        sprite.setSpriteFrame(frame);
-    else
-        sprite.setTexture(image);
-}
-// The widgets look frames up by name in the engine's shared cache only. The
-// image manager's frame of that name is lent to that cache for the one load,
-// so that it does not outlive its scope there; without one the name is a file.
-template <class Load>
-void loadWidgetPicture(std::string_view picture, Load load)
-{
-    using engine::ui::TextureResType;
-    const std::string name(picture);
-    IntrusivePtr<engine::SpriteFrame> frame = ImageManager::shared().spriteFrame(name);
-    if (!frame) {
-        load(name, TextureResType::Local);
-        return;
-    }
-    engine::SpriteFrameCache& cache = engine::SpriteFrameCache::shared();
-    auto own = cache.frames().find(name);
-    IntrusivePtr<engine::SpriteFrame> previous = own == cache.frames().end() ? nullptr : own->second;
-    cache.addSpriteFrame(frame, name);
-    load(name, TextureResType::Plist);
-    if (previous)
-        cache.addSpriteFrame(previous, name);
-    else
-        cache.removeSpriteFrameByName(name);
-}
-bool setImage(Node* node, std::string_view v)
-{
-    if (auto* sprite = dynamic_cast<engine::Sprite*>(node)) {
-        showImage(*sprite, v);
-        xmlLoader::check9Scale(sprite, v);
-    } else if (auto* timer = dynamic_cast<engine::ProgressTimer*>(node)) {
-        // Logged by the image manager when there is no such picture; the old sprite stays.
-        if (IntrusivePtr<engine::Sprite> sprite = ImageManager::shared().sprite(v))
-            timer->setSprite(sprite);
-    } else if (auto* view = dynamic_cast<engine::ui::ImageView*>(node)) {
-        loadWidgetPicture(v, [view](const std::string& name, engine::ui::TextureResType type) {
-            view->loadTexture(name, type);
-        });
-    }
-    return true;
-}
-bool setBlending(Node* node, std::string_view v)
-{
-    engine::Sprite* sprite = dynamic_cast<engine::Sprite*>(node);
-    if (auto* timer = dynamic_cast<engine::ProgressTimer*>(node))
-        sprite = timer->getSprite();
-    if (sprite)
-        sprite->setBlendFunc(strToBlendFunc(v));
-    return true;
-}
-bool setProgressType(Node* node, std::string_view v)
-{
-    auto* timer = dynamic_cast<engine::ProgressTimer*>(node);
-    if (timer)
-        timer->setType(v == "radial" ? engine::ProgressTimer::Type::Radial : engine::ProgressTimer::Type::Bar);
-    return timer != nullptr;
-}
-bool setPercent(Node* node, std::string_view v)
-{
-    auto* timer = dynamic_cast<engine::ProgressTimer*>(node);
-    if (timer)
-        timer->setPercentage(strToFloat(v));
-    return timer != nullptr;
-}
-bool setMidpoint(Node* node, std::string_view v)
-{
-    auto* timer = dynamic_cast<engine::ProgressTimer*>(node);
-    if (timer)
-        timer->setMidpoint(strToPoint(v));
-    return timer != nullptr;
-}
-bool setBarChangeRate(Node* node, std::string_view v)
-{
-    auto* timer = dynamic_cast<engine::ProgressTimer*>(node);
-    if (timer)
-        timer->setBarChangeRate(strToPoint(v));
-    return timer != nullptr;
-}
-bool setParticleResource(Node* node, std::string_view v)
-{
-    if (auto* particles = dynamic_cast<engine::ParticleSystemQuad*>(node))
-        particles->initWithFile(v);
-    return true;
-}
-// Menu items of every kind take their click callback (UI buttons take it in their own row table).
-bool setCallback(Node* node, std::string_view v)
-{
-    auto* item = dynamic_cast<engine::MenuItem*>(node);
-    if (!item)
-        return true;
-    if (kxCallback callback = xmlLoader::get_callback_by_description(v))
-        item->setCallback(std::move(callback));
-    return true;
-}
-// Scroll-menu rows; no effect on other kinds.
-template <void (*Apply)(ScrollMenu& menu, std::string_view value)>
-bool onScrollMenu(Node* node, std::string_view v)
-{
-    if (auto* menu = dynamic_cast<ScrollMenu*>(node))
-        Apply(*menu, v);
-    return true;
-}
-void setCols(ScrollMenu& m, std::string_view v) { m.setAlignedColums(strToInt(v)); }
-void setAlignStartPos(ScrollMenu& m, std::string_view v) { m.setAlignedStartPosition(strToPoint(v)); }
-void setGridSize(ScrollMenu& m, std::string_view v) { m.setGrisSize(strToSize(v)); }
-void setScissorRect(ScrollMenu& m, std::string_view v)
-{
-    engine::Rect rect = strToRect(v);
-    m.setScissorRect(rect);
-    m.getScissorContainer()->setContentSize(rect.size);
-}
-void setScissorEnabled(ScrollMenu& m, std::string_view v) { m.setScissorEnabled(strToBool(v)); }
-void setScrollEnabled(ScrollMenu& m, std::string_view v) { m.setScrollEnabled(strToBool(v)); }
-void setAllowScrollByX(ScrollMenu& m, std::string_view v) { m.setAllowScrollByX(strToBool(v)); }
-void setAllowScrollByY(ScrollMenu& m, std::string_view v) { m.setAllowScrollByY(strToBool(v)); }
-bool setUseBlur(Node* node, std::string_view v)
-{
-    if (auto* layer = dynamic_cast<LayerBlur*>(node))
-        layer->setIsUseBlur(strToBool(v));
-    return true;
-}
-bool setShaderProgram(Node* node, std::string_view v)
-{
-    IntrusivePtr<engine::ShaderProgram> program;
-    if (v == engine::ShaderCache::kGrayscale || v == engine::ShaderCache::kDefault)
-        program = engine::ShaderCache::shared().getProgram(v);
-    else
-        program = CustomShadersCache::shared().program(v);
-    if (program)
-        node->setShaderProgram(program);
-    else
-        engine::log("cannot create GL shader program by name or path: [%.*s]", static_cast<int>(v.size()), v.data());
-    return true;
-}
-
-// --- UI widgets
-
-bool setButtonImageN(Node* node, std::string_view v)
-{
-    auto* button = dynamic_cast<engine::ui::Button*>(node);
-    if (button)
-        loadWidgetPicture(v, [button](const std::string& name, engine::ui::TextureResType type) {
-            button->loadTextureNormal(name, type);
-        });
-    return button != nullptr;
-}
-bool setButtonImageS(Node* node, std::string_view v)
-{
-    auto* button = dynamic_cast<engine::ui::Button*>(node);
-    if (button)
-        loadWidgetPicture(v, [button](const std::string& name, engine::ui::TextureResType type) {
-            button->loadTexturePressed(name, type);
-        });
-    return button != nullptr;
-}
-bool setButtonImageD(Node* node, std::string_view v)
-{
-    auto* button = dynamic_cast<engine::ui::Button*>(node);
-    if (button)
-        loadWidgetPicture(v, [button](const std::string& name, engine::ui::TextureResType type) {
-            button->loadTextureDisabled(name, type);
-        });
-    return button != nullptr;
-}
-bool setButtonCallback(Node* node, std::string_view v)
-{
-    auto* button = dynamic_cast<engine::ui::Button*>(node);
-    if (!button)
-        return false;
-    if (kxCallback callback = xmlLoader::get_callback_by_description(v))
-        button->addClickEventListener(std::move(callback));
-    return true;
-}
-bool setButtonScaleEffect(Node* node, std::string_view v)
-{
-    auto* button = dynamic_cast<engine::ui::Button*>(node);
-    if (!button)
-        return false;
-    bool on = strToBool(v);
-    button->setZoomScale(on ? -0.1f : 0.f);
-    button->setPressedActionEnabled(on);
-    return true;
-}
-bool setImageViewScale9(Node* node, std::string_view v)
-{
-    if (auto* view = dynamic_cast<engine::ui::ImageView*>(node)) {
-        view->setScale9Enabled(true);
-        view->setCapInsets(strToRect(v));
-    }
-    return true;
-}
-bool setLayoutClipping(Node* node, std::string_view)
-{
-    if (auto* layout = dynamic_cast<engine::ui::Layout*>(node))
-        layout->setClippingEnabled(true);
-    return true;
-}
-engine::ui::ScrollView* asScrollView(Node* node) { return dynamic_cast<engine::ui::ScrollView*>(node); }
-bool setScrollDirection(Node* node, std::string_view v)
-{
-    using Direction = engine::ui::ScrollView::Direction;
-    if (auto* scroll = asScrollView(node)) {
-        Direction direction = Direction::Horizontal;
-        if (v == "vertical")
-            direction = Direction::Vertical;
-        else if (v == "both")
-            direction = Direction::Both;
-        scroll->setDirection(direction);
-    }
-    return true;
-}
-bool setScrollInnerPos(Node* node, std::string_view v)
-{
-    if (auto* scroll = asScrollView(node))
-        scroll->setInnerContainerPosition(strToPoint(v));
-    return true;
-}
-bool setScrollInnerSize(Node* node, std::string_view v)
-{
-    if (auto* scroll = asScrollView(node))
-        scroll->setInnerContainerSize(strToSize(v));
-    return true;
-}
-bool setScrollInertia(Node* node, std::string_view v)
-{
-    if (auto* scroll = asScrollView(node))
-        scroll->setInertiaScrollEnabled(strToBool(v));
-    return true;
-}
-bool setScrollBounce(Node* node, std::string_view v)
-{
-    if (auto* scroll = asScrollView(node))
-        scroll->setBounceEnabled(strToBool(v));
-    return true;
-}
-bool setScrollBarWidth(Node* node, std::string_view v)
-{
-    if (auto* scroll = asScrollView(node))
-        scroll->setScrollBarWidth(strToFloat(v));
-    return true;
-}
-bool setScrollBarColor(Node* node, std::string_view v)
-{
-    if (auto* scroll = asScrollView(node))
-        scroll->setScrollBarColor(strToColor3B(v));
-    return true;
-}
-bool setScrollBarColor4(Node* node, std::string_view v)
-{
-    if (auto* scroll = asScrollView(node)) {
-        engine::Color4B color = strToColor4B(v);
-        scroll->setScrollBarColor(engine::Color3B(color.r, color.g, color.b));
-        scroll->setScrollBarOpacity(color.a);
-    }
-    return true;
-}
-bool setScrollBarAutoHide(Node* node, std::string_view v)
-{
-    if (auto* scroll = asScrollView(node))
-        scroll->setScrollBarAutoHideEnabled(strToBool(v));
-    return true;
-}
-
-struct PropertyRow {
+struct PropertyName {
     int id;
     const char* name;
-    Handler apply; // null: has an id but is never handled here
 };
 
 // clang-format off
-constexpr PropertyRow kProperties[] = {
-    {25, "type", noEffect},
-    {26, "pos", setPos},
-    {27, "x", setX},
-    {28, "y", setY},
-    {29, "scale", setScale},
-    {30, "rotation", setRotation},
-    {31, "strech", textrows::row<31>},
-    {32, "size", setSize},
-    {33, "visible", setVisible},
-    {34, "z", setZ},
-    {35, "globalzorder", setGlobalZ},
-    {36, "center", setCenter},
-    {37, "tag", setTag},
-    {38, "cascadecolor", setCascadeColor},
-    {39, "cascadeopacity", setCascadeOpacity},
-    {40, "name", setName},
-    {41, "image", setImage},
-    {42, "blending", setBlending},
-    {43, "opacity", setOpacity},
-    {44, "color", setColor},
-    {45, "animation", runAnimation},
-    {46, "action", runAnimation},
-    {47, "imageN", textrows::row<47>},
-    {48, "imageS", textrows::row<48>},
-    {49, "imageD", textrows::row<49>},
-    {50, "text", textrows::row<50>},
-    {51, "font", textrows::row<51>},
-    {53, "fontttf", textrows::row<53>},
-    {54, "fontsize", textrows::row<54>},
-    {55, "textwidth", textrows::row<55>},
-    {56, "textalign", textrows::row<56>},
-    {57, "enableshadow", textrows::row<57>},
-    {58, "disableshadow", textrows::row<58>},
-    {59, "enableoutline", textrows::row<59>},
-    {60, "disableoutline", textrows::row<60>},
-    {61, "enableglow", textrows::row<61>},
-    {62, "disableglow", textrows::row<62>},
-    {63, "callback", setCallback},
-    {64, "enabled", textrows::row<64>},
-    {65, "scale_effect", textrows::row<65>},
-    {66, "sound", textrows::row<66>},
-    {67, "path", nullptr},
-    {68, "template", nullptr},
-    {69, "cols", onScrollMenu<setCols>},
-    {70, "alignstartpos", onScrollMenu<setAlignStartPos>},
-    {71, "gridsize", onScrollMenu<setGridSize>},
-    {72, "scissorrect", onScrollMenu<setScissorRect>},
-    {73, "scissorenabled", onScrollMenu<setScissorEnabled>},
-    {74, "scrollenabled", onScrollMenu<setScrollEnabled>},
-    {75, "allowscrollbyx", onScrollMenu<setAllowScrollByX>},
-    {76, "allowscrollbyy", onScrollMenu<setAllowScrollByY>},
-    {77, "mousescrollenabled", noEffect},
-    {78, "mousescrollspeed", noEffect},
-    {80, "progresstype", setProgressType},
-    {81, "resource", setParticleResource},
-    {82, "percent", setPercent},
-    {83, "midpoint", setMidpoint},
-    {84, "barchangerate", setBarChangeRate},
-    {85, "useblur", setUseBlur},
-    {87, "progressimage", noEffect},
-    {88, "shaderprogram", setShaderProgram},
-    {89, "duration", nullptr},
-    {90, "scale_9", setImageViewScale9},
-    {91, "clipping", setLayoutClipping},
-    {92, "direction", setScrollDirection},
-    {93, "inner_pos", setScrollInnerPos},
-    {94, "inner_size", setScrollInnerSize},
-    {95, "inertiascroll", setScrollInertia},
-    {96, "bounce", setScrollBounce},
-    {97, "scrollbarwidth", setScrollBarWidth},
-    {98, "scrollbarcolor", setScrollBarColor},
-    {99, "scrollbarcolor4", setScrollBarColor4},
-    {100, "scrollbarautohide", setScrollBarAutoHide},
-    {101, "hotlocalisation", textrows::row<101>},
+constexpr PropertyName kPropertyNames[] = {
+    {25, "type"}, {26, "pos"}, {27, "x"}, {28, "y"}, {29, "scale"}, {30, "rotation"}, {31, "strech"},
+    {32, "size"}, {33, "visible"}, {34, "z"}, {35, "globalzorder"}, {36, "center"}, {37, "tag"},
+    {38, "cascadecolor"}, {39, "cascadeopacity"}, {40, "name"}, {41, "image"}, {42, "blending"},
+    {43, "opacity"}, {44, "color"}, {45, "animation"}, {46, "action"}, {47, "imageN"}, {48, "imageS"},
+    {49, "imageD"}, {50, "text"}, {51, "font"}, {53, "fontttf"}, {54, "fontsize"}, {55, "textwidth"},
+    {56, "textalign"}, {57, "enableshadow"}, {58, "disableshadow"}, {59, "enableoutline"},
+    {60, "disableoutline"}, {61, "enableglow"}, {62, "disableglow"}, {63, "callback"}, {64, "enabled"},
+    {65, "scale_effect"}, {66, "sound"}, {67, "path"}, {68, "template"}, {69, "cols"}, {70, "alignstartpos"},
+    {71, "gridsize"}, {72, "scissorrect"}, {73, "scissorenabled"}, {74, "scrollenabled"},
+    {75, "allowscrollbyx"}, {76, "allowscrollbyy"}, {77, "mousescrollenabled"}, {78, "mousescrollspeed"},
+    {80, "progresstype"}, {81, "resource"}, {82, "percent"}, {83, "midpoint"}, {84, "barchangerate"},
+    {85, "useblur"}, {87, "progressimage"}, {88, "shaderprogram"}, {89, "duration"}, {90, "scale_9"},
+    {91, "clipping"}, {92, "direction"}, {93, "inner_pos"}, {94, "inner_size"}, {95, "inertiascroll"},
+    {96, "bounce"}, {97, "scrollbarwidth"}, {98, "scrollbarcolor"}, {99, "scrollbarcolor4"},
+    {100, "scrollbarautohide"}, {101, "hotlocalisation"},
 };
 // clang-format on
 
-constexpr int kMaxPropertyId = 101;
-
-constexpr std::array<Handler, kMaxPropertyId + 1> makeHandlers()
-{
-    std::array<Handler, kMaxPropertyId + 1> handlers{};
-    for (const PropertyRow& row : kProperties)
-        handlers[static_cast<size_t>(row.id)] = row.apply;
-    return handlers;
-}
-constexpr std::array<Handler, kMaxPropertyId + 1> kHandlers = makeHandlers();
-
-// Rows that a UI button takes its own way while other kinds (menu items)
-// share the id: tried first, a handler returns false for a node that is not
-// its kind, which then goes on to the row above.
-struct WidgetRow {
-    int id;
-    Handler apply;
-};
-constexpr WidgetRow kWidgetRows[] = {
-    {47, setButtonImageN},
-    {48, setButtonImageS},
-    {49, setButtonImageD},
-    {63, setButtonCallback},
-    {65, setButtonScaleEffect},
-};
-constexpr std::array<Handler, kMaxPropertyId + 1> makeWidgetHandlers()
-{
-    std::array<Handler, kMaxPropertyId + 1> handlers{};
-    for (const WidgetRow& row : kWidgetRows)
-        handlers[static_cast<size_t>(row.id)] = row.apply;
-    return handlers;
-}
-constexpr std::array<Handler, kMaxPropertyId + 1> kWidgetHandlers = makeWidgetHandlers();
 
 struct NameHash {
     using is_transparent = void;
@@ -694,33 +212,37 @@ void loadNineSlice(Tables& tables)
     }
 }
 
-// Filled on first use, both tables together.
+// Each filled on its first use.
 Tables& tables()
+{
+    Tables& t = rawTables();
+    if (t.properties.empty()) {
+        for (const PropertyName& row : kPropertyNames)
+            t.properties.emplace(row.name, row.id);
+    }
+    return t;
+}
+
+const std::map<std::string, Insets, std::less<>>& nineSliceTable()
 {
     Tables& t = rawTables();
     if (!t.filled) {
         t.filled = true;
-        for (const PropertyRow& row : kProperties)
-            t.properties.emplace(row.name, row.id);
         loadNineSlice(t);
     }
-    return t;
+    return t.nineSlice;
 }
 
 bool applyPropertyId(Node* node, NodeExt* ext, int id, std::string_view value)
 {
     if (ext && ext->setProperty(id, value))
         return true;
-    if (id < 0 || id > kMaxPropertyId)
-        return false;
-    Handler apply = kHandlers[static_cast<size_t>(id)];
-    if (!apply)
+    const kxObjectFactory& factory = kxObjectFactory::shared();
+    if (!factory.hasProperty(id))
         return false;
     std::string storage;
-    value = xmlLoader::macros::expand(value, storage);
-    if (Handler widget = kWidgetHandlers[static_cast<size_t>(id)]; widget && widget(node, value))
-        return true;
-    return apply(node, value);
+    return factory.applyProperty(node, id, xmlLoader::macros::expand(value, storage)) !=
+           kxObjectFactory::Taken::notHandled;
 }
 
 // setProperty by name for a node whose extension is already known.
@@ -1274,7 +796,8 @@ void xmlLoader::bookProperty(std::string_view name, int id) { tables().propertie
 
 void xmlLoader::reloadNineSliceTable()
 {
-    Tables& t = tables();
+    Tables& t = rawTables();
+    t.filled = true;
     t.nineSlice.clear();
     loadNineSlice(t);
 }
@@ -1305,7 +828,7 @@ engine::Rect xmlLoader::getRect9Scale(std::string_view path, bool normalised)
     engine::Size size = pictureSize(path);
     if (size.width <= 0 || size.height <= 0)
         return {};
-    const auto& table = tables().nineSlice;
+    const auto& table = nineSliceTable();
     auto it = table.find(path);
     if (it == table.end())
         return {};
@@ -1322,25 +845,10 @@ engine::Rect xmlLoader::getRect9Scale(std::string_view path, bool normalised)
     return rect;
 }
 
-void xmlLoader::check9Scale(Node* spriteOrButton, std::string_view path)
+bool xmlLoader::hasNineSlice(std::string_view path)
 {
-    if (!spriteOrButton)
-        return;
-    const auto& table = tables().nineSlice;
-    if (table.find(path) == table.end())
-        return;
-    if (auto* sprite = dynamic_cast<engine::Sprite*>(spriteOrButton)) {
-        engine::Rect centre = getRect9Scale(path, true);
-        if (!centre.isEmpty())
-            sprite->setCenterRectNormalized(centre);
-    } else if (auto* button = dynamic_cast<engine::ui::Button*>(spriteOrButton)) {
-        button->setScale9Enabled(true);
-        button->setCapInsets(getRect9Scale(path, false));
-    } else if (auto* slider = dynamic_cast<engine::ui::Slider*>(spriteOrButton)) {
-        slider->setScale9Enabled(true);
-        slider->setCapInsets(getRect9Scale(path, false));
-    }
-    // Other kinds have no nine-slice mode.
+    const auto& table = nineSliceTable();
+    return table.find(path) != table.end();
 }
 
 // ---------------------------------------------------------------------------

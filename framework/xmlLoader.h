@@ -65,6 +65,7 @@ public:
     // --- nine-slice table from "ini/textures.xml" ---
     [[nodiscard]] static engine::Rect getRect9Scale(std::string_view path, bool normalised);
     static void check9Scale(engine::Node* spriteOrButton, std::string_view path);
+    [[nodiscard]] static bool hasNineSlice(std::string_view path);
     // Reads the table again from the current search paths (it is otherwise read once, on first use).
     static void reloadNineSliceTable();
 

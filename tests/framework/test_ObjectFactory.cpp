@@ -19,7 +19,9 @@
 #include "framework/SpriteExt.h"
 #include "framework/Text.h"
 #include "framework/kxMenuItem.h"
+#include "framework/base/ValueFormats.h"
 #include "framework/kxObjectFactory.h"
+#include "framework/xmlLoader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -260,3 +262,53 @@ TEST_F(ObjectFactory, NodesBuiltInARowFollowEveryBooking)
         EXPECT_EQ(lines.size(), std::string(step.name) == "test_row_missing" ? 1u : 0u) << step.name;
     }
 }
+
+namespace {
+
+// A property booked for a kind: its own way on that kind and the kinds
+// derived from it, its base's way elsewhere, and on a kind that none of the
+// bookings fit, nothing, or the extension's turn.
+TEST_F(ObjectFactory, PropertiesFollowTheKindsTheyAreBookedFor)
+{
+    xmlLoader::bookProperty("test_mark", 900);
+    xmlLoader::bookProperty("test_only_sprites", 901);
+    factory.kind<engine::Node>().property("test_mark", [](engine::Node& n, std::string_view v) { n.setTag(strToInt(v)); });
+    factory.kind<engine::Sprite>().property("test_mark", [](engine::Sprite& s, std::string_view) { s.setTag(-7); });
+    factory.kind<engine::Sprite>().property(
+        "test_only_sprites", [](engine::Sprite& s, std::string_view) { s.setTag(8); },
+        kxObjectFactory::OtherKinds::pass);
+    struct Case {
+        const char* type;
+        const char* property;
+        bool handled;
+        int tag;
+    } cases[] = {
+        {"node", "test_mark", true, 5},
+        {"sprite", "test_mark", true, -7},
+        {"spriteext", "test_mark", true, -7}, // derived from the sprite
+        {"layer", "test_mark", true, 5},
+        {"sprite", "test_only_sprites", true, 8},
+        {"spriteext", "test_only_sprites", true, 8},
+        {"node", "test_only_sprites", false, -1},
+        {"layerext", "test_only_sprites", false, -1},
+    };
+    for (const Case& c : cases) {
+        bool other = false;
+        IntrusivePtr<engine::Node> node = factory.buildNode(c.type, other);
+        ASSERT_TRUE(node) << c.type;
+        EXPECT_EQ(xmlLoader::setProperty(node.get(), xmlLoader::strToPropertyType(c.property), "5"), c.handled)
+            << c.type << " " << c.property;
+        EXPECT_EQ(node->getTag(), c.tag) << c.type << " " << c.property;
+    }
+    // Booking the same kind again replaces its way; a name without an id books nothing.
+    factory.kind<engine::Sprite>().property("test_mark", [](engine::Sprite& s, std::string_view) { s.setTag(-8); });
+    IntrusivePtr<engine::Sprite> sprite = engine::Sprite::create();
+    xmlLoader::setProperty(sprite.get(), "test_mark", "5");
+    EXPECT_EQ(sprite->getTag(), -8);
+    lines.clear();
+    factory.kind<engine::Sprite>().property("test_no_such_property", [](engine::Sprite&, std::string_view) {});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("test_no_such_property"), std::string::npos);
+}
+
+} // namespace
