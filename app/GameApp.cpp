@@ -144,9 +144,9 @@ bool GameApp::applicationDidFinishLaunching()
     if (!editorMode)
         initDesignResolution();
     engine::Director::shared().setDisplayStats(false);
-    // Before any screen reads the counters: a purchase a kill cut short is credited now.
-    Bank::creditNotConsumed();
     startScene();
+    // A purchase a kill cut short is credited now, and said over the first screen.
+    Bank::creditNotConsumed();
     return true;
 }
 

@@ -2,6 +2,10 @@
 
 #include "battle/score/ScoreCounter.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+#include "framework/DialogConfirm.h"
+#include "framework/SmartScene.h"
+#include "framework/xmlLoader.h"
 #include "progress/store/ProtectedFiles.h"
 #include "progress/store/UserData.h"
 #include "services/kxStatistic.h"
@@ -38,6 +42,24 @@ std::optional<int> counterOf(const std::string& id)
     if (isPack("level"))
         return kScoreGold;
     return std::nullopt;
+}
+
+// Only the credit must not be lost; the player is told when a screen is there to tell.
+void announceRestored(const std::string& id)
+{
+    using macros = xmlLoader::macros;
+    const std::optional<int> counter = counterOf(id);
+    macros::set("GEMS", counter == kScoreCrystals ? "yes" : "no");
+    macros::set("GOLD", counter == kScoreGold ? "yes" : "no");
+    macros::set("VALUE", std::to_string(Bank::getCountForProduct(id)));
+    auto* scene = dynamic_cast<SmartScene*>(engine::Director::shared().getRunningScene());
+    auto dialog = scene ? DialogConfirm::create(Bank::kRestoredDialog, "purchase_restored", false) : nullptr;
+    if (!dialog) {
+        engine::log("Bank: the restored purchase [%s] is not announced: %s", id.c_str(),
+                    scene ? "its dialog did not load" : "no screen of the game runs");
+        return;
+    }
+    scene->pushLayer(dialog.get(), true);
 }
 
 } // namespace
@@ -109,6 +131,7 @@ std::string Bank::creditNotConsumed()
         inapp::PurchaseResult restored{inapp::Result::Success, id, {}, 0};
         if (dispatchPurchase(restored, true)) {
             engine::log("Bank: [%s] was paid but not credited; credited now", id.c_str());
+            announceRestored(id);
             return id;
         }
     }

@@ -12,6 +12,7 @@
 class Bank {
 public:
     static constexpr std::string_view kParamsFile = "ini/layers/bank/default_params.xml";
+    static constexpr std::string_view kRestoredDialog = "ini/dialogs/purchase_restored.xml";
 
     // The parameter entry's "value"; 0 without one.
     [[nodiscard]] static int getCountForProduct(const std::string& id);
@@ -22,8 +23,9 @@ public:
     // nothing credited, for anything else.
     static bool dispatchPurchase(const inapp::PurchaseResult& result, bool consume);
     // At launch: the first purchase the store still holds that was never
-    // credited is credited and consumed; one credited before a kill is only
-    // consumed. Returns the id credited, empty when none was.
+    // credited is credited, consumed and announced on the running scene; one
+    // credited before a kill is only consumed. Returns the id credited, empty
+    // when none was; later ones wait for the next launch.
     static std::string creditNotConsumed();
 
     // The user-data key that says a purchase of the product was credited and awaits its consumption.

@@ -103,6 +103,7 @@ const std::vector<KnownFile>& knownFiles()
         {"ini/layers/itemshop.xml", optional, "the item shop opens nothing"},
         {std::string(inapp::kCatalogue), optional, "the store sells nothing"},
         {std::string(Bank::kParamsFile), optional, "a bought pack credits nothing"},
+        {std::string(Bank::kRestoredDialog), optional, "a purchase credited at launch is not announced"},
         {"ini/units/towers/{tower}{grade}.xml", required, "the tower cannot be built at that grade"},
         {"ini/units/towers/tesla_shoot0.xml", required, "lightning shots show no arc"},
         {"ini/units/towers/tesla_shoot1.xml", required, "lightning shots show no arc"},

@@ -4,9 +4,13 @@
 #include "battle/score/ScoreCounter.h"
 #include "economy/Bank.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/nodes/Label.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "framework/DialogConfirm.h"
+#include "framework/LayerExt.h"
+#include "framework/SmartScene.h"
 #include "host/JavaSide.h"
 #include "progress/store/UserData.h"
 #include "progress/store/UserDataFile.h"
@@ -27,6 +31,7 @@
 #include <memory>
 
 namespace {
+namespace fs = std::filesystem;
 
 const std::string kGold1 = "org.stonewatch.app.gold1";
 constexpr int kGold1Crystals = 100;
@@ -252,6 +257,29 @@ TEST_F(JavaSideTest, ATestStorePurchaseIsCreditedAndConsumedAndNotCreditedAgainA
     EXPECT_EQ(analyticsLines().back().at("event"), "store_purchase");
 }
 
+TEST_F(JavaSideTest, APurchaseCreditedAtLaunchIsAnnouncedOverTheFirstScreen)
+{
+    std::ofstream(fs::path(writableDir()) / host::JavaSide::kTestStoreFile)
+        << "<purchases><purchase id=\"org.stonewatch.app.gold2\" token=\"t\"/></purchases>";
+    start({.testStore = true});
+    auto screen = SmartScene::create(LayerExt::create().get());
+    engine::Director::shared().replaceScene(screen.get());
+    stepFrames(1);
+    EXPECT_EQ(Bank::creditNotConsumed(), "org.stonewatch.app.gold2");
+    EXPECT_EQ(ScoreCounter::shared().getMoney(kScoreCrystals), 330);
+    DialogConfirm* dialog = nullptr;
+    for (const auto& child : screen->getChildren())
+        if (auto* d = dynamic_cast<DialogConfirm*>(child.get()))
+            dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->getChildByName("gems"), nullptr);
+    EXPECT_TRUE(dialog->getChildByName("gems")->isVisible());
+    EXPECT_FALSE(dialog->getChildByName("gold")->isVisible());
+    auto* value = dynamic_cast<engine::Label*>(dialog->getChildByName("value"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->getString(), "+330");
+}
+
 // A child buys and is killed at a point of the crediting; the next launch
 // finds the purchase paid once and credited once.
 TEST_F(JavaSideTest, AKillAnywhereInAPurchaseNeitherLosesItNorCreditsItTwice)
@@ -271,7 +299,7 @@ TEST_F(JavaSideTest, AKillAnywhereInAPurchaseNeitherLosesItNorCreditsItTwice)
         SCOPED_TRACE(c.name);
         relaunch(store);
         std::error_code ec;
-        std::filesystem::remove(side->testStorePath(), ec);
+        fs::remove(side->testStorePath(), ec);
         UserData::shared().clear();
         ScoreCounter::shared().setMoney(kScoreCrystals, 0, true);
         std::fflush(nullptr);
