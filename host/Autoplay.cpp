@@ -8,6 +8,7 @@
 #include "battle/score/ScoreCounter.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "progress/model/DataStorage.h"
@@ -141,7 +142,11 @@ std::string AutoplayResult::json() const
                       ",\"killed\":" + std::to_string(creepsKilled) + ",\"earned\":" + std::to_string(moneyEarned) +
                       ",\"spent\":" + std::to_string(moneySpent) + ",\"frames\":" + std::to_string(frames) +
                       ",\"busiest\":{\"frame\":" + std::to_string(busiestFrame) +
-                      ",\"creeps\":" + std::to_string(busiestCreeps) + "},\"waves\":[";
+                      ",\"creeps\":" + std::to_string(busiestCreeps) + "}";
+    if (drawCallsMax > 0)
+        out += ",\"draws\":{\"max\":" + std::to_string(drawCallsMax) + ",\"frame\":" +
+               std::to_string(drawCallsMaxFrame) + ",\"busiest\":" + std::to_string(drawCallsBusiest) + "}";
+    out += ",\"waves\":[";
     for (size_t i = 0; i < waves.size(); ++i) {
         out += (i ? ",{" : "{") + std::string("\"wave\":") + std::to_string(waves[i].wave) +
                ",\"frame\":" + std::to_string(waves[i].frame) + ",\"hash\":\"" + hex(waves[i].hash) + "\"}";
@@ -364,9 +369,15 @@ void Autoplay::afterFrame()
     m_dying = std::move(dying);
     const auto creeps = static_cast<int>(std::count_if(b.getUnits().begin(), b.getUnits().end(),
                                                        [](const auto& u) { return u->getType() == UnitType::creep; }));
+    const uint32_t draws = engine::Director::shared().getRenderer().drawCallsLastFrame();
+    if (!m_done && draws > m_result.drawCallsMax) {
+        m_result.drawCallsMax = draws;
+        m_result.drawCallsMaxFrame = m_frame;
+    }
     if (!m_done && creeps > m_result.busiestCreeps) {
         m_result.busiestCreeps = creeps;
         m_result.busiestFrame = m_frame;
+        m_result.drawCallsBusiest = draws;
     }
     if (!m_done && (b.getIsGameFinished() || m_frame >= kMaxFrames))
         conclude();

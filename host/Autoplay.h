@@ -52,6 +52,11 @@ struct AutoplayResult {
     // screenshots of a level at its busiest.
     long busiestFrame = 0;
     int busiestCreeps = 0;
+    // Draw calls the renderer reported: the most in a frame, that frame, and
+    // those of the busiest frame. Written only when the run draws.
+    uint32_t drawCallsMax = 0;
+    long drawCallsMaxFrame = 0;
+    uint32_t drawCallsBusiest = 0;
     std::vector<WaveHash> waves;
     uint64_t finalHash = 0;
     [[nodiscard]] std::string json() const;

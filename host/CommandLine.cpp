@@ -244,6 +244,10 @@ const std::vector<CommandLineOption>& commandLineOptions()
          "bought and not yet confirmed is kept in test_store.xml in the data\n"
          "directory and credited at the next start",
          setSwitch(&HostOptions::testStore)},
+        {"--stats", "", Takes::Nothing, "",
+         "print on stderr, each second and at the end, the frames' main-thread\n"
+         "time (slowest and median) and the renderer's draw calls a frame",
+         setSwitch(&HostOptions::stats)},
         {"--help", "-h", Takes::Nothing, "", "show this text", setSwitch(&HostOptions::help)},
     };
     return options;

@@ -41,6 +41,8 @@ struct HostOptions {
     bool noVideos = false;
     // Purchases succeed and stay unconsumed across runs until the game confirms them.
     bool testStore = false;
+    // Frame times and draw calls on stderr, a line a second and a summary.
+    bool stats = false;
 };
 
 // One row of the flag table.

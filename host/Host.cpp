@@ -17,6 +17,7 @@
 #include "host/DesktopWindow.h"
 #include "host/DeviceHandlers.h"
 #include "host/FramePacer.h"
+#include "host/FrameStats.h"
 #include "host/GameStart.h"
 #include "host/InputMapper.h"
 #include "host/InputScript.h"
@@ -244,24 +245,47 @@ private:
     long m_frames = 0;
 };
 
+// A frame's main-thread time and the renderer's draw calls, for --stats.
+void recordStats(std::optional<FrameStats>& stats, Clock::time_point frameStart)
+{
+    if (!stats)
+        return;
+    stats->add(std::chrono::duration<double>(Clock::now() - frameStart).count(),
+               engine::Director::shared().getRenderer().drawCallsLastFrame());
+    if (const std::string line = stats->secondLine(); !line.empty())
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void printStats(const std::optional<FrameStats>& stats)
+{
+    if (stats)
+        std::fprintf(stderr, "%s\n", stats->summary().c_str());
+}
+
 int runHeadless(const HostOptions& options, Content& content, Session& session)
 {
     auto& director = engine::Director::shared();
     InputMapper input;
     session.attach(input);
     FramePacer pacer(kFramePeriod);
+    std::optional<FrameStats> stats;
+    if (options.stats)
+        stats.emplace();
     bool over = false;
     while (!over && !director.isEndRequested() && !reachedFrameLimit(options, session.frames())) {
         if (director.isAnimating()) {
+            const auto frameStart = Clock::now();
             session.beforeFrame();
             director.step(kStep);
             over = session.afterFrame();
             content.frameDone(static_cast<uint64_t>(session.frames()));
+            recordStats(stats, frameStart);
         }
         // Without a frame limit this is a real-time run, so don't spin.
         if (!options.frames && !session.unpaced())
             std::this_thread::sleep_until(pacer.next(Clock::now()));
     }
+    printStats(stats);
     engine::logDebug("host: stopped after %ld frames", session.frames());
     return session.finish();
 }
@@ -430,7 +454,11 @@ int runWindowed(const HostOptions& options, Content& content, Window& window, Se
     bool shotTaken = false;
     auto last = Clock::now();
     FramePacer pacer(kFramePeriod);
+    std::optional<FrameStats> stats;
+    if (options.stats)
+        stats.emplace();
     while (!quit && !over && !director.isEndRequested() && !reachedFrameLimit(options, frames)) {
+        const auto frameStart = Clock::now();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {
@@ -490,6 +518,7 @@ int runWindowed(const HostOptions& options, Content& content, Window& window, Se
                 }
             }
             window.present();
+            recordStats(stats, frameStart);
         } else {
             // The app stopped the frame loop (it is in the background): wait for events.
             SDL_WaitEventTimeout(nullptr, 100);
@@ -501,6 +530,7 @@ int runWindowed(const HostOptions& options, Content& content, Window& window, Se
         if (!session.unpaced())
             std::this_thread::sleep_until(pacer.next(Clock::now()));
     }
+    printStats(stats);
     engine::logDebug("host: stopped after %ld frames", frames);
     if (session.finish() != 0)
         exitCode = 1;
