@@ -5,10 +5,12 @@
 #include "battle/screen/GameScene.h"
 #include "battle/screen/MenuCreateTower.h"
 #include "battle/screen/MenuTower.h"
+#include "battle/screen/TowerPlace.h"
 #include "battle/screen/WaveIcons.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/nodes/Menu.h"
+#include "engine/nodes/MenuItem.h"
 #include "engine/scene/Director.h"
 #include "framework/kxMenuItem.h"
 
@@ -22,6 +24,10 @@ namespace {
 constexpr int kRightButton = 1;
 } // namespace
 
+BattleKeys::BattleKeys(GameScene& scene) : m_scene(scene) {}
+
+BattleKeys::~BattleKeys() = default;
+
 void BattleKeys::attach()
 {
     auto keys = engine::EventListenerKeyboard::create();
@@ -31,6 +37,7 @@ void BattleKeys::attach()
         if (event->getMouseButton() == kRightButton && playable())
             closeMenus();
     };
+    mouse->onMouseMove = [this](engine::EventMouse* event) { hover(event->getLocation()); };
     auto& dispatcher = engine::Director::shared().getEventDispatcher();
     dispatcher.addEventListenerWithSceneGraphPriority(keys.get(), &m_scene);
     dispatcher.addEventListenerWithSceneGraphPriority(mouse.get(), &m_scene);
@@ -136,6 +143,25 @@ bool BattleKeys::buildSlot(int slot)
             }
     item->activate();
     return true;
+}
+
+void BattleKeys::hover(const engine::Vec2& screenPoint)
+{
+    GameLayer* layer = playable();
+    TowerPlace* place = layer ? layer->getTowerPlaceInLocation(layer->screenToMap(screenPoint)) : nullptr;
+    hoverPlace(place && place->getActive() ? place : nullptr);
+}
+
+void BattleKeys::hoverPlace(TowerPlace* place)
+{
+    if (place == m_hovered.get())
+        return;
+    constexpr float kLift = engine::MenuItem::kHoverScale;
+    if (m_hovered)
+        m_hovered->setScale(m_hovered->getScaleX() / kLift);
+    m_hovered = place;
+    if (place)
+        place->setScale(place->getScaleX() * kLift);
 }
 
 bool BattleKeys::closeMenus()

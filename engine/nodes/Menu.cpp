@@ -29,6 +29,8 @@ Menu::~Menu()
 {
     if (m_listener)
         Director::shared().getEventDispatcher().removeEventListener(m_listener.get());
+    if (m_mouse)
+        Director::shared().getEventDispatcher().removeEventListener(m_mouse.get());
 }
 
 bool Menu::initWithArray(const std::vector<MenuItem*>& items)
@@ -53,6 +55,14 @@ bool Menu::initWithArray(const std::vector<MenuItem*>& items)
         m_listener->onTouchEnded = [this](Touch* t, Event*) { onTouchEnded(t); };
         m_listener->onTouchCancelled = [this](Touch* t, Event*) { onTouchCancelled(t); };
         Director::shared().getEventDispatcher().addEventListenerWithSceneGraphPriority(m_listener.get(), this);
+    }
+    if (!m_mouse) {
+        m_mouse = EventListenerMouse::create();
+        m_mouse->onMouseMove = [this](EventMouse* event) {
+            const bool live = m_enabled && m_state == State::Waiting && isVisible();
+            hover(live ? getItemForLocation(event->getLocation()) : nullptr);
+        };
+        Director::shared().getEventDispatcher().addEventListenerWithSceneGraphPriority(m_mouse.get(), this);
     }
     m_state = State::Waiting;
     return true;
@@ -134,8 +144,21 @@ void Menu::resetTracking()
         item->unselected();
 }
 
+void Menu::hover(MenuItem* item)
+{
+    if (item == m_hoveredItem.get())
+        return;
+    if (m_hoveredItem)
+        m_hoveredItem->setHovered(false);
+    m_hoveredItem = item;
+    if (item)
+        item->setHovered(true);
+}
+
 void Menu::removeChild(Node* child, bool cleanup)
 {
+    if (child && child == m_hoveredItem.get())
+        hover(nullptr);
     if (auto* item = dynamic_cast<MenuItem*>(child); item && item->isVisible() && isRunning())
         shieldItem(item);
     if (child && child == m_selectedItem.get())
@@ -145,6 +168,7 @@ void Menu::removeChild(Node* child, bool cleanup)
 
 void Menu::onExit()
 {
+    hover(nullptr);
     resetTracking();
     m_shields.clear();
     Node::onExit();
@@ -156,6 +180,8 @@ void Menu::setVisible(bool visible)
         for (const auto& child : getChildren())
             if (auto* item = dynamic_cast<MenuItem*>(child.get()); item && item->isVisible())
                 shieldItem(item);
+    if (!visible)
+        hover(nullptr);
     Node::setVisible(visible);
 }
 

@@ -42,6 +42,7 @@ public:
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
     [[nodiscard]] State getState() const { return m_state; }
     [[nodiscard]] MenuItem* getSelectedItem() const { return m_selectedItem.get(); }
+    [[nodiscard]] MenuItem* getHoveredItem() const { return m_hoveredItem.get(); }
     [[nodiscard]] EventListenerTouchOneByOne* getTouchListener() const { return m_listener.get(); }
 
     // The front-most enabled, visible item under a world point, or null.
@@ -67,6 +68,7 @@ private:
     void onTouchEnded(Touch* touch);
     void onTouchCancelled(Touch* touch);
     void resetTracking();
+    void hover(MenuItem* item);
 
     struct Shield {
         Vec2 a, b, c, d; // the item's corners in the world
@@ -75,6 +77,8 @@ private:
     std::vector<Shield> m_shields;
     IntrusivePtr<EventListenerTouchOneByOne> m_listener;
     IntrusivePtr<MenuItem> m_selectedItem;
+    IntrusivePtr<EventListenerMouse> m_mouse;
+    IntrusivePtr<MenuItem> m_hoveredItem;
     State m_state = State::Waiting;
     bool m_enabled = true;
 };

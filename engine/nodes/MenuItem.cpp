@@ -23,6 +23,17 @@ bool MenuItem::initWithCallback(Callback callback)
     return true;
 }
 
+void MenuItem::setHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    // Relative, so a scale the item's own actions set meanwhile is kept.
+    const float factor = hovered ? kHoverScale : 1.f / kHoverScale;
+    setScaleX(getScaleX() * factor);
+    setScaleY(getScaleY() * factor);
+}
+
 void MenuItem::activate()
 {
     if (!m_enabled || !m_callback)

@@ -31,6 +31,10 @@ public:
     // Hiding leaves the item's place taking taps for a moment (see Menu).
     void setVisible(bool visible) override;
     [[nodiscard]] bool isSelected() const { return m_selected; }
+    // The mouse is over the item: it stands a little larger until the pointer leaves.
+    virtual void setHovered(bool hovered);
+    [[nodiscard]] bool isHovered() const { return m_hovered; }
+    static constexpr float kHoverScale = 1.08f;
     void setCallback(Callback callback) { m_callback = std::move(callback); }
     [[nodiscard]] const Callback& getCallback() const { return m_callback; }
 
@@ -42,6 +46,7 @@ public:
 protected:
     bool m_enabled = true;
     bool m_selected = false;
+    bool m_hovered = false;
     Callback m_callback;
 };
 

@@ -303,3 +303,37 @@ TEST_F(MenuTest, AlignsItemsInAColumnAndARow)
     EXPECT_EQ(a->getPosition(), Vec2(-20, 0));
     EXPECT_EQ(b->getPosition(), Vec2(20, 0));
 }
+
+// The pointer lifts the enabled item under it, and the item comes back to its
+// own size when the pointer leaves, the item is disabled or the menu hides.
+TEST_F(MenuTest, ThePointerHoversTheEnabledItemUnderIt)
+{
+    auto menu = addMenu(scene);
+    auto play = addItem(menu.get(), Vec2(200, 200), "play");
+    auto quit = addItem(menu.get(), Vec2(300, 200), "quit");
+    quit->setScale(0.5f);
+    auto move = [](Vec2 at) {
+        engine::EventMouse event(engine::EventMouse::Code::Move, at);
+        engine::Director::shared().getEventDispatcher().dispatchMouseEvent(event);
+    };
+    move(Vec2(200, 200));
+    EXPECT_EQ(menu->getHoveredItem(), play.get());
+    EXPECT_FLOAT_EQ(play->getScaleX(), MenuItem::kHoverScale);
+    move(Vec2(300, 200));
+    EXPECT_EQ(menu->getHoveredItem(), quit.get());
+    EXPECT_FLOAT_EQ(play->getScaleX(), 1.f) << "left";
+    EXPECT_FLOAT_EQ(quit->getScaleY(), 0.5f * MenuItem::kHoverScale) << "its own scale, lifted";
+    move(Vec2(600, 600));
+    EXPECT_EQ(menu->getHoveredItem(), nullptr);
+    EXPECT_FLOAT_EQ(quit->getScaleX(), 0.5f);
+
+    quit->setEnabled(false);
+    move(Vec2(300, 200));
+    EXPECT_EQ(menu->getHoveredItem(), nullptr) << "a disabled item is not hovered";
+    move(Vec2(200, 200));
+    menu->setVisible(false);
+    EXPECT_FALSE(play->isHovered());
+    EXPECT_FLOAT_EQ(play->getScaleX(), 1.f);
+    move(Vec2(200, 200));
+    EXPECT_EQ(menu->getHoveredItem(), nullptr) << "a hidden menu hovers nothing";
+}

@@ -10,6 +10,7 @@
 #include "battle/screen/TowerPlace.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/nodes/Menu.h"
+#include "engine/nodes/MenuItem.h"
 #include "engine/scene/Director.h"
 #include "host/InputMapper.h"
 #include "host/InputScript.h"
@@ -158,6 +159,23 @@ TEST_F(BattleKeysTest, EscapeAndRightClickCloseTheMenuBeforeEscapePauses)
     right.setButton(1);
     engine::Director::shared().getEventDispatcher().dispatchMouseEvent(right);
     EXPECT_TRUE(layer()->getMenuCreateTower()->isHidden());
+}
+
+TEST_F(BattleKeysTest, ThePointerLiftsTheFreePlaceUnderIt)
+{
+    TowerPlace* place = nullptr;
+    for (const auto& candidate : layer()->getTowerPlaces())
+        if (candidate->getActive())
+            place = candidate.get();
+    ASSERT_TRUE(place);
+    const float scale = place->getScaleX();
+    const engine::Vec2 at = layer()->mapToScreen(place->getPosition());
+    play("1 move " + std::to_string(at.x) + " " + std::to_string(at.y));
+    EXPECT_EQ(scene->getKeys().getHoveredPlace(), place);
+    EXPECT_FLOAT_EQ(place->getScaleX(), scale * engine::MenuItem::kHoverScale);
+    play("1 move 5 5");
+    EXPECT_EQ(scene->getKeys().getHoveredPlace(), nullptr);
+    EXPECT_FLOAT_EQ(place->getScaleX(), scale);
 }
 
 } // namespace
