@@ -1,4 +1,5 @@
 #include "battle/ShootsEffects.h"
+#include "units/Palette.h"
 
 #include "engine/actions/ActionAnimate.h"
 #include "engine/actions/ActionInstant.h"
@@ -193,7 +194,7 @@ bool ShootsEffectLaser::init(const Unit* shooter, const Unit* target, const Vec2
     // The square is not one pixel: the beam is as long as the span and two pixels thick.
     m_beam->setScale(square.width > 0 ? span.length() / square.width : 0, square.height > 0 ? 2 / square.height : 0);
     m_beam->setRotation(getDirectionByVector(span));
-    m_beam->setColor({255, 0, 0});
+    m_beam->setColor(currentPalette().beam);
     m_beam->setOpacity(0);
     m_beam->runAction(engine::Sequence::create(
         {engine::FadeTo::create(kDuration / 2, 128), engine::FadeTo::create(kDuration / 2, 0)}));

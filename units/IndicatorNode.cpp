@@ -1,5 +1,7 @@
 #include "units/IndicatorNode.h"
 
+#include "units/Palette.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,10 +31,11 @@ bool IndicatorNode::init()
     if (!engine::Node::init())
         return false;
     setName("health_indicator");
-    auto back = bar(engine::Color3B(220, 0, 0));
+    const Palette& palette = currentPalette();
+    auto back = bar(palette.healthLost);
     scaleTo(*back, IndicatorWidth);
     addChild(back.get(), -1);
-    m_front = bar(engine::Color3B(0, 192, 0));
+    m_front = bar(palette.healthLeft);
     scaleTo(*m_front, IndicatorWidth);
     addChild(m_front.get(), 1);
     return true;

@@ -1,5 +1,6 @@
-// The small health bar above a damaged unit: a red back and a green front
-// whose width follows the share of health left.
+// The small health bar above a damaged unit: a back for the health lost and a
+// front whose width follows the share left, in the colours of the player's
+// palette (units/Palette.h) when the bar is made.
 #pragma once
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Node.h"

@@ -1,4 +1,5 @@
 #include "battle/screen/GameLayer.h"
+#include "units/Palette.h"
 
 #include "battle/LevelFile.h"
 #include "battle/ShootsEffects.h"
@@ -630,6 +631,7 @@ void GameLayer::showRadius(const engine::Vec2& position, float radius)
         return;
     m_circle->setScale(radius / (size.width / 2), radius / (size.height / 2) / 1.5f);
     m_circle->setPosition(position);
+    m_circle->setColor(currentPalette().rangeTint);
     m_circle->setLocalZOrder(0);
     if (m_circle->getParent())
         m_circle->removeFromParent();

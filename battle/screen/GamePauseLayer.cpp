@@ -8,7 +8,9 @@
 #include "framework/Language.h"
 #include "framework/VolumeSlider.h"
 #include "progress/store/UserData.h"
+#include "units/Palette.h"
 
+#include <algorithm>
 #include <string>
 
 engine::IntrusivePtr<GamePauseLayer> GamePauseLayer::create(std::string_view path)
@@ -25,8 +27,14 @@ bool GamePauseLayer::init(std::string_view path)
     setPosition(director.getVisibleOrigin() + engine::Vec2(visible.width / 2, visible.height / 2));
     setContentSize(engine::Size());
     NodeExt::load(path);
+    // A narrow screen (a tall window) shrinks the window to fit, never enlarges it.
+    if (engine::Node* panel = getChildByPath("panel")) {
+        const engine::Size size = panel->getBoundingBox().size;
+        if (size.width > 0 && size.height > 0)
+            setScale(std::min({1.f, visible.width / size.width, visible.height / size.height}));
+    }
     gp_checkAudio();
-    showFullscreen();
+    showSwitches();
     // A slider dragged to 0 is the switch off: the items follow it.
     const ObserverTag tag = observerTag(this);
     AudioEngine::SoundVolumeChanged.add(tag, [this](int) { gp_checkAudio(); });
@@ -40,11 +48,14 @@ GamePauseLayer::~GamePauseLayer()
     AudioEngine::MusicVolumeChanged.remove(observerTag(this));
 }
 
-void GamePauseLayer::showFullscreen()
+void GamePauseLayer::showSwitches()
 {
     const bool fullscreen = IsFullscreen && IsFullscreen();
     show("menu/fullscreen_on", fullscreen);
     show("menu/fullscreen_off", !fullscreen);
+    const bool apart = UserData::shared().commondata_get<bool>(kColourBlindKey, false);
+    show("menu/colourblind_on", apart);
+    show("menu/colourblind_off", !apart);
 }
 
 void GamePauseLayer::show(std::string_view path, bool visible)
@@ -122,7 +133,14 @@ kxCallback GamePauseLayer::get_callback_by_description(std::string_view descript
         return [this](engine::Ref* sender) {
             if (SwitchScreenMode)
                 SwitchScreenMode(dynamic_cast<engine::MenuItem*>(sender));
-            showFullscreen();
+            showSwitches();
+        };
+    if (description == "colourblind_on" || description == "colourblind_off")
+        return [this, on = description == "colourblind_off"](engine::Ref*) {
+            UserData& data = UserData::shared();
+            data.commondata_write(kColourBlindKey, on);
+            data.save();
+            showSwitches();
         };
     if (description == "language")
         return [](engine::Ref*) {

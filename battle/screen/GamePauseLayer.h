@@ -28,5 +28,5 @@ public:
 private:
     void resume();
     void show(std::string_view path, bool visible);
-    void showFullscreen();
+    void showSwitches();
 };

@@ -11,6 +11,8 @@
 #include "framework/Language.h"
 #include "framework/VolumeSlider.h"
 #include "progress/screen/WorldMapScene.h"
+#include "units/IndicatorNode.h"
+#include "units/Palette.h"
 #include "progress/store/UserData.h"
 #include "progress/store/UserDataFile.h"
 #include "tests/support/Headless.h"
@@ -104,6 +106,28 @@ TEST_F(SettingsTest, VolumeSlidersSetTheMixerAndKeepTheVolumeWithTheSwitchesFoll
     // A later start hears the stored volume.
     AudioEngine::shared().onCreate();
     EXPECT_EQ(AudioEngine::shared().soundVolume(), UserData::shared().commondata_get<int>("sound_volume", -1));
+}
+
+TEST_F(SettingsTest, TheColourBlindSwitchKeepsItsChoiceAndNewHealthBarsTakeItsPalette)
+{
+    // Apart means apart: no colour of one set is in the other.
+    const Palette& usual = paletteFor(false);
+    const Palette& apart = paletteFor(true);
+    for (auto field : {&Palette::healthLeft, &Palette::healthLost, &Palette::rangeTint, &Palette::beam})
+        EXPECT_NE(usual.*field, apart.*field);
+    EXPECT_NE(apart.healthLeft, apart.healthLost);
+
+    GamePauseLayer* layer = open("ini/gamescene/pause.xml");
+    EXPECT_TRUE(visible(*layer, "menu/colourblind_off"));
+    layer->get_callback_by_description("colourblind_off")(nullptr);
+    EXPECT_TRUE(UserData::shared().commondata_get<bool>(kColourBlindKey, false));
+    EXPECT_TRUE(visible(*layer, "menu/colourblind_on"));
+    auto bar = engine::create<IndicatorNode>();
+    ASSERT_TRUE(bar && bar->getChildren().size() == 2);
+    EXPECT_EQ(bar->getChildren()[0]->getColor(), apart.healthLost) << "the back";
+    EXPECT_EQ(bar->getChildren()[1]->getColor(), apart.healthLeft) << "the front";
+    layer->get_callback_by_description("colourblind_on")(nullptr);
+    EXPECT_FALSE(UserData::shared().commondata_get<bool>(kColourBlindKey, true));
 }
 
 TEST_F(SettingsTest, TheLanguageButtonGoesRoundThePacksAndReLettersTheOpenWindow)
