@@ -3,6 +3,7 @@
 #include "editor/DecorationEditor.h"
 #include "engine/nodes/Label.h"
 #include "engine/resources/FileUtils.h"
+#include "framework/ImageManager.h"
 
 #include <algorithm>
 
@@ -46,7 +47,17 @@ void UnitEditor::drawMarkers()
 {
     const std::vector<LevelEdit::Item> units = m_edit->units();
     for (int i = 0; i < static_cast<int>(units.size()); ++i) {
-        m_draw->drawDot(units[i].position, kReach * 0.6f, ring(i, {0.55f, 0.35f, 0.85f, 0.85f}));
+        m_draw->drawCircle(units[i].position, kReach, 0, 32, false, ring(i, {0.55f, 0.35f, 0.85f, 0.9f}));
+        // The unit's icon where it has one, else a plain dot.
+        if (auto icon = ImageManager::shared().spriteFrame("uniticons::" + units[i].name + ".png")
+                            ? ImageManager::shared().sprite("uniticons::" + units[i].name + ".png")
+                            : nullptr) {
+            icon->setPosition(units[i].position);
+            icon->setScale(2 * kReach / std::max(1.f, std::max(icon->getContentSize().width, icon->getContentSize().height)));
+            m_pictures->addChild(icon.get());
+        } else {
+            m_draw->drawDot(units[i].position, kReach * 0.6f, ring(i, {0.55f, 0.35f, 0.85f, 0.85f}));
+        }
         auto label = engine::Label::createWithSystemFont(units[i].name, "Arial", 18);
         label->enableOutline({0, 0, 0, 255}, 2);
         label->setAnchorPoint({0.5f, 0});

@@ -1,6 +1,6 @@
 // The pre-placed units of a level. A unit file dropped onto the window (a
 // path under ini/units/ ending in ".xml") adds that unit where it is let go;
-// touching a unit selects it for dragging.
+// touching a unit selects it for dragging. A unit shows its icon.
 #pragma once
 #include "editor/SectionEditor.h"
 
