@@ -142,7 +142,6 @@ void EventAreaDamage::execute(NodeExt* context)
     GameBoard* board = boardOf(unit);
     if (!unit || !board)
         return;
-    engine::IntrusivePtr<Unit> keep(unit);
     const float radius = unit->getRadius();
     const float sector = unit->getDamageBySectorAngle();
     const UnitType type = unit->getType();

@@ -176,7 +176,6 @@ void GameBoard::clear()
     for (const UnitPtr& unit : dying)
         unit->clear();
     m_preloaded.clear();
-    m_leftField.clear();
     m_pendingItems.clear();
     m_routeUnit.reset();
     m_baseUnit.reset();

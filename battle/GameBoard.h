@@ -179,8 +179,6 @@ private:
     std::string m_source;
     // Whether this board took the shared wave generator; it gives it back when it clears.
     bool m_wavesTaken = false;
-    // Units that left the field this frame, released at the next update.
-    std::vector<UnitPtr> m_leftField;
     std::vector<Candidate> m_candidates;
     struct PendingItem {
         float delay;

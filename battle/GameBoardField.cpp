@@ -28,20 +28,13 @@ bool contains(const std::vector<GameBoard::UnitPtr>& units, const Unit* unit)
     return std::any_of(units.begin(), units.end(), [unit](const GameBoard::UnitPtr& u) { return u.get() == unit; });
 }
 
-bool eraseFrom(std::vector<GameBoard::UnitPtr>& units, const Unit* unit)
-{
-    const auto it = std::find_if(units.begin(), units.end(), [unit](const GameBoard::UnitPtr& u) { return u.get() == unit; });
-    if (it == units.end())
-        return false;
-    units.erase(it);
-    return true;
-}
+// A unit leaving a list of the board lives on to the frame's end, whoever is still busy with it.
+bool eraseFrom(std::vector<GameBoard::UnitPtr>& units, const Unit* unit) { return engine::eraseAtFrameEnd(units, unit); }
 
 } // namespace
 
 void GameBoard::update(float dt)
 {
-    m_leftField.clear();
     WaveGenerator::shared().update(dt);
     if (!m_gameStarted) {
         // A level whose waves are all done before any started (it has none) still ends.
@@ -126,7 +119,6 @@ bool GameBoard::eraseUnit(Unit* unit)
 
 void GameBoard::remove(Unit* unit)
 {
-    UnitPtr keep(unit);
     unit->stopLoopedSounds();
     if (unit->getLifeCost() > 0)
         onPlayerDamaged(unit->getLifeCost());
@@ -137,7 +129,6 @@ void GameBoard::remove(Unit* unit)
             other->capture_targets({});
     }
     release(unit);
-    m_leftField.push_back(std::move(keep));
 }
 
 void GameBoard::preDeath(Unit* unit)
@@ -170,7 +161,6 @@ void GameBoard::preDeath(Unit* unit)
 
 void GameBoard::death(Unit* unit)
 {
-    UnitPtr keep(unit);
     const bool wasDying = eraseFrom(m_dying, unit);
     // A unit that ended its own life (a bullet, a unit killed by an event) never entered the dying set.
     if (!wasDying) {
@@ -185,8 +175,6 @@ void GameBoard::death(Unit* unit)
     m_view.removeObject(unit);
     unit->removeFromParent();
     release(unit);
-    // Released next frame: the unit is still inside its own death callback.
-    m_leftField.push_back(std::move(keep));
 }
 
 void GameBoard::release(Unit* unit) { unit->setBoard(nullptr); }

@@ -66,7 +66,6 @@ GameBoard::UnitPtr GameBoard::createTower(const std::string& name, const TowerPl
 
 void GameBoard::takeTowerOffField(Unit* tower)
 {
-    UnitPtr keep(tower);
     tower->stopLoopedSounds();
     m_view.removeObject(tower);
     for (const UnitPtr& other : m_units) {
@@ -75,8 +74,6 @@ void GameBoard::takeTowerOffField(Unit* tower)
             other->capture_targets({});
     }
     release(tower);
-    // Released at the next update: a menu callback may still hold the old tower.
-    m_leftField.push_back(std::move(keep));
 }
 
 GameBoard::UnitPtr GameBoard::upgradeTower(Unit* tower)
@@ -93,7 +90,6 @@ GameBoard::UnitPtr GameBoard::upgradeTower(Unit* tower)
     UnitPtr next = buildTower(name, level + 1, tower);
     if (!next)
         return {};
-    UnitPtr old(tower);
     const engine::Vec2 position = tower->getPosition();
     next->setRadiusRate(tower->getRadiusRate());
     next->setLevel(level + 1);
@@ -101,8 +97,10 @@ GameBoard::UnitPtr GameBoard::upgradeTower(Unit* tower)
     next->setPosition(position);
     const bool wasBase = m_baseUnit.get() == tower;
     eraseUnit(tower);
-    if (wasBase)
+    if (wasBase) {
+        engine::releaseAtFrameEnd(m_baseUnit);
         m_baseUnit = next;
+    }
     addUnit(next);
     subMoneyLevel(price, position);
     takeTowerOffField(tower);
@@ -124,7 +122,6 @@ bool GameBoard::removeTower(Unit* tower)
 {
     if (!tower || !eraseUnit(tower))
         return false;
-    UnitPtr keep(tower);
     const std::string name = tower->getName();
     // A level the data has no price for refunds nothing rather than taking money.
     const int refund = std::max(0, towerSellCost(name, static_cast<int>(tower->getLevel())));

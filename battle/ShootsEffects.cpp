@@ -256,10 +256,9 @@ void ShootsEffectsLighting::finish()
         m_flash->removeFromParent();
     m_flash.reset();
     // Nothing of the units is kept once the arc is done.
-    IntrusivePtr<ShootsEffectsLighting> keep(this);
     removeFromParent();
-    m_shooter.reset();
-    m_target.reset();
+    engine::releaseAtFrameEnd(m_shooter);
+    engine::releaseAtFrameEnd(m_target);
 }
 
 void ShootsEffectsLighting::cleanup()
@@ -326,8 +325,7 @@ void ShootsEffectsElectro::update(float)
     if (!isCharged(m_target.get())) {
         unscheduleUpdate();
         electroMarks().erase(m_target.get());
-        m_target.reset();
-        IntrusivePtr<ShootsEffectsElectro> keep(this);
+        engine::releaseAtFrameEnd(m_target);
         removeFromParent();
         return;
     }
@@ -387,7 +385,6 @@ void ShootsEffectsIce::update(float dt)
     if (m_elapsed > m_duration) {
         unscheduleUpdate();
         leaveRegistry();
-        IntrusivePtr<ShootsEffectsIce> keep(this);
         removeFromParent();
         return;
     }

@@ -82,7 +82,6 @@ void DialogConfirm::cb_select(engine::Ref* /*sender*/, bool confirmed)
 {
     if (m_closing)
         return;
-    engine::IntrusivePtr<engine::Node> keep(this);
     if (m_dontAsk)
         setDontAsk(m_name);
     int code = (confirmed ? kConfirmed : kCancelled) + (m_dontAsk ? kDontAsk : 0);
@@ -106,7 +105,6 @@ void DialogConfirm::disappearance(bool /*force*/)
 {
     if (m_closing || !isRunning())
         return;
-    engine::IntrusivePtr<engine::Node> keep(this);
     m_closing = true;
     if (auto* menu = dynamic_cast<engine::Menu*>(getChildByName("menu")))
         menu->setEnabled(false);

@@ -25,6 +25,11 @@
 
 namespace {
 
+// The one owner of every sound timer: they outlive the events that set them.
+const char kSoundTimers = 0;
+// Names sound timers apart; never reused while the game runs.
+unsigned soundTimerCount = 0;
+
 std::string contextName(NodeExt* context)
 {
     engine::Node* node = context ? context->as_node_pointer() : nullptr;
@@ -257,18 +262,20 @@ void EventSetProperty::execute(NodeExt* context)
 
 // --- EventPlaySound ---
 
+EventPlaySound::EventPlaySound() : m_serial(++soundTimerCount) {}
+
 void EventPlaySound::setParam(std::string_view name, std::string_view value)
 {
     if (name == "sound")
-        m_sound = value;
+        m_play.sound = value;
     else if (name == "looped")
-        m_looped = strToBool(value);
+        m_play.looped = strToBool(value);
     else if (name == "predelay")
         m_predelay = strToFloat(value);
     else if (name == "duration")
-        m_duration = strToFloat(value);
+        m_play.duration = strToFloat(value);
     else if (name == "panoram")
-        m_pan = strToFloat(value);
+        m_play.pan = strToFloat(value);
     else
         EventBase::setParam(name, value);
 }
@@ -276,51 +283,41 @@ void EventPlaySound::setParam(std::string_view name, std::string_view value)
 std::string EventPlaySound::getParam(std::string_view name) const
 {
     if (name == "sound")
-        return m_sound;
+        return m_play.sound;
     if (name == "looped")
-        return boolToStr(m_looped);
+        return boolToStr(m_play.looped);
     if (name == "predelay")
         return floatToStr(m_predelay);
     if (name == "duration")
-        return floatToStr(m_duration);
+        return floatToStr(m_play.duration);
     if (name == "panoram")
-        return floatToStr(m_pan);
+        return floatToStr(m_play.pan);
     return EventBase::getParam(name);
-}
-
-std::string EventPlaySound::timerKey(std::string_view what) const
-{
-    char identity[32];
-    std::snprintf(identity, sizeof identity, "%p", static_cast<const void*>(this));
-    return "EventPlaySound::" + std::string(what) + identity;
 }
 
 void EventPlaySound::execute(NodeExt* context)
 {
     if (m_predelay <= 0) {
-        play();
+        play(m_play);
         return;
     }
     auto& scheduler = engine::Director::shared().getScheduler();
-    std::string key = timerKey("play");
-    if (scheduler.isScheduled(key, this))
+    const std::string key = "EventPlaySound::play#" + std::to_string(m_serial);
+    if (scheduler.isScheduled(key, &kSoundTimers))
         return;
-    // The timer holds the event, so it lives until its work has run.
-    engine::IntrusivePtr<EventPlaySound> self(this);
-    scheduler.scheduleOnce([self](float) { self->play(); }, this, m_predelay, key);
+    scheduler.scheduleOnce([play = m_play](float) { EventPlaySound::play(play); }, &kSoundTimers, m_predelay, key);
 }
 
-void EventPlaySound::play()
+void EventPlaySound::play(const Play& play)
 {
-    int id = SoundPlayer::play(m_sound, m_looped, m_pan);
-    if (!m_looped || id == -1)
+    const int id = SoundPlayer::play(play.sound, play.looped, play.pan);
+    if (!play.looped || id == -1)
         return;
     // One stop per play, under its own key: a second run while the first
     // stop is pending must not take over (and so leak) the first sound.
-    std::string key = timerKey("stop") + "#" + std::to_string(++m_plays);
-    engine::IntrusivePtr<EventPlaySound> self(this);
-    engine::Director::shared().getScheduler().scheduleOnce([self, id](float) { SoundPlayer::stop(id); }, this,
-                                                           std::max(m_duration, 0.f), key);
+    engine::Director::shared().getScheduler().scheduleOnce([id](float) { SoundPlayer::stop(id); }, &kSoundTimers,
+                                                           std::max(play.duration, 0.f),
+                                                           "EventPlaySound::stop#" + std::to_string(++soundTimerCount));
 }
 
 // --- EventScene ---

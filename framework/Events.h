@@ -108,20 +108,26 @@ private:
 // stop is pending cannot leave a sound playing.
 class EventPlaySound : public EventBase {
 public:
+    EventPlaySound();
     void execute(NodeExt* context) override;
     void setParam(std::string_view name, std::string_view value) override;
     [[nodiscard]] std::string getParam(std::string_view name) const override;
 
-private:
-    void play();
-    [[nodiscard]] std::string timerKey(std::string_view what) const;
+    // What a play needs; its timers hold a copy, so the event may go before they run.
+    struct Play {
+        std::string sound;
+        bool looped = false;
+        float duration = 0;
+        float pan = 0;
+    };
 
-    std::string m_sound;
-    bool m_looped = false;
+private:
+    static void play(const Play& play);
+
+    Play m_play;
     float m_predelay = 0;
-    float m_duration = 0;
-    float m_pan = 0;
-    unsigned m_plays = 0;
+    // Names this event's waiting play among the timers, for as long as the game runs.
+    unsigned m_serial = 0;
 };
 
 class EventScene : public EventBase {

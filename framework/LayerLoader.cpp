@@ -76,8 +76,7 @@ void LayerLoader::update(float)
 void LayerLoader::on_finished_loading()
 {
     unscheduleUpdate();
-    // The owner may drop the loader from its callback.
-    engine::IntrusivePtr<LayerLoader> self(this);
+    // A copy: the owner may drop the loader from its callback, and the callback with it.
     if (auto callback = m_callback)
         callback();
 }

@@ -112,7 +112,6 @@ void Bullet::prepare()
 
 void Bullet::update(float dt)
 {
-    IntrusivePtr<Bullet> keep(this);
     Unit::update(dt);
     // A death state with no way out would keep the bullet on the field for ever.
     if (!m_leftField && currentStateId() == state_death && getTimer() <= 0 &&
@@ -197,6 +196,12 @@ void Bullet::endFlight()
     }
 }
 
+void Bullet::dropParties()
+{
+    engine::releaseAtFrameEnd(m_shooter);
+    engine::releaseAtFrameEnd(m_target);
+}
+
 bool Bullet::partiesPresent() const
 {
     if (!m_shooter || !m_target)
@@ -208,8 +213,7 @@ bool Bullet::partiesPresent() const
 void Bullet::on_die()
 {
     if (!partiesPresent()) {
-        m_shooter = nullptr;
-        m_target = nullptr;
+        dropParties();
         return;
     }
     IntrusivePtr<Unit> target = m_target;
@@ -224,8 +228,7 @@ void Bullet::on_die()
         Unit::on_die();
         if (m_stuck)
             stickTo(*target);
-        m_shooter = nullptr;
-        m_target = nullptr;
+        dropParties();
     }
 }
 
@@ -234,7 +237,6 @@ void Bullet::stickTo(Unit& target)
     engine::Node* parent = target.getChildByName("bullet_node");
     if (!parent)
         parent = &target;
-    IntrusivePtr<Bullet> keep(this);
     const Vec2 world = getParent() ? getParent()->convertToWorldSpace(getPosition()) : getPosition();
     if (getParent())
         removeFromParentAndCleanup(false);
@@ -255,10 +257,8 @@ void Bullet::leaveField()
     if (m_leftField)
         return;
     m_leftField = true;
-    IntrusivePtr<Bullet> keep(this);
     stopLoopedSounds();
-    m_shooter = nullptr;
-    m_target = nullptr;
+    dropParties();
     if (UnitBoard* board = getBoard())
         board->death(this);
     else
@@ -267,8 +267,7 @@ void Bullet::leaveField()
 
 void Bullet::clear()
 {
-    m_shooter = nullptr;
-    m_target = nullptr;
+    dropParties();
     Unit::clear();
 }
 

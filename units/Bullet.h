@@ -51,6 +51,8 @@ private:
     void endFlight();
     void leaveField();
     [[nodiscard]] bool partiesPresent() const;
+    // Lets go of the shooter and the target, by the frame's-end rule.
+    void dropParties();
     [[nodiscard]] engine::Vec2 bodyPartOffset() const;
     void stickTo(Unit& target);
     // Bullets in the sky are drawn above everything there, whatever their height.

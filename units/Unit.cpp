@@ -351,8 +351,6 @@ void Unit::update(float dt)
 {
     if (m_cleared)
         return;
-    // Leaving the death state hands the unit to the board, which may let it go.
-    IntrusivePtr<Unit> keep(this);
     const int state = currentStateId();
     if (state != state_move && state != state_death)
         turn(dt);
@@ -417,8 +415,6 @@ void Unit::setCurrentHealth(float health)
     }
     if (old > 0 && health <= 0 && m_lastAttacker)
         m_lastAttacker->incFrag();
-    // Copied: a listener may release the unit.
-    IntrusivePtr<Unit> keep(this);
     m_healthObserver.pushevent(m_currentHealth, full);
 }
 
@@ -438,8 +434,10 @@ void Unit::setRadiusRate(float rate)
 
 void Unit::applyDamage(Unit* attacker, float factor)
 {
-    IntrusivePtr<Unit> keep(this);
-    m_lastAttacker = attacker;
+    if (m_lastAttacker.get() != attacker) {
+        engine::releaseAtFrameEnd(m_lastAttacker);
+        m_lastAttacker = attacker;
+    }
     m_effect.applyEffects(attacker);
     const float damage = m_effect.computeDamage(attacker) * factor;
     setCurrentHealth(m_currentHealth - damage);
@@ -513,13 +511,14 @@ void Unit::applyDamageExtended(float dt)
 
 void Unit::capture_targets(const Targets& targets)
 {
-    m_targets = targets;
+    engine::replaceAtFrameEnd(m_targets, targets);
     MachineUnit::capture_target(m_targets.empty() ? nullptr : m_targets.front().get());
 }
 
 void Unit::remove_target(const Unit* target)
 {
-    std::erase_if(m_targets, [target](const IntrusivePtr<Unit>& t) { return t.get() == target; });
+    while (engine::eraseAtFrameEnd(m_targets, target)) {
+    }
     // The machine holds no reference: it must not keep one the list let go.
     if (get_target() == target)
         replace_target(m_targets.empty() ? nullptr : m_targets.front().get());
@@ -669,14 +668,13 @@ void Unit::on_die_finish()
     if (m_cleared)
         return;
     runEvent("on_die_finish");
-    IntrusivePtr<Unit> keep(this);
     UnitBoard* board = m_board;
     if (board)
         board->death(this);
     // Two units that fought each other would otherwise hold each other for ever;
     // one healed back while dying stays on the field and keeps it.
     if (!board || !board->isOnBoard(this))
-        m_lastAttacker = nullptr;
+        engine::releaseAtFrameEnd(m_lastAttacker);
 }
 
 void Unit::move_update(float dt) { m_mover.update(dt, m_board ? m_board->getRouteUnitPosition() : nullptr); }

@@ -509,8 +509,7 @@ TowerPlace* GameLayer::addTowerPlaceNode(const TowerPlaseDef& def)
 
 void GameLayer::eraseTowerPlace(TowerPlace* place)
 {
-    engine::IntrusivePtr<TowerPlace> keep(place);
-    std::erase(m_places, keep);
+    engine::eraseAtFrameEnd(m_places, place);
     removeObject(place);
     // A tap nowhere: deselects and closes the build menu over the place that went, locked or not.
     m_menuCreateTower->unlock();

@@ -105,7 +105,6 @@ kxCallback GamePauseLayer::get_callback_by_description(std::string_view descript
     if (description == "restart")
         return [this](engine::Ref*) {
             // The restart rebuilds the scene's main layer; this window goes first.
-            engine::IntrusivePtr<GamePauseLayer> self(this);
             removeFromParent();
             if (GameScene* scene = GameScene::current())
                 scene->restartLevel();

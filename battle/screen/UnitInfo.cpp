@@ -48,7 +48,6 @@ void UnitInfo::showPage(const std::string& path)
 
 void UnitInfo::showInfo()
 {
-    engine::IntrusivePtr<UnitInfo> keep(this);
     showPage(m_path);
     if (!runEvent("disappearance"))
         removeFromParent();

@@ -190,7 +190,6 @@ void VictoryMenu::restartScene()
     m_leaving = true;
     // On the next step: the restart removes the layer this window belongs to.
     runAction(engine::CallFunc::create([this] {
-        engine::IntrusivePtr<VictoryMenu> self(this);
         removeFromParent();
         if (GameScene* scene = GameScene::current())
             scene->restartLevel();

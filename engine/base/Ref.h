@@ -8,6 +8,7 @@
 // running for the removed object (its own callback, a walk over a snapshot)
 // therefore finds it alive until the end of the frame.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -49,6 +50,29 @@ void releaseAtFrameEnd(Ptr& owner)
 {
     if (auto* object = owner.detach())
         AutoreleasePool::shared().add(object);
+}
+
+// Takes the object out of a list of references by the same rule; false when it was not there.
+template <class List, class T>
+bool eraseAtFrameEnd(List& list, const T* object)
+{
+    const auto it = std::find_if(list.begin(), list.end(), [object](const auto& p) { return p.get() == object; });
+    if (it == list.end())
+        return false;
+    releaseAtFrameEnd(*it);
+    list.erase(it);
+    return true;
+}
+
+// Replaces a list of references by the same rule: what it held stays alive to the frame's end.
+template <class List>
+void replaceAtFrameEnd(List& list, const List& with)
+{
+    if (&list == &with)
+        return;
+    for (auto& p : list)
+        releaseAtFrameEnd(p);
+    list = with;
 }
 
 } // namespace engine
