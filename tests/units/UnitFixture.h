@@ -32,8 +32,8 @@ public:
     void death(Unit* unit) override
     {
         deaths.push_back(unit);
-        IntrusivePtr<Unit> keep(unit);
-        std::erase_if(units, [unit](const IntrusivePtr<Unit>& u) { return u.get() == unit; });
+        // The board's rule: what leaves its list goes at the frame's end.
+        engine::eraseAtFrameEnd(units, unit);
         unit->removeFromParent();
     }
     [[nodiscard]] bool isOnBoard(const Unit* unit) const override

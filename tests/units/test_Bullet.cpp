@@ -272,3 +272,36 @@ TEST_F(BulletTest, SkyBulletsDrawAboveTheSkyWhateverTheirHeight)
         EXPECT_EQ(bullet->getLocalZOrder(), c.expected);
     }
 }
+
+// What leaves the board while its own code runs lives on to the frame's end, then goes: a bullet
+// held only by the field and the board, a creep held only by the board's list.
+TEST_F(BulletTest, WhatTheBoardLetsGoInItsOwnUpdateLivesToTheFramesEnd)
+{
+    auto bullet = fire("ini/units/bullet_line.xml");
+    ASSERT_TRUE(bullet);
+    auto creep = make("creep.xml");
+    ASSERT_TRUE(creep);
+    board.addUnit(creep);
+    creep->move();
+    creep->die();
+    Bullet* flying = bullet.get();
+    Unit* dying = creep.get();
+    bullet.reset();
+    creep.reset();
+
+    for (int frame = 0; frame < 180 && (board.isOnBoard(flying) || board.isOnBoard(dying)); ++frame) {
+        if (board.isOnBoard(flying))
+            flying->update(kFrame);
+        if (board.isOnBoard(dying))
+            dying->update(kFrame);
+    }
+    ASSERT_FALSE(board.isOnBoard(flying));
+    ASSERT_FALSE(board.isOnBoard(dying));
+    EXPECT_EQ(std::count(board.deaths.begin(), board.deaths.end(), flying), 1);
+    EXPECT_EQ(std::count(board.deaths.begin(), board.deaths.end(), dying), 1);
+    // Still whole until the frame ends.
+    EXPECT_FALSE(flying->getParent());
+    EXPECT_LE(dying->getCurrentHealth(), 0);
+    EXPECT_GE(engine::AutoreleasePool::shared().size(), 2u);
+    engine::AutoreleasePool::shared().drain();
+}
