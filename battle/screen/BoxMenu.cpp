@@ -8,10 +8,15 @@
 #include "engine/input/Touch.h"
 #include "engine/nodes/Label.h"
 #include "engine/scene/Director.h"
+#include "framework/Language.h"
 #include "framework/MenuItemCooldown.h"
+#include "framework/Text.h"
 #include "framework/base/ValueFormats.h"
 #include "progress/store/UserData.h"
 #include "services/Tutorials.h"
+
+#include <algorithm>
+#include <cmath>
 
 engine::IntrusivePtr<BoxMenu> BoxMenu::create(std::string_view path)
 {
@@ -227,12 +232,50 @@ bool BoxMenu::isOnAnItem(const engine::Vec2& world) const
     return false;
 }
 
+void BoxMenu::explainIfOff(const engine::Vec2& world)
+{
+    auto* hint = dynamic_cast<engine::Label*>(getChildByName("hint"));
+    if (!hint)
+        return;
+    for (const Item& item : m_items) {
+        MenuItemCooldown* node = itemNode(item.name);
+        if (!node || !node->isVisible() || !node->containsWorldPoint(world))
+            continue;
+        if (node->isEnabled() && node->getStateId() != MenuItemCooldown::state_filling)
+            return; // ready: its own tap chooses it
+        // An empty item says where more come from; a refilling one when it is ready.
+        std::string text;
+        if (!isAvailable(item))
+            text = Language::shared().string("item_empty_hint");
+        else if (node->getStateId() == MenuItemCooldown::state_filling)
+            text = Language::shared().string("item_ready_in") + " " +
+                   std::to_string(static_cast<int>(std::ceil(node->getRemaining()))) + " " +
+                   Language::shared().string("seconds_short");
+        else
+            text = Language::shared().string("item_after_start");
+        if (auto* asText = dynamic_cast<Text*>(hint))
+            asText->useLocation(false);
+        hint->setString(text);
+        const engine::Size size = node->getContentSize();
+        const engine::Vec2 above = convertToNodeSpace(node->convertToWorldSpace({size.width / 2, size.height}));
+        hint->setPosition({std::max(above.x, hint->getContentSize().width / 2 + 8), above.y + 24});
+        hint->stopAllActions();
+        hint->setOpacity(255);
+        hint->setVisible(true);
+        hint->runAction(engine::Sequence::create(
+            {engine::DelayTime::create(2.f), engine::FadeOut::create(0.5f), engine::Hide::create()}));
+        return;
+    }
+}
+
 bool BoxMenu::onTouchBegan(engine::Touch* touch)
 {
     if (!isEnabled() || !isVisible() || m_state == close)
         return false;
-    if (isOnAnItem(touch->getLocation()))
+    if (isOnAnItem(touch->getLocation())) {
+        explainIfOff(touch->getLocation());
         return false;
+    }
     if (m_state == open) {
         if (m_autoClose)
             closePanel();

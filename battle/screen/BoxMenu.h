@@ -60,6 +60,8 @@ private:
     void onEnterState(State state);
     void onLeaveState(State state);
     bool onTouchBegan(engine::Touch* touch);
+    // A tap on an item that is off says why: none left, refilling, or the battle not begun.
+    void explainIfOff(const engine::Vec2& world);
     [[nodiscard]] bool isOnAnItem(const engine::Vec2& world) const;
     [[nodiscard]] const Item* find(const std::string& name) const;
 

@@ -94,6 +94,8 @@ void GameScene::createScorePanel()
         addChild(m_panel.get(), kScorePanelZ);
     if (m_layer)
         m_layer->setTopPanel(m_panel.get());
+    if (engine::Node* hard = m_panel ? m_panel->getChildByPath("waves/hard") : nullptr)
+        hard->setVisible(m_mode == GameMode::hard);
 }
 
 

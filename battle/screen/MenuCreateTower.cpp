@@ -282,8 +282,8 @@ void MenuCreateTower::buildDescription(const std::string& tower)
     if (data && !data->levels.empty()) {
         set("dmg", figure(data->get_damage(model, 1)));
         set("rng", figure(data->get_radius(model, 1)));
-        const float delay = data->get_fireDelay(model, 1);
-        set("spd", delay > 0 ? figure(60.f / delay) : "");
+        const float shots = data->get_shotsPerMinute(model, 1);
+        set("spd", shots > 0 ? figure(shots) : "");
     }
 }
 
@@ -305,7 +305,19 @@ void MenuCreateTower::confirmSelect(kxMenuItem* item, bool confirmed)
     disappearance();
 }
 
-void MenuCreateTower::onBlocked(kxMenuItem*) { disappearance(); }
+void MenuCreateTower::onBlocked(kxMenuItem* item)
+{
+    if (m_hidden || !item)
+        return;
+    // Its figures, and where it is learned instead of a price.
+    hideConfirms();
+    m_selectedItem = nullptr;
+    m_selectedName.clear();
+    buildDescription(item->getName());
+    if (engine::Label* text = m_descLabels["text"])
+        text->setString(Language::shared().string("tower_locked_hint"));
+    fitOnScreen();
+}
 
 void MenuCreateTower::addExludedTower(const std::string& name)
 {

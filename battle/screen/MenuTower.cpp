@@ -303,8 +303,8 @@ void MenuTower::buildDescription(int level)
         const tz::Model& model = ModelStorage::shared();
         set("dmg", figure(data->get_damage(model, level)));
         set("rng", figure(data->get_radius(model, level)));
-        const float delay = data->get_fireDelay(model, level);
-        set("spd", delay > 0 ? figure(60.f / delay) : "");
+        const float shots = data->get_shotsPerMinute(model, level);
+        set("spd", shots > 0 ? figure(shots) : "");
     }
 }
 

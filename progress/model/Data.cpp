@@ -498,6 +498,14 @@ float DataUnit::get_radius(const Model& model, int level) const
     return plusSum(record(level).radius, learned(model), &DataUpgrade::radius);
 }
 
+float DataUnit::get_shotsPerMinute(const Model& model, int level) const
+{
+    const int volley = std::max(1, get_changeVolume(model, level));
+    const float cycle = static_cast<float>(volley) * std::max(0.f, get_fireDelay(model, level)) +
+                        std::max(0.f, get_chargingDelay(model, level));
+    return cycle > 0 ? 60.f * static_cast<float>(volley) / cycle : 0.f;
+}
+
 float DataUnit::get_fireDelay(const Model& model, int level) const
 {
     return product(record(level).fireDelay, learned(model), &DataUpgrade::fireDelay, -1);

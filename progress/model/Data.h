@@ -161,6 +161,8 @@ public:
     [[nodiscard]] virtual float get_velocity(const Model& model, int level) const;
     [[nodiscard]] virtual float get_chargingDelay(const Model& model, int level) const;
     [[nodiscard]] virtual int get_changeVolume(const Model& model, int level) const;
+    // Shots a minute over whole volleys and their reloads: what a player compares.
+    [[nodiscard]] float get_shotsPerMinute(const Model& model, int level) const;
     [[nodiscard]] virtual float get_armor(const Model& model, int level) const;
     [[nodiscard]] virtual float get_electroTime(const Model& model, int level) const;
     [[nodiscard]] virtual float get_electroResist(const Model& model, int level) const;

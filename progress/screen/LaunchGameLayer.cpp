@@ -8,6 +8,7 @@
 #include "engine/scene/Director.h"
 #include "framework/ActionText.h"
 #include "framework/Language.h"
+#include "framework/Text.h"
 #include "framework/xmlLoader.h"
 #include "progress/model/LevelsManager.h"
 #include "progress/store/UserData.h"
@@ -93,6 +94,12 @@ void LaunchGameLayer::setMode(int mode)
     m_mode = mode == 1 ? 1 : 0;
     showNode(getChildByPath("mode_normal"), m_mode == 0);
     showNode(getChildByPath("mode_hard"), m_mode == 1);
+    if (auto* earned = dynamic_cast<engine::Label*>(getChildByPath("earned"))) {
+        const int stars = UserData::shared().level_getScoresByIndex(static_cast<int>(m_index), m_mode);
+        if (auto* text = dynamic_cast<Text*>(earned))
+            text->useLocation(false);
+        earned->setString(Language::shared().string("stars_earned") + " " + std::to_string(stars) + "/3");
+    }
     if (m_loaded)
         showRewards();
 }

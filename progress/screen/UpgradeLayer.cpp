@@ -231,7 +231,12 @@ void UpgradeLayer::fetchInfo()
     else if (velocityRate > 0)
         damageLine = visual.format_velocity_rate(velocityRate, preview.velocityRate);
     setFigure(info("damage"), damageLine);
-    setFigure(info("rate"), visual.format_rate(fireDelay, preview.fireDelay));
+    // Shots a minute, as the battle's menus show them, so towers compare.
+    std::string rate = std::to_string(std::lround(unit->get_shotsPerMinute(model, 1))) +
+                       Language::shared().string("per_minute");
+    if (preview.fireDelay != 0)
+        rate += "(" + percent(preview.fireDelay) + ")";
+    setFigure(info("rate"), rate);
     setFigure(info("radius"), visual.format_radius(unit->get_radius(model, 1), preview.radius));
     setFigure(info("cost"), visual.format_cost(unit->get_cost(model, 1), preview.cost));
     // The unit's crit is a fraction and an upgrade's is in percent: one unit before formatting.

@@ -257,7 +257,11 @@ void WorldMapLayer::onTapByLocation(unsigned index)
         return;
     WorldMapLocation& location = *m_locations[index];
     location.blink();
-    if (location.getState() != LevelLocationState::unavailable && m_scene)
+    if (!m_scene)
+        return;
+    if (location.getState() == LevelLocationState::unavailable)
+        m_scene->openLockedLevel(index);
+    else
         m_scene->openLevelLayer(index);
 }
 

@@ -3,7 +3,10 @@
 #include "battle/screen/GamePauseLayer.h"
 #include "battle/screen/ScoreLayer.h"
 #include "engine/base/Log.h"
+#include "engine/nodes/Label.h"
+#include "framework/Language.h"
 #include "framework/LayerExt.h"
+#include "framework/Text.h"
 #include "framework/xmlLoader.h"
 #include "progress/model/LevelsManager.h"
 #include "progress/screen/LaunchGameLayer.h"
@@ -83,6 +86,23 @@ void WorldMapScene::openLevelLayer(unsigned index)
     if (getChildByName("launch"))
         return;
     pushNamed(LaunchGameLayer::create(index).get(), "launch");
+}
+
+void WorldMapScene::openLockedLevel(unsigned index)
+{
+    LevelsManager& levels = LevelsManager::shared();
+    std::string missing;
+    for (unsigned dependency : levels.getLevelDependencies(index))
+        if (dependency < index && !levels.isLevelComplited(dependency))
+            missing += (missing.empty() ? "" : ", ") + std::to_string(dependency + 1);
+    engine::IntrusivePtr<engine::Layer> dialog = xmlLoader::load_node<engine::Layer>(kLockedDialog);
+    if (auto* message = dialog ? dynamic_cast<engine::Label*>(dialog->getChildByName("message")) : nullptr) {
+        if (auto* text = dynamic_cast<Text*>(message))
+            text->useLocation(false);
+        message->setString(missing.empty() ? Language::shared().string("level_locked")
+                                            : Language::shared().string("level_locked_win") + " " + missing);
+    }
+    pushNamed(dialog.get(), "dialog_level_locked");
 }
 
 void WorldMapScene::openSettingsLayer()

@@ -34,6 +34,10 @@ private:
     // Drops the windows that replace one another; false when the named one is open already.
     bool replaceWindow(std::string_view name);
     void pushNamed(engine::Layer* layer, std::string_view name);
+public:
+    // A locked level's window: the levels to win first.
+    void openLockedLevel(unsigned index);
+private:
 
     engine::IntrusivePtr<WorldMapLayer> m_map;
 };

@@ -192,7 +192,14 @@ TEST_F(FlowTest, TapsOpenOnlyOpenLocations)
     WorldMapLayer* layer = map->getMapLayer();
     layer->onTapByLocation(1);
     stepFrames(2);
-    EXPECT_FALSE(map->getChildByName("launch")) << "a locked level only blinks";
+    EXPECT_FALSE(map->getChildByName("launch")) << "a locked level opens no launch";
+    auto* locked = map->getChildByName("dialog_level_locked");
+    ASSERT_TRUE(locked) << "a locked level says why";
+    auto* message = dynamic_cast<engine::Label*>(locked->getChildByName("message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->getString(), "To open this land, win level 1");
+    locked->removeFromParent();
+    stepFrames(2);
     EXPECT_EQ(layer->getLocationIndex({-500, -500}), -1);
     layer->onTapByLocation(0);
     stepFrames(2);
@@ -245,6 +252,10 @@ TEST_F(FlowTest, LaunchDialogShowsWhatAWinPays)
             ASSERT_TRUE(label);
             EXPECT_EQ(label->getString(), c.shown[i]) << "mode " << c.mode << ", " << i + 1 << " stars";
         }
+        auto* earned = dynamic_cast<engine::Label*>(dialog->getChildByPath("earned"));
+        ASSERT_TRUE(earned);
+        EXPECT_EQ(earned->getString(), c.mode == 0 ? "Stars earned: 2/3" : "Stars earned: 0/3");
+
     }
     xmlLoader::macros::erase("test_reward");
 }
@@ -335,6 +346,8 @@ TEST_F(FlowTest, ResultWindowShowsWhatTheWinPaidInEachMode)
         auto scene = GameScene::create(0, round.mode);
         engine::Director::shared().replaceScene(scene.get());
         stepFrames(3);
+        EXPECT_EQ(scene->getScorePanel()->getChildByPath("waves/hard")->isVisible(), round.mode == GameMode::hard)
+            << "the battle shows its mode";
         scene->getGameLayer()->getGameBoard().onFinishGame();
         stepSeconds(1.5f);
         auto* window = dynamic_cast<VictoryMenu*>(scene->getGroups().back().layers.back().get());

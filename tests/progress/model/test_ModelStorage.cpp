@@ -50,6 +50,24 @@ protected:
     }
 };
 
+// The menus show shots a minute over whole volleys and reloads, so a quick
+// tower reads quicker than a slow one.
+TEST_F(ModelFile, ShotsAMinuteCountVolleysAndReloads)
+{
+    ModelStorage& model = launch();
+    struct Case {
+        const char* tower;
+        float shots; // level 1 of the shipped data
+    };
+    for (const Case& c : {Case{"cannon", 60.f / 1.6f}, Case{"scorp", 120.f / 1.0f}}) {
+        IntrusivePtr<tz::DataUnit> unit = DataStorage::shared().findUnit(c.tower);
+        ASSERT_TRUE(unit) << c.tower;
+        EXPECT_NEAR(unit->get_shotsPerMinute(model, 1), c.shots, 0.01f) << c.tower;
+    }
+    EXPECT_GT(DataStorage::shared().findUnit("scorp")->get_shotsPerMinute(model, 1),
+              DataStorage::shared().findUnit("cannon")->get_shotsPerMinute(model, 1));
+}
+
 TEST_F(ModelFile, AFirstLaunchWritesEveryUnitWithNothingLearned)
 {
     ModelStorage& model = launch();

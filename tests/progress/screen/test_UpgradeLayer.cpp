@@ -62,7 +62,7 @@ TEST_F(GarageTest, OpensOnTheFirstUnitWithItsSlotsAndLevelOneFigures)
 
     EXPECT_EQ(text("info/name"), "Scorpion");
     EXPECT_EQ(text("info/damage"), "10");
-    EXPECT_EQ(text("info/rate"), "5");
+    EXPECT_EQ(text("info/rate"), "120/min") << "shots a minute, as the battle shows them";
     EXPECT_EQ(text("info/radius"), "170");
     EXPECT_EQ(text("info/cost"), "70");
     EXPECT_EQ(text("info/critvalue"), "5%");
@@ -83,7 +83,7 @@ TEST_F(GarageTest, ASelectedUpgradeShowsWhatItAdds)
         {0, "damage", "10(+4)", "+4", true},
         // Learned: its effect is in the figure already, no bracket and no price.
         {1, "radius", "185", "+15", false},
-        {2, "rate", "5(+15%)", "+15%", false},
+        {2, "rate", "120/min(+15%)", "+15%", false},
         // Fraction and percent brought together: one percentage.
         {3, "critvalue", "5(+5)%", "+5%", false},
     };
