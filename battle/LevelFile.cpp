@@ -4,6 +4,7 @@
 #include "framework/base/ValueFormats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 std::string levelFilePath(int index) { return "ini/maps/map" + std::to_string(index) + ".xml"; }
@@ -33,9 +34,21 @@ pugi::xml_node levelWavesElement(const pugi::xml_node& root, GameMode mode)
 
 namespace {
 
+// Beyond any map; such a figure only overflows what is computed from it.
+constexpr float kFarthest = 1e6f;
+
 engine::Vec2 readPosition(const pugi::xml_node& element)
 {
-    return {element.attribute("x").as_float() * DesignScale, element.attribute("y").as_float() * DesignScale};
+    engine::Vec2 position(element.attribute("x").as_float() * DesignScale,
+                          element.attribute("y").as_float() * DesignScale);
+    for (float* v : {&position.x, &position.y}) {
+        if (!(std::abs(*v) <= kFarthest)) {
+            engine::log("level file: the %s at (%s, %s) is off any map; read as 0", element.name(),
+                        element.attribute("x").as_string(), element.attribute("y").as_string());
+            *v = 0;
+        }
+    }
+    return position;
 }
 
 } // namespace

@@ -538,7 +538,10 @@ void Unit::incFrag()
 int Unit::zOrderAt(float y) const
 {
     const float base = m_unitLayer == UnitLayer::sky ? 9000.f - y : -y;
-    return static_cast<int>(base + static_cast<float>(m_additionalZ));
+    const float z = base + static_cast<float>(m_additionalZ);
+    // A unit sent off the map (or to nowhere) must not make the conversion undefined.
+    constexpr float kLimit = 1e9f;
+    return std::isnan(z) ? 0 : static_cast<int>(std::clamp(z, -kLimit, kLimit));
 }
 
 void Unit::on_mover(const engine::Vec2& position, const engine::Vec2& /*direction*/)

@@ -118,4 +118,20 @@ TEST_F(LevelFileTest, TowerPlaces)
     EXPECT_FLOAT_EQ(places[1].radius, 1.f);
 }
 
+// A figure past any map (one that overflows a float, or is no number) would turn every
+// step computed from it into infinity or nothing.
+TEST_F(LevelFileTest, PositionsOffAnyMapAreReadAsZero)
+{
+    const auto places = readTowerPlaces(parse(R"(<towerplaces>
+        <place x="1e60" y="200"/>
+        <place x="-nan" y="-3e7"/>
+        <place x="999999" y="-999999"/>
+      </towerplaces>)"));
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[0].position, engine::Vec2(0, 200));
+    EXPECT_EQ(places[1].position, engine::Vec2(0, 0));
+    EXPECT_EQ(places[2].position, engine::Vec2(999999, -999999));
+    EXPECT_TRUE(logs.contains("level file: the place at (1e60, 200) is off any map; read as 0"));
+}
+
 } // namespace

@@ -411,6 +411,11 @@ TEST_F(UnitTest, RotationEventsRunOncePerNewFacing)
     EXPECT_EQ(takeEvents(), std::vector<std::string>{"on_rotate90"});
     // Lower units draw in front.
     EXPECT_EQ(creep->getLocalZOrder(), 20);
+    // Far off the map, or nowhere, the order stays a defined number.
+    mover.setLocation(Vec2(20, 1e30f));
+    EXPECT_EQ(creep->getLocalZOrder(), -1000000000);
+    mover.setLocation(Vec2(20, std::nanf("")));
+    EXPECT_EQ(creep->getLocalZOrder(), 0);
 }
 
 TEST_F(UnitTest, MoveSoundLoopsOnceAndStopsOnEveryWayOut)
