@@ -59,7 +59,17 @@ bool setting(const char* key)
 
 } // namespace
 
-JavaSide::JavaSide(JavaSideOptions options) : m_options(std::move(options)) { registerMethods(); }
+JavaSide::JavaSide(JavaSideOptions options) : m_options(std::move(options))
+{
+    registerMethods();
+    later([this] { tellVideoState(); });
+}
+
+// As a network says when its video is loaded or used up, so offers can show or hide.
+void JavaSide::tellVideoState() const
+{
+    engine::java::callNative(classPath("kxAppodeal"), "nativeVideoState", {videosAvailable(), m_options.videoReward});
+}
 
 JavaSide::~JavaSide()
 {
@@ -205,12 +215,14 @@ void JavaSide::showVideo()
         m_break = nullptr;
         engine::log("host: the bonus break was %s", watched ? "waited out" : "skipped");
         engine::java::callNative(cls, "nativeFinishedVideo", {watched, watched ? m_options.videoReward : 0});
+        tellVideoState();
     });
     if (!m_break) {
         engine::java::callNative(cls, "nativeFinishedVideo", {false, 0});
         return;
     }
     engine::java::callNative(cls, "nativeStartVideo", {true});
+    tellVideoState();
 }
 
 void JavaSide::logEvent(const std::string& event, const std::string& parameters)

@@ -60,6 +60,7 @@ private:
     void runLater();
 
     void showVideo();
+    void tellVideoState() const;
     void logEvent(const std::string& event, const std::string& parameters);
     void requestDetails(const std::string& id);
     void purchase(const std::string& id);

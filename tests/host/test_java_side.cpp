@@ -99,7 +99,12 @@ protected:
 
 TEST_F(JavaSideTest, AWaitedOutBonusBreakPaysTheVideoOnceOnALaterFrame)
 {
+    std::vector<bool> told;
+    ServicePlugin::shared().videoAvailabilityChanged.add(1, [&](bool available) { told.push_back(available); });
     start({.videoSeconds = 2});
+    stepFrames(3);
+    EXPECT_EQ(told, std::vector<bool>{true}) << "the offers hear a video is there";
+    EXPECT_EQ(ServicePlugin::shared().getVideoRewardAmound(), 1);
     // The battle's fast mode does not shorten the wait.
     for (float timeScale : {1.0f, 2.5f}) {
         SCOPED_TRACE(timeScale);
@@ -120,6 +125,8 @@ TEST_F(JavaSideTest, AWaitedOutBonusBreakPaysTheVideoOnceOnALaterFrame)
         EXPECT_TRUE(RewardedVideo::get().isAvailable());
     }
     engine::Director::shared().getScheduler().setTimeScale(1);
+    ServicePlugin::shared().videoAvailabilityChanged.remove(1);
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false, true})) << "gone while a break shows, back after it";
 }
 
 TEST_F(JavaSideTest, SkippingTheBreakIsAFailedFinishAndTheGameBeneathHearsNothing)
