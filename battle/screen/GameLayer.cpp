@@ -1,4 +1,5 @@
 #include "battle/screen/GameLayer.h"
+#include "framework/InterfaceScale.h"
 #include "units/Palette.h"
 
 #include "battle/LevelFile.h"
@@ -144,6 +145,7 @@ bool GameLayer::init()
                                                                                           this);
     createInterface();
     load(kDirectory, "scene.xml");
+    scaleChildren(getChildByPath("buttons"));
     runEvent("oncreate");
     UserData::shared().write("lastgameresult", 0);
     xmlLoader::unbookDirectory(this);

@@ -5,6 +5,8 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/scene/Director.h"
 #include "framework/AudioEngine.h"
+#include "framework/InterfaceScale.h"
+#include "framework/kxMenuItem.h"
 #include "framework/Language.h"
 #include "framework/VolumeSlider.h"
 #include "progress/store/UserData.h"
@@ -27,11 +29,11 @@ bool GamePauseLayer::init(std::string_view path)
     setPosition(director.getVisibleOrigin() + engine::Vec2(visible.width / 2, visible.height / 2));
     setContentSize(engine::Size());
     NodeExt::load(path);
-    // A narrow screen (a tall window) shrinks the window to fit, never enlarges it.
+    // As large as the interface scale asks, as long as it fits: a narrow screen shrinks it.
     if (engine::Node* panel = getChildByPath("panel")) {
         const engine::Size size = panel->getBoundingBox().size;
         if (size.width > 0 && size.height > 0)
-            setScale(std::min({1.f, visible.width / size.width, visible.height / size.height}));
+            setScale(std::min({interfaceScale(), visible.width / size.width, visible.height / size.height}));
     }
     gp_checkAudio();
     showSwitches();
@@ -56,6 +58,11 @@ void GamePauseLayer::showSwitches()
     const bool apart = UserData::shared().commondata_get<bool>(kColourBlindKey, false);
     show("menu/colourblind_on", apart);
     show("menu/colourblind_off", !apart);
+    if (auto* scale = dynamic_cast<kxMenuItem*>(getChildByPath("menu/ui_scale"))) {
+        const std::string percent = std::to_string(interfaceScalePercent()) + "%";
+        scale->setTextSource(percent);
+        scale->setText(percent);
+    }
 }
 
 void GamePauseLayer::show(std::string_view path, bool visible)
@@ -139,6 +146,11 @@ kxCallback GamePauseLayer::get_callback_by_description(std::string_view descript
             UserData& data = UserData::shared();
             data.commondata_write(kColourBlindKey, on);
             data.save();
+            showSwitches();
+        };
+    if (description == "ui_scale")
+        return [this](engine::Ref*) {
+            stepInterfaceScale();
             showSwitches();
         };
     if (description == "language")

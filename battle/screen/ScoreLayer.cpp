@@ -1,4 +1,5 @@
 #include "battle/screen/ScoreLayer.h"
+#include "framework/InterfaceScale.h"
 
 #include "battle/WaveGenerator.h"
 #include "battle/score/ScoreCounter.h"
@@ -142,6 +143,8 @@ bool ScoresNode::init()
     if (!ScoreLayer::init())
         return false;
     load(kFile);
+    // Larger plates may no longer fit a row: the wrap packs them again.
+    scaleChildren(this);
     wrapRows();
     auto& waves = WaveGenerator::shared();
     waves.add(observerTag(this), [this](int index, int count) { onWave(index, count); });

@@ -8,8 +8,10 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "framework/AudioEngine.h"
+#include "framework/InterfaceScale.h"
 #include "framework/Language.h"
 #include "framework/VolumeSlider.h"
+#include "framework/kxMenuItem.h"
 #include "progress/screen/WorldMapScene.h"
 #include "units/IndicatorNode.h"
 #include "units/Palette.h"
@@ -128,6 +130,34 @@ TEST_F(SettingsTest, TheColourBlindSwitchKeepsItsChoiceAndNewHealthBarsTakeItsPa
     EXPECT_EQ(bar->getChildren()[1]->getColor(), apart.healthLeft) << "the front";
     layer->get_callback_by_description("colourblind_on")(nullptr);
     EXPECT_FALSE(UserData::shared().commondata_get<bool>(kColourBlindKey, true));
+}
+
+TEST_F(SettingsTest, TheInterfaceScaleGoesRoundItsChoicesAndGrowsButtonsAwayFromTheirCorners)
+{
+    GamePauseLayer* layer = open("ini/layers/settings.xml");
+    auto* button = dynamic_cast<kxMenuItem*>(layer->getChildByPath("menu/ui_scale"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->getText(), "100%");
+    for (const char* shown : {"125%", "150%", "100%", "125%"}) {
+        layer->get_callback_by_description("ui_scale")(nullptr);
+        EXPECT_EQ(button->getText(), shown);
+    }
+    EXPECT_EQ(UserData::shared().commondata_get<int>(kInterfaceScaleKey, 0), 125) << "kept";
+
+    UserData::shared().commondata_write(kInterfaceScaleKey, 150);
+    auto bar = engine::Node::create();
+    bar->setContentSize(engine::Size(1000, 600));
+    auto nearRight = engine::Node::create();
+    nearRight->setPosition(engine::Vec2(940, 60));
+    bar->addChild(nearRight.get());
+    scaleChildren(bar.get());
+    EXPECT_FLOAT_EQ(nearRight->getScaleX(), 1.5f);
+    EXPECT_FLOAT_EQ(nearRight->getPositionX(), 910.f) << "60 from the right edge is 90 now";
+    EXPECT_FLOAT_EQ(nearRight->getPositionY(), 90.f);
+
+    UserData::shared().commondata_write(kInterfaceScaleKey, 7);
+    EXPECT_FLOAT_EQ(interfaceScale(), 1.f) << "a stored value that is no choice";
+    EXPECT_TRUE(logs.contains("ui_scale is 100, 125 or 150, not 7"));
 }
 
 TEST_F(SettingsTest, TheLanguageButtonGoesRoundThePacksAndReLettersTheOpenWindow)
