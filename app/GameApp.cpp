@@ -315,6 +315,7 @@ void GameApp::startScene()
         engine::log("GameApp: the level editor could not be created; starting the title screen");
     }
     if (!editorMode && startLevel >= 0) {
+        TitleLayer::loadAtlasesNow();
         if (IntrusivePtr<GameScene> battle = GameScene::create(startLevel, GameMode::normal)) {
             auto& director = engine::Director::shared();
             if (director.getRunningScene())

@@ -4,6 +4,7 @@
 #include "battle/score/Achievements.h"
 #include "engine/scene/Director.h"
 #include "progress/model/DataStorage.h"
+#include "progress/screen/TitleLayer.h"
 #include "progress/store/UserData.h"
 
 namespace host {
@@ -23,6 +24,7 @@ engine::IntrusivePtr<engine::Application> prepareGame()
     app->prepare();
     DataStorage::shared().load();
     Achievements::shared().load();
+    TitleLayer::loadAtlasesNow();
     return held;
 }
 

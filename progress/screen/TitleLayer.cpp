@@ -2,12 +2,15 @@
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/base/Log.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
 #include "framework/AudioEngine.h"
+#include "framework/ImageManager.h"
 #include "framework/Language.h"
 #include "framework/base/ValueFormats.h"
 #include "framework/xmlLoader.h"
+#include "progress/store/ProtectedFiles.h"
 #include "progress/screen/ExitDialog.h"
 #include "progress/screen/WorldMapScene.h"
 
@@ -36,6 +39,23 @@ bool TitleLayer::init(bool appearance)
     engine::SpriteFrameCache::shared().addSpriteFramesWithFile(kOwnAtlas);
     NodeExt::load(filePath());
     return true;
+}
+
+void TitleLayer::loadAtlasesNow()
+{
+    engine::SpriteFrameCache::shared().addSpriteFramesWithFile(kOwnAtlas);
+    const std::string file = filePath();
+    pugi::xml_document doc = loadDoc(file);
+    pugi::xml_node atlases = doc.document_element().child("resources").child("atlases");
+    if (!atlases) {
+        engine::log("TitleLayer: [%s] lists no atlases to load", file.c_str());
+        return;
+    }
+    for (pugi::xml_node atlas : atlases.children()) {
+        const std::string path = atlas.attribute("path").as_string();
+        const std::string name = atlas.attribute("name").as_string();
+        ImageManager::shared().load_plist(path, name.empty() ? path : name);
+    }
 }
 
 bool TitleLayer::loadXmlEntity(std::string_view tag, const pugi::xml_node& element)

@@ -28,6 +28,9 @@ public:
 
     // The file for the current language, else the common one.
     [[nodiscard]] static std::string filePath();
+    // What the title loads behind its bar, loaded at once: a run that starts
+    // past the title (a level, the bot, a test) needs the same pictures.
+    static void loadAtlasesNow();
     [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& getAtlases() const { return m_atlases; }
     [[nodiscard]] bool isLoading() const { return m_loading; }
     [[nodiscard]] bool isFinished() const { return m_finished; }
