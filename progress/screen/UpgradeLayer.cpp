@@ -195,11 +195,16 @@ void UpgradeLayer::fetchUpgrades()
 void UpgradeLayer::selectUpgrade(int index, kxMenuItem* item)
 {
     const ModelStorage& model = ModelStorage::shared();
-    if (m_upgradeItem && m_upgradeIndex >= 0)
+    if (m_upgradeItem && m_upgradeIndex >= 0) {
         if (IntrusivePtr<tz::DataUpgrade> previous = upgradeAt(m_upgradeIndex))
             m_upgradeItem->setImageNormal(iconOf(*previous, model.is_learned(m_unit, previous->name)));
+        m_upgradeItem->setScale(1.f);
+    }
     m_upgradeIndex = index;
     m_upgradeItem = item;
+    // The chosen slot stands out from the learned ones, which share its picture.
+    if (item)
+        item->setScale(kSelectedScale);
     IntrusivePtr<tz::DataUpgrade> upgrade = upgradeAt(index);
     if (item && upgrade && upgrade->is_availabled(model, m_unit))
         item->setImageNormal(iconOf(*upgrade, true));

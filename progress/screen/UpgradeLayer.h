@@ -30,6 +30,8 @@ public:
     static constexpr std::string_view kSelectedButton = "images/upgrade/icon01.png";
     static constexpr std::string_view kOtherButton = "images/upgrade/icon02.png";
 
+    static constexpr float kSelectedScale = 1.15f;
+
     static engine::IntrusivePtr<UpgradeLayer> create();
     ~UpgradeLayer() override;
 

@@ -99,6 +99,18 @@ protected:
         HeadlessTest::TearDown();
     }
 
+    // A description's text, however many lines it takes, stays off its title and figures.
+    static void expectTextClearOfItsNeighbours(const Node* desc, const std::string& what)
+    {
+        ASSERT_NE(desc, nullptr) << what;
+        const Node* text = desc->getChildByName("text");
+        ASSERT_NE(text, nullptr) << what;
+        for (const char* other : {"name", "dmg_caption", "rng_caption", "spd_caption", "dmg", "rng", "spd"})
+            if (const Node* node = desc->getChildByName(other); node && node->getContentSize().width > 0) {
+                EXPECT_FALSE(overlaps(worldBox(text), worldBox(node))) << what << ": the text runs over " << other;
+            }
+    }
+
     // What of the node leaves the screen or touches the top panel.
     void expectOnScreen(const Node* menu, const std::vector<Part>& panel, const Size& visible, const std::string& what)
     {
@@ -185,6 +197,7 @@ TEST_F(MenusOnScreen, EveryPlacesMenusAndDescriptionsStayWholeOnTheScreenAndClea
                         item->activate();
                         stepFrames(1);
                         expectOnScreen(build, panel, visible, what + ", build menu, " + tower + " chosen");
+                        expectTextClearOfItsNeighbours(build->getChildByName("desc"), what + ", " + tower);
                     }
                     build->unlock();
                     build->disappearance();
@@ -198,6 +211,7 @@ TEST_F(MenusOnScreen, EveryPlacesMenusAndDescriptionsStayWholeOnTheScreenAndClea
                     MenuTower* menu = layer->getMenuTower();
                     ASSERT_FALSE(menu->isHidden()) << what;
                     expectOnScreen(menu, panel, visible, what + ", tower menu");
+                    expectTextClearOfItsNeighbours(menu->getChildByName("desc"), what + ", tower menu");
                     menu->disappearance();
                     layer->getGameBoard().removeTower(tower.get());
                     stepSeconds(0.3f);

@@ -104,6 +104,9 @@ TEST_F(GarageTest, ASelectedUpgradeShowsWhatItAdds)
     EXPECT_EQ(text("info/upgrade_selected/cost"), "3");
     pick(1);
     EXPECT_EQ(item("upgrades/0")->getImageNormal(), "images/upgrade/scorp_damage_off.png");
+    // The learned slot picked stands out from its learned look; the one left goes back.
+    EXPECT_FLOAT_EQ(item("upgrades/1")->getScaleX(), UpgradeLayer::kSelectedScale);
+    EXPECT_FLOAT_EQ(item("upgrades/0")->getScaleX(), 1.f);
 }
 
 TEST_F(GarageTest, AShareReadsAsItsWholePercent)
