@@ -24,7 +24,7 @@ class BoardView {
 public:
     virtual ~BoardView() = default;
 
-    // Background, decorations and parameters of the level; ends by starting the board.
+    // Background, decorations and parameters of the level.
     virtual void loadLevel(int index, const pugi::xml_node& root) = 0;
     virtual void excludeTower(const std::string& name) = 0;
     virtual void addTowerPlace(const TowerPlaseDef& def) = 0;

@@ -70,6 +70,7 @@ void GameBoard::loadLevel(int index, GameMode mode, const pugi::xml_node& root, 
         m_view.addTowerPlace(place);
     m_preloaded = std::move(units);
     createPreloadedUnits(0);
+    startGame();
 }
 
 // Said as the level opens: when the wave is called, the designer is long past the file.

@@ -64,7 +64,6 @@ void ObjectsLayer::loadLevel(int index, const pugi::xml_node& root)
                 m_maxScoreForStartWave = child.attribute("value").as_int(0);
         }
     }
-    m_board.startGame();
 }
 
 void ObjectsLayer::excludeTower(const std::string& name) { m_excludedTowers.push_back(name); }

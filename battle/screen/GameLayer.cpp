@@ -278,7 +278,6 @@ void GameLayer::loadLevel(int index, const pugi::xml_node& root)
             createDecorFromXmlNode(element);
     }
     m_waveIcons.loadParams(params);
-    m_board.startGame();
 }
 
 void GameLayer::createDecorFromXmlNode(const pugi::xml_node& element)
