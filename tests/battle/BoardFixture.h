@@ -14,6 +14,7 @@
 #include "progress/model/DataStorage.h"
 #include "progress/store/UserData.h"
 #include "progress/store/UserDataFile.h"
+#include "tests/support/FreshBattle.h"
 #include "tests/support/Headless.h"
 #include "units/Unit.h"
 #include "units/kxUnitInfo.h"
@@ -59,16 +60,11 @@ protected:
     {
         HeadlessTest::SetUp();
         engine::FileUtils::shared().setSearchPaths({dataPath("board"), ""});
-        __userdata::reset();
-        ScoreCounter::shared().clear();
-        DataStorage::shared().load("ini/board_data.xml");
-        kxUnitInfo::shared().clear();
-        Achievements::shared().load();
+        sw_test::freshBattle("ini/board_data.xml");
         registerBattleEvents(kxObjectFactory::shared());
         EventStatisticAccumulate::Accumulate = [this](const std::string& name, const ParamCollection&, bool) {
             events.push_back(name);
         };
-        WaveGenerator::shared().clear();
         scene = runEmptyScene();
         layer = engine::make_intrusive<RecordingLayer>();
         scene->addChild(layer.get());
@@ -79,7 +75,7 @@ protected:
         layer->removeFromParent();
         layer.reset();
         EventStatisticAccumulate::Accumulate = nullptr;
-        __userdata::reset();
+        sw_test::freshBattle();
         HeadlessTest::TearDown();
     }
 

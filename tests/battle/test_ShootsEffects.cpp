@@ -55,7 +55,6 @@ protected:
         field.reset();
         shooter.reset();
         target.reset();
-        ShootsEffectsClear();
         BoardTest::TearDown();
     }
 

@@ -15,6 +15,7 @@
 #include "progress/model/DataStorage.h"
 #include "progress/store/UserData.h"
 #include "progress/store/UserDataFile.h"
+#include "tests/support/FreshBattle.h"
 #include "tests/support/Headless.h"
 #include "tests/support/Touches.h"
 #include "units/Unit.h"
@@ -34,13 +35,8 @@ public:
     {
         HeadlessTest::SetUp();
         engine::FileUtils::shared().setSearchPaths({dataPath("screen"), dataPath("board"), ""});
-        __userdata::reset();
-        ScoreCounter::shared().clear();
-        DataStorage::shared().load("ini/screen_data.xml");
-        kxUnitInfo::shared().clear();
-        Achievements::shared().load();
+        sw_test::freshBattle("ini/screen_data.xml");
         registerBattleEvents(kxObjectFactory::shared());
-        WaveGenerator::shared().clear();
         scene = runEmptyScene();
         layer = GameLayer::create();
         ASSERT_TRUE(layer);
@@ -54,7 +50,7 @@ public:
     {
         layer->removeFromParent();
         layer.reset();
-        __userdata::reset();
+        sw_test::freshBattle();
         HeadlessTest::TearDown();
     }
 

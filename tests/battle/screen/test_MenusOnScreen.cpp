@@ -21,6 +21,7 @@
 #include "progress/model/DataStorage.h"
 #include "progress/store/UserData.h"
 #include "progress/store/UserDataFile.h"
+#include "tests/support/FreshBattle.h"
 #include "tests/support/Headless.h"
 #include "units/Unit.h"
 
@@ -86,8 +87,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        __userdata::reset();
-        DataStorage::shared().load();
+        sw_test::freshBattle(DataStorage::kFile);
         // Every tower open and affordable: the buttons show their own look.
         for (const char* tower : {"scorp", "cannon", "mortar", "freeze", "tesla"})
             UserData::shared().tower_upgradeLevel(tower, 1);
@@ -95,7 +95,7 @@ protected:
     void TearDown() override
     {
         engine::Director::shared().reset();
-        __userdata::reset();
+        sw_test::freshBattle();
         HeadlessTest::TearDown();
     }
 

@@ -17,6 +17,7 @@
 #include "engine/scene/Director.h"
 #include "progress/model/DataStorage.h"
 #include "progress/store/UserDataFile.h"
+#include "tests/support/FreshBattle.h"
 #include "tests/support/Headless.h"
 
 #include <algorithm>
@@ -76,13 +77,12 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        __userdata::reset();
-        DataStorage::shared().load();
+        sw_test::freshBattle(DataStorage::kFile);
     }
     void TearDown() override
     {
         engine::Director::shared().reset();
-        __userdata::reset();
+        sw_test::freshBattle();
         HeadlessTest::TearDown();
     }
 };

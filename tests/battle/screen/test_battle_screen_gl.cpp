@@ -12,6 +12,7 @@
 #include "framework/kxMenuItem.h"
 #include "progress/model/DataStorage.h"
 #include "progress/store/UserDataFile.h"
+#include "tests/support/FreshBattle.h"
 #include "tests/support/OffscreenGL.h"
 #include "tests/support/RenderTestNodes.h"
 #include "tests/support/Headless.h"
@@ -36,13 +37,10 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        __userdata::reset();
         ASSERT_NE(s_gl.context, nullptr);
         gl = sw_test::installGLRenderer(Size(kWidth, kHeight), Size(1366, 768));
         ASSERT_NE(gl, nullptr);
-        DataStorage::shared().load();
-        ScoreCounter::shared().clear();
-        WaveGenerator::shared().clear();
+        sw_test::freshBattle(DataStorage::kFile);
         scene = runEmptyScene();
         layer = GameLayer::create();
         ASSERT_TRUE(layer);
@@ -57,7 +55,7 @@ protected:
         layer = nullptr;
         HeadlessTest::TearDown();
         Director::shared().setRenderer(nullptr);
-        __userdata::reset();
+        sw_test::freshBattle();
     }
 
     Image frame(const char* file)
