@@ -39,8 +39,9 @@ TEST_F(AutoplayMoney, EarnedIsTheSilverTheBattlePaidBesidesTheStart)
     };
     for (const Case& c : {Case{GameMode::normal, 3}, Case{GameMode::hard, 5}}) {
         SCOPED_TRACE(gameModeToStr(c.mode));
-        // A first launch each time: the win before paid its rewards into the saves,
-        // which the writer may still be writing.
+        // A first launch each time: the battle before leaves the stage first (its
+        // windows still pay and save), and the writer finishes what it was handed.
+        engine::Director::shared().reset();
         atomic_file::finishWrites();
         std::filesystem::remove_all(writableDir());
         std::filesystem::create_directories(writableDir());

@@ -19,6 +19,7 @@
 #include "services/ServicePlugin.h"
 #include "services/inapp.h"
 #include "services/kxStatistic.h"
+#include "progress/store/SaveWriter.h"
 #include "tests/support/Headless.h"
 #include "tests/support/JsonLine.h"
 #include "tests/support/Touches.h"
@@ -309,6 +310,9 @@ TEST_F(JavaSideTest, AKillAnywhereInAPurchaseNeitherLosesItNorCreditsItTwice)
         fs::remove(side->testStorePath(), ec);
         UserData::shared().clear();
         ScoreCounter::shared().setMoney(kScoreCrystals, 0, true);
+        // A write of ours still in flight would land over the child's saves
+        // while we wait for it.
+        atomic_file::finishWrites();
         std::fflush(nullptr);
         const pid_t child = ::fork();
         ASSERT_NE(child, -1);

@@ -1,5 +1,7 @@
 #include "tests/support/KillDuringSave.h"
 
+#include "progress/store/SaveWriter.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,8 @@ pid_t forkReporting(int fds[2])
         std::perror("pipe");
         std::abort();
     }
+    // A write still in flight here would land over the child's while we wait.
+    atomic_file::finishWrites();
     const pid_t pid = ::fork();
     if (pid < 0) {
         std::perror("fork");

@@ -3,6 +3,7 @@
 #include "progress/model/DataStorage.h"
 #include "progress/model/ModelStorage.h"
 #include "progress/store/AtomicFile.h"
+#include "progress/store/SaveWriter.h"
 
 #include "tests/support/Headless.h"
 #include "tests/support/KillDuringSave.h"
@@ -115,6 +116,8 @@ TEST_F(ModelCrash, AKillAtEachStepOfTheWriteLosesNoCompletedSave)
         SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + (c.hardLinks ? " with links" : " without links"));
         const int before = learnedAfterRelaunch();
         s_killAt = c.step;
+        // A write still in flight here would land over the child's while we wait.
+        atomic_file::finishWrites();
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
