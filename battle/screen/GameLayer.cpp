@@ -23,6 +23,7 @@
 #include "framework/xmlLoader.h"
 #include "progress/store/UserData.h"
 #include "services/Tutorials.h"
+#include "units/Bullet.h"
 #include "units/Unit.h"
 
 #include <algorithm>
@@ -702,11 +703,13 @@ void GameLayer::onTouchesEnded(const std::vector<engine::Touch*>& all)
     if (touches.empty())
         return;
     const bool scrolled = m_scroller->touchesEnded(touches);
+    // The tap that aims an item is the item's: no menu or place answers it.
+    const bool aimed = !scrolled && m_itemDrop.pending();
     if (scrolled)
         m_itemDrop.cancel();
     else
         m_itemDrop.drop();
-    if (!scrolled) {
+    if (!scrolled && !aimed) {
         for (engine::Touch* touch : touches) {
             const engine::Vec2 screen = convertToNodeSpace(touch->getLocation());
             const engine::Vec2 end = screenToMap(screen);
@@ -729,7 +732,7 @@ void GameLayer::onTouchesEnded(const std::vector<engine::Touch*>& all)
         }
     }
     for (engine::Touch* touch : touches) {
-        if (!getObjectInLocation(screenToMap(convertToNodeSpace(touch->getLocation()))))
+        if (!aimed && !getObjectInLocation(screenToMap(convertToNodeSpace(touch->getLocation()))))
             m_selectedUnit = nullptr;
         m_touches.erase(touch->getId());
     }
@@ -753,8 +756,10 @@ Unit* GameLayer::getObjectInLocation(const engine::Vec2& point) const
         return nullptr;
     for (const auto& child : m_objects->getChildren()) {
         auto* unit = dynamic_cast<Unit*>(child.get());
-        // Shots leave from the tower's centre: one in flight must not hide the tower from the finger.
-        if (!unit || unit->getType() == UnitType::bullet)
+        // Only towers and the base have a panel. A shot takes its tower's type while it
+        // bursts, and leaves from the tower's centre: it must neither open a panel nor hide the tower.
+        if (!unit || dynamic_cast<Bullet*>(unit) ||
+            (unit->getType() != UnitType::tower && unit->getType() != UnitType::base))
             continue;
         const ParamCollection& params = unit->getParamCollection();
         if (params.has("showmenu") && !strToBool(params.get("showmenu")))

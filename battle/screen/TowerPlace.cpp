@@ -1,5 +1,7 @@
 #include "battle/screen/TowerPlace.h"
 
+#include <cmath>
+
 engine::IntrusivePtr<TowerPlace> TowerPlace::create(const TowerPlaseDef& def)
 {
     auto place = engine::make_intrusive<TowerPlace>();
@@ -23,7 +25,14 @@ bool TowerPlace::init(const TowerPlaseDef& def)
 bool TowerPlace::checkClick(const engine::Vec2& point, float& distance) const
 {
     distance = getPosition().distance(point);
-    return isVisible() && distance <= kClickRadius;
+    if (!isVisible())
+        return false;
+    // The pad's own oval: a tap on the road beside it is not for the place.
+    const engine::Size size = getContentSize();
+    const float rx = size.width > 0 ? size.width * std::abs(getScaleX()) / 2 : kFallbackHalfSize.x;
+    const float ry = size.height > 0 ? size.height * std::abs(getScaleY()) / 2 : kFallbackHalfSize.y;
+    const engine::Vec2 d = point - getPosition();
+    return (d.x * d.x) / (rx * rx) + (d.y * d.y) / (ry * ry) <= 1;
 }
 
 void TowerPlace::selected() { runEvent("selected"); }

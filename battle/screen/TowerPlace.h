@@ -8,13 +8,13 @@
 class TowerPlace : public engine::Sprite, public NodeExt {
 public:
     static constexpr const char* kFile = "ini/gamescene/towerplace.xml";
-    // A tap this close picks the place.
-    static constexpr float kClickRadius = 100;
+    // The half size of a pad whose picture is missing.
+    static constexpr engine::Vec2 kFallbackHalfSize{60, 40};
 
     static engine::IntrusivePtr<TowerPlace> create(const TowerPlaseDef& def);
     bool init(const TowerPlaseDef& def);
 
-    // Hit when visible and within the click radius; distance is set either way.
+    // Hit when visible and on the pad's oval; distance is set either way.
     bool checkClick(const engine::Vec2& point, float& distance) const;
     void selected();
     void unselected();

@@ -191,6 +191,32 @@ TEST_F(BoxMenuTest, ATouchOnAnItemThatIsOffDropsNothing)
     EXPECT_EQ(bombsOnField(), 1);
 }
 
+// The tap that aims an item is only that, on a free place as on a tower.
+TEST_F(BoxMenuTest, TheTapThatAimsAnItemOpensNoMenu)
+{
+    startBattle(3);
+    ASSERT_TRUE(layer->getGameBoard().createCreep("b_creep", RouteSubType::main, 0, 0, 100.f));
+    tapItem(panel->itemNode("bomb"));
+    ASSERT_EQ(panel->getState(), BoxMenu::wait);
+    tapMap(kOpenPlace);
+    EXPECT_FALSE(layer->getItemDrop().pending());
+    EXPECT_TRUE(layer->getMenuCreateTower()->isHidden());
+    EXPECT_EQ(layer->getSelectedTowerPlaces(), nullptr);
+
+    settle();
+    Unit* tower = buildArrow();
+    ASSERT_NE(tower, nullptr);
+    stepSeconds(0.6f);
+    tapItem(panel->itemNode("bomb"));
+    ASSERT_EQ(panel->getState(), BoxMenu::wait);
+    tapMap(kOpenPlace);
+    EXPECT_TRUE(layer->getMenuTower()->isHidden());
+    EXPECT_EQ(layer->getSelectedUnit(), nullptr);
+    settle();
+    tapMap(kOpenPlace);
+    EXPECT_FALSE(layer->getMenuTower()->isHidden()) << "the next tap is the map's again";
+}
+
 TEST_F(BoxMenuTest, ChoosingTheChosenItemAgainPutsItBack)
 {
     startBattle(1);

@@ -3,6 +3,7 @@
 #include "tests/battle/screen/ScreenFixture.h"
 
 #include "engine/nodes/Label.h"
+#include "units/Bullet.h"
 
 namespace screen_test {
 namespace {
@@ -194,6 +195,44 @@ TEST_F(ScreenTest, AShotLeavingTheTowerDoesNotHideItFromTheFinger)
     tapMap(kOpenPlace + Vec2(12, 0));
     EXPECT_FALSE(layer->getMenuTower()->isHidden());
     EXPECT_EQ(layer->getSelectedUnit(), tower);
+}
+
+// A shot takes its tower's type while it bursts: a tap on the burst is no tap on a tower.
+TEST_F(ScreenTest, ABurstingShotAwayFromItsTowerOpensNoPanel)
+{
+    Unit* tower = buildArrow();
+    ASSERT_NE(tower, nullptr);
+    const Vec2 burst = kOpenPlace + Vec2(0, 300);
+    IntrusivePtr<Bullet> shot = Bullet::create("ini/units/towers/s_arrow1.xml", tower, nullptr, 0, burst);
+    ASSERT_TRUE(shot);
+    shot->setType(UnitType::tower);
+    layer->addObject(shot.get(), 0);
+
+    tapMap(burst);
+    EXPECT_TRUE(layer->getMenuTower()->isHidden());
+    EXPECT_EQ(layer->getSelectedUnit(), nullptr);
+}
+
+// A place answers a tap on its pad, not one on the road a finger's width beside it.
+TEST_F(ScreenTest, APlaceAnswersOnlyTapsOnItsPad)
+{
+    struct Case {
+        Vec2 by;
+        bool opens;
+    };
+    const Case cases[] = {{{0, 0}, true}, {{40, 0}, true}, {{0, 25}, true}, {{0, 80}, false}, {{-80, 0}, false},
+                          {{50, 35}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.by.x << "," << c.by.y);
+        tapMap(kOpenPlace + c.by);
+        EXPECT_EQ(!layer->getMenuCreateTower()->isHidden(), c.opens);
+        if (!layer->getMenuCreateTower()->isHidden()) {
+            settle();
+            tapMap(kOpenPlace);
+        }
+        settle();
+        ASSERT_TRUE(layer->getMenuCreateTower()->isHidden());
+    }
 }
 
 TEST_F(ScreenTest, ATapOnATowerBesideAPlaceOpensTheTowerMenuOnly)
