@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/resources/FileUtils.h"
+#include "engine/resources/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "app/GameApp.h"
@@ -675,6 +676,9 @@ int runHost(const HostOptions& given, const AppFactory& makeApp)
     WindowMemory memory;
     memory.seen(window.handle());
     int code = 1;
+    // A player's screens never freeze on a picture; a scripted run sees each
+    // screen whole on the frame it expects it.
+    engine::TextureCache::shared().setDecodeOffThread(!options.fixedStep && !session.fixedStep());
     if (content.start(options, settings, makeApp))
         code = runWindowed(options, content, window, session, memory);
     if (remembered)

@@ -664,10 +664,17 @@ void GLRenderer::endFrame()
     m_drawCalls = 0;
 }
 
+void GLRenderer::prepareTexture(Texture2D* texture)
+{
+    if (texture)
+        m_impl->ensureTexture(texture);
+}
+
 void GLRenderer::drawQuads(const DrawState& state, const Quad* quads, size_t count)
 {
     m_submitted += count;
-    if (count == 0)
+    // Not decoded yet: nothing rather than a blank.
+    if (count == 0 || (state.texture && state.texture->isPending()))
         return;
     Pass& pass = m_impl->current();
     auto base = static_cast<uint32_t>(pass.vertices.size());
@@ -691,7 +698,7 @@ void GLRenderer::drawTriangles(const DrawState& state, const Vertex* vertices, s
 {
     m_submitted += indexCount / 3;
     indexCount -= indexCount % 3;
-    if (vertexCount == 0 || indexCount == 0)
+    if (vertexCount == 0 || indexCount == 0 || (state.texture && state.texture->isPending()))
         return;
     for (size_t i = 0; i < indexCount; ++i) {
         if (indices[i] >= vertexCount) {

@@ -40,6 +40,7 @@ public:
 
     [[nodiscard]] bool isHeadless() const override { return false; }
     [[nodiscard]] uint32_t drawCallsLastFrame() const override { return m_lastDrawCalls; }
+    void prepareTexture(Texture2D* texture) override;
 
     // Marks the end of a frame and waits until at most `ahead` frames are
     // still being drawn by the GPU. For a surface whose swap never waits.

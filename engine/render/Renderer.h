@@ -48,6 +48,10 @@ public:
     virtual void beginRenderTexture(RenderTexture* target, Color4F clear, bool doClear) = 0;
     virtual void endRenderTexture() = 0;
 
+    // Uploads a texture's pixels now rather than at its first draw, so that a
+    // frame's uploads can be bounded. Quads of a pending texture are not drawn.
+    virtual void prepareTexture(Texture2D* /*texture*/) {}
+
     [[nodiscard]] virtual bool isHeadless() const = 0;
     [[nodiscard]] virtual uint32_t drawCallsLastFrame() const = 0;
     // Quads and triangles handed in so far.

@@ -40,6 +40,17 @@ bool Image::initWithImageFile(std::string_view path)
     return initWithImageData(bytes.data(), bytes.size(), full);
 }
 
+bool Image::readHeader(const uint8_t* data, size_t size, int& width, int& height, bool& hasAlpha)
+{
+    int channels = 0;
+    if (!data || size == 0 || size > static_cast<size_t>(INT_MAX) ||
+        !stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels))
+        return false;
+    hasAlpha = channels == 2 || channels == 4;
+    return width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension &&
+           int64_t(width) * height <= kMaxPixels;
+}
+
 bool Image::initWithImageData(const uint8_t* data, size_t size, std::string_view source)
 {
     *this = Image();

@@ -19,6 +19,9 @@ public:
     bool initWithImageFile(std::string_view path);
     // Decodes PNG or JPEG bytes; source names the data in log lines.
     bool initWithImageData(const uint8_t* data, size_t size, std::string_view source = "<memory>");
+    // The size and alpha of PNG or JPEG bytes from their header alone, without
+    // decoding; false for anything the decoder would refuse.
+    static bool readHeader(const uint8_t* data, size_t size, int& width, int& height, bool& hasAlpha);
     // Takes width * height * 4 bytes of RGBA8 pixels.
     bool initWithRawData(std::vector<uint8_t> rgba, int width, int height, bool hasAlpha = true);
 

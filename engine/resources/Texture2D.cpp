@@ -34,6 +34,21 @@ void Texture2D::setShape(int width, int height, bool premultiplied)
     m_premultiplied = premultiplied;
 }
 
+void Texture2D::initPending(int width, int height, bool hasAlpha, bool premultiplied)
+{
+    setShape(width, height, premultiplied);
+    m_hasAlpha = hasAlpha;
+    m_pending = true;
+}
+
+void Texture2D::supplyImage(Image image)
+{
+    // A size other than the header's (a file changed meanwhile) would misplace
+    // every frame cut from it: the renderer reads the file again instead.
+    if (image.getWidth() == m_width && image.getHeight() == m_height)
+        m_image = std::make_unique<Image>(std::move(image));
+}
+
 bool Texture2D::initWithImage(Image image, bool premultiplied)
 {
     if (image.isEmpty()) {

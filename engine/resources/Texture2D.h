@@ -23,6 +23,13 @@ public:
     bool initWithImage(Image image, bool premultiplied = false);
     // A texture with no pixels of its own (render targets).
     bool initWithSize(int width, int height);
+    // A texture whose pixels are still being decoded elsewhere: its size and
+    // alpha are known from the file's header, and nothing draws it until
+    // supplyImage() and the upload have made it ready.
+    void initPending(int width, int height, bool hasAlpha, bool premultiplied);
+    void supplyImage(Image image);
+    [[nodiscard]] bool isPending() const { return m_pending; }
+    void setReady() { m_pending = false; }
 
     [[nodiscard]] int getPixelsWide() const { return m_width; }
     [[nodiscard]] int getPixelsHigh() const { return m_height; }
@@ -65,6 +72,7 @@ private:
     bool m_premultiplied = false;
     bool m_hasAlpha = false;
     bool m_keepPixels = false;
+    bool m_pending = false;
 };
 
 } // namespace engine

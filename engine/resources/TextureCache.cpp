@@ -3,11 +3,130 @@
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace engine {
+
+// Worker threads that turn file bytes into pixels; they see no texture.
+struct TextureCache::Decoder {
+    struct Job {
+        uint64_t id;
+        std::string path;
+        std::vector<uint8_t> bytes;
+        bool premultiply;
+    };
+    struct Done {
+        uint64_t id;
+        Image image;
+    };
+
+    explicit Decoder(unsigned threads)
+    {
+        for (unsigned i = 0; i < threads; ++i)
+            workers.emplace_back([this] { run(); });
+    }
+
+    ~Decoder()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : workers)
+            t.join();
+    }
+
+    void add(Job job)
+    {
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_one();
+    }
+
+    std::vector<Done> take()
+    {
+        std::lock_guard lock(mutex);
+        std::vector<Done> out(std::make_move_iterator(done.begin()), std::make_move_iterator(done.end()));
+        done.clear();
+        return out;
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || !jobs.empty(); });
+            if (stopping)
+                return;
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            Image image;
+            if (image.initWithImageData(job.bytes.data(), job.bytes.size(), job.path) && job.premultiply)
+                image.premultiplyAlpha();
+            lock.lock();
+            done.push_back({job.id, std::move(image)});
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    std::deque<Done> done;
+    bool stopping = false;
+    std::vector<std::thread> workers;
+};
+
+TextureCache::~TextureCache() = default;
+
+void TextureCache::setDecodeOffThread(bool enabled)
+{
+    m_offThread = enabled;
+    if (enabled && !m_decoder)
+        m_decoder = std::make_unique<Decoder>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+}
+
+IntrusivePtr<Texture2D> TextureCache::decodeLater(const std::string& full, std::vector<uint8_t> bytes)
+{
+    int width = 0, height = 0;
+    bool alpha = false;
+    // What the header does not vouch for is decoded here, to log its fault as before.
+    if (!Image::readHeader(bytes.data(), bytes.size(), width, height, alpha))
+        return nullptr;
+    auto texture = make_intrusive<Texture2D>();
+    texture->setPath(full);
+    texture->initPending(width, height, alpha, m_premultiply);
+    const uint64_t id = ++m_nextJob;
+    m_inFlight.emplace(id, texture);
+    m_decoder->add({id, full, std::move(bytes), m_premultiply});
+    return texture;
+}
+
+std::vector<IntrusivePtr<Texture2D>> TextureCache::takeDecoded()
+{
+    std::vector<IntrusivePtr<Texture2D>> ready;
+    if (!m_decoder)
+        return ready;
+    for (Decoder::Done& done : m_decoder->take()) {
+        auto it = m_inFlight.find(done.id);
+        if (it == m_inFlight.end())
+            continue;
+        it->second->supplyImage(std::move(done.image));
+        ready.push_back(std::move(it->second));
+        m_inFlight.erase(it);
+    }
+    return ready;
+}
 
 TextureCache& TextureCache::shared()
 {
@@ -37,6 +156,13 @@ IntrusivePtr<Texture2D> TextureCache::addImage(std::string_view path)
         if (!find(key))
             m_entries.emplace(key, cached);
         return cached;
+    }
+    if (m_offThread) {
+        if (auto texture = decodeLater(full, FileUtils::shared().getDataFromFile(full))) {
+            m_entries[full] = texture;
+            m_entries[key] = texture;
+            return texture;
+        }
     }
     Image image;
     if (!image.initWithImageFile(full))

@@ -6,9 +6,11 @@
 #include "engine/resources/Image.h"
 #include "engine/resources/Texture2D.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -40,8 +42,29 @@ public:
     // Premultiply colour by alpha when loading files (off by default).
     void setPremultiplyOnLoad(bool premultiply) { m_premultiply = premultiply; }
 
+    // Files decoded on worker threads (off by default, so that tests and
+    // scripted runs see every picture at once): addImage() then returns a
+    // pending texture of the header's size at once.
+    void setDecodeOffThread(bool enabled);
+    [[nodiscard]] bool isDecodingOffThread() const { return m_offThread; }
+    // Once a frame on the main thread: the textures decoded since, to be
+    // uploaded and marked ready by the caller.
+    [[nodiscard]] std::vector<IntrusivePtr<Texture2D>> takeDecoded();
+    // Pictures still being decoded.
+    [[nodiscard]] size_t decodesInFlight() const { return m_inFlight.size(); }
+
+    ~TextureCache();
+
 private:
     [[nodiscard]] Texture2D* find(const std::string& key) const;
+    IntrusivePtr<Texture2D> decodeLater(const std::string& full, std::vector<uint8_t> bytes);
+
+    struct Decoder;
+    std::unique_ptr<Decoder> m_decoder;
+    bool m_offThread = false;
+    // Held here until decoded: the worker knows them only by number.
+    std::unordered_map<uint64_t, IntrusivePtr<Texture2D>> m_inFlight;
+    uint64_t m_nextJob = 0;
 
     // A texture may stand under several keys; each entry holds one reference.
     std::unordered_map<std::string, IntrusivePtr<Texture2D>> m_entries;

@@ -2,9 +2,19 @@
 
 #include "engine/base/Ref.h"
 #include "engine/render/NullRenderer.h"
+#include "engine/resources/Texture2D.h"
+#include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
 
+#include <chrono>
+
 namespace engine {
+namespace {
+
+constexpr auto kUploadBudget = std::chrono::milliseconds(6);
+constexpr int kMaxFramesHeld = 120;
+
+} // namespace
 
 Director& Director::shared()
 {
@@ -106,13 +116,39 @@ void Director::setNextScene()
     m_running->onEnterTransitionDidFinish();
 }
 
+Director::~Director() = default;
+
+void Director::preparePictures()
+{
+    for (IntrusivePtr<Texture2D>& texture : TextureCache::shared().takeDecoded())
+        m_toUpload.push_back(std::move(texture));
+    const auto start = std::chrono::steady_clock::now();
+    size_t uploaded = 0;
+    for (; uploaded < m_toUpload.size(); ++uploaded) {
+        if (uploaded > 0 && std::chrono::steady_clock::now() - start > kUploadBudget)
+            break;
+        if (m_renderer)
+            m_renderer->prepareTexture(m_toUpload[uploaded].get());
+        m_toUpload[uploaded]->setReady();
+    }
+    m_toUpload.erase(m_toUpload.begin(), m_toUpload.begin() + static_cast<std::ptrdiff_t>(uploaded));
+}
+
+bool Director::picturesIn() const { return TextureCache::shared().decodesInFlight() == 0 && m_toUpload.empty(); }
+
 void Director::step(float dt)
 {
-    if (m_next)
-        setNextScene();
+    preparePictures();
+    if (m_next) {
+        // A picture that never comes must not keep the player on the old screen.
+        if (picturesIn() || ++m_framesHeld > kMaxFramesHeld) {
+            m_framesHeld = 0;
+            setNextScene();
+        }
+    }
     m_lastDelta = dt;
     m_scheduler.step(dt);
-    if (m_next)
+    if (m_next && picturesIn())
         setNextScene();
     drawScene();
     AutoreleasePool::shared().drain();
@@ -144,6 +180,10 @@ void Director::reset()
     m_running = nullptr;
     m_next = nullptr;
     m_stack.clear();
+    for (IntrusivePtr<Texture2D>& texture : m_toUpload)
+        texture->setReady();
+    m_toUpload.clear();
+    m_framesHeld = 0;
     m_actions.removeAllActions();
     m_scheduler.unscheduleAll();
     m_scheduler.scheduleUpdate(&m_actions, -0x7fffffff, false, [this](float dt) { m_actions.update(dt); });

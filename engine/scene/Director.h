@@ -16,6 +16,7 @@ namespace engine {
 
 class Renderer;
 class Scene;
+class Texture2D;
 
 class Director {
 public:
@@ -65,9 +66,15 @@ public:
     // Drops every scene, timer, action and listener: a clean slate for tests.
     void reset();
 
+    ~Director();
+
 private:
     Director();
     void setNextScene();
+    // Pictures decoded off the frame are uploaded within a budget a frame;
+    // the next scene waits until its pictures are in.
+    void preparePictures();
+    [[nodiscard]] bool picturesIn() const;
 
     Scheduler m_scheduler;
     ActionManager m_actions;
@@ -85,6 +92,8 @@ private:
     bool m_displayStats = false;
     float m_lastDelta = 0;
     uint64_t m_frames = 0;
+    std::vector<IntrusivePtr<Texture2D>> m_toUpload;
+    int m_framesHeld = 0;
 };
 
 } // namespace engine
