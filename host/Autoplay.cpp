@@ -239,12 +239,12 @@ void Autoplay::learnAllUpgrades()
             }
         }
     }
-    engine::log("autoplay: learned %d upgrades", learned);
+    engine::logDebug("autoplay: learned %d upgrades", learned);
 }
 
 void Autoplay::callWave()
 {
-    engine::log("autoplay: frame %ld: calls wave %d", m_frame, WaveGenerator::shared().getWaveIndex() + 1);
+    engine::logDebug("autoplay: frame %ld: calls wave %d", m_frame, WaveGenerator::shared().getWaveIndex() + 1);
     const int before = ScoreCounter::shared().getMoney(kScoreSilver);
     m_layer->getWaveIcons().startWave(0);
     m_result.moneyEarned += std::max(0, ScoreCounter::shared().getMoney(kScoreSilver) - before);
@@ -323,7 +323,7 @@ bool Autoplay::build()
     }
     free->second = tower;
     m_result.moneySpent += choiceCost;
-    engine::log("autoplay: frame %ld: built %s for %d", m_frame, choice->name.c_str(), choiceCost);
+    engine::logDebug("autoplay: frame %ld: built %s for %d", m_frame, choice->name.c_str(), choiceCost);
     return true;
 }
 
@@ -347,7 +347,7 @@ bool Autoplay::upgrade()
     auto tower = board().upgradeTower(weakest);
     if (!tower)
         return false;
-    engine::log("autoplay: frame %ld: upgraded %s to level %u for %d", m_frame, tower->getName().c_str(), level, price);
+    engine::logDebug("autoplay: frame %ld: upgraded %s to level %u for %d", m_frame, tower->getName().c_str(), level, price);
     m_places[slot].second = tower;
     m_result.moneySpent += price;
     return true;

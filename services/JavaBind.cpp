@@ -59,8 +59,13 @@ JavaBind::JavaBind(std::string_view package, std::string_view className, std::st
         m_arguments += format[i] == '%' ? 1 : 0;
     m_signature = "(" + *codes + ")" + (returns == Returns::Bool ? "Z" : "V");
     m_found = engine::java::hasStaticMethod(m_classPath, m_method, m_signature);
-    engine::log("JavaBind: find method [ %s %s(%s) ] %s", m_classPath.c_str(), m_method.c_str(), codes->c_str(),
-                m_found ? "found" : "not found");
+    // Only a method that is missing is worth the terminal.
+    if (m_found)
+        engine::logDebug("JavaBind: find method [ %s %s(%s) ] found", m_classPath.c_str(), m_method.c_str(),
+                         codes->c_str());
+    else
+        engine::log("JavaBind: find method [ %s %s(%s) ] not found", m_classPath.c_str(), m_method.c_str(),
+                    codes->c_str());
 }
 
 engine::java::Value JavaBind::invoke(engine::java::Args args) const

@@ -7,6 +7,7 @@
 #include "battle/screen/MenuTower.h"
 #include "battle/screen/TowerPlace.h"
 #include "battle/screen/WaveIcons.h"
+#include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/nodes/Menu.h"
@@ -86,11 +87,13 @@ bool BattleKeys::pauseOrResume()
         auto* pause = top.empty() ? nullptr : dynamic_cast<GamePauseLayer*>(top.back().get());
         if (!pause)
             return false;
+        engine::logDebug("battle keys: resume");
         pause->disappearance(false);
         return true;
     }
     if (!playable())
         return false;
+    engine::logDebug("battle keys: pause");
     m_scene.showPauseLayer();
     return true;
 }

@@ -254,6 +254,7 @@ void SdlMixerAudio::setMusicVolume(float volume)
 {
     m_impl->musicVolume = clamp01(volume);
     Mix_VolumeMusic(mixVolume(m_impl->musicVolume));
+    logDebug("SdlMixerAudio: music volume %d of %d", Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
 }
 
 float SdlMixerAudio::getMusicVolume() const { return m_impl->musicVolume; }

@@ -97,11 +97,11 @@ protected:
         }
         return pid;
     }
-    void startGame()
+    void startGame(const std::string& flags = "")
     {
         const std::string log = writableDir() + "game.log";
         m_game = spawn(m_env + "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " SW_BINARY_DIR "/stonewatch --verbose --data-dir " +
-                           writableDir() + "data",
+                           writableDir() + "data " + flags,
                        log);
         ASSERT_TRUE(waitFor([&] { return !(m_window = window()).empty(); })) << "no window:\n" << run("cat " + log);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -192,6 +192,47 @@ TEST_F(DesktopWindow, TheSizeAndModeComeBackAtTheNextStart)
     EXPECT_TRUE(waitFor([&] { return fullScreen(); })) << "full screen is kept as the mode";
     xdo("key --window " + m_window + " F11");
     EXPECT_TRUE(waitFor([&] { return geometry().width == 1000; })) << "and the window still knows its size";
+    closeGame();
+}
+
+// The game's log of this run, as the player would find it.
+std::string runLog(const std::string& dataDir) { return run("cat " + dataDir + "/logs/stonewatch.log"); }
+
+// The last volume the mixer reported, -1 before any.
+int lastMixerVolume(const std::string& log)
+{
+    const std::string mark = "SdlMixerAudio: music volume ";
+    const size_t at = log.rfind(mark);
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + mark.size());
+}
+
+TEST_F(DesktopWindow, TheMusicSliderSetsTheMixersVolume)
+{
+    // 1366x768: window pixels are the design's, y turned over.
+    startGame("--window 1366x768 --level 1");
+    const std::string data = writableDir() + "data";
+    // P pauses once the camera has flown over the map.
+    const auto paused = [&] { return runLog(data).find("battle keys: pause") != std::string::npos; };
+    // One press at a time: a second before the first is seen would resume.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdo("key --window " + m_window + " p");
+            return waitFor(paused, 1);
+        },
+        30));
+    const int full = lastMixerVolume(runLog(data));
+    EXPECT_GT(full, 0);
+    // The music slider of the pause window: 260 wide about (673, 589).
+    const int y = 768 - 589;
+    xdo("mousemove --window " + m_window + " 800 " + std::to_string(y) + " mousedown 1");
+    xdo("mousemove --window " + m_window + " 700 " + std::to_string(y));
+    xdo("mousemove --window " + m_window + " 540 " + std::to_string(y) + " mouseup 1");
+    EXPECT_TRUE(waitFor([&] { return lastMixerVolume(runLog(data)) == 0; })) << runLog(data);
+    xdo("mousemove --window " + m_window + " 673 " + std::to_string(y) + " click 1");
+    EXPECT_TRUE(waitFor([&] {
+        const int half = lastMixerVolume(runLog(data));
+        return half > full / 3 && half < full * 2 / 3;
+    })) << lastMixerVolume(runLog(data)) << " of " << full;
     closeGame();
 }
 
