@@ -185,7 +185,8 @@ void GameLayer::createInterface()
 
     m_menuTower = MenuTower::create(*this);
     m_menuTower->setGlobalZOrder(100000);
-    m_scroller->addChild(m_menuTower.get(), 999999);
+    // With the interface, over the wave icons: an open menu takes the taps on its buttons.
+    m_interface->addChild(m_menuTower.get(), 999999);
     m_menuCreateTower = MenuCreateTower::create(*this);
     m_menuCreateTower->setGlobalZOrder(100000);
     m_menuCreateTower->setPosition({0, 0});

@@ -37,6 +37,23 @@ void show(kxMenuItem* item, bool visible)
         item->setVisible(visible);
 }
 
+// Silver pays first and crowns the rest: the player sees that rest before the confirm.
+int crownPart(int price)
+{
+    const int silver = ScoreCounter::shared().getMoney(kScoreSilver);
+    return price > silver ? price - silver : 0;
+}
+
+void showCrownPart(kxMenuItem* item, int crowns)
+{
+    engine::Node* tag = item ? item->getChildByName("crowns") : nullptr;
+    if (!tag)
+        return;
+    tag->setVisible(crowns > 0);
+    if (auto* label = dynamic_cast<engine::Label*>(tag->getChildByName("amount")))
+        label->setString(std::to_string(crowns));
+}
+
 std::string figure(float value) { return std::to_string(static_cast<int>(std::lround(value))); }
 
 } // namespace
@@ -182,6 +199,7 @@ void MenuTower::onChangeMoney()
         ScoreCounter::shared().getMoney(kScoreSilver) + ScoreCounter::shared().getMoney(kScoreGold);
     const int price = upgradePrice();
     const bool affordable = price >= 0 && price <= money;
+    showCrownPart(m_upgrade, affordable ? crownPart(price) : 0);
     show(m_upgrade, affordable);
     show(m_upgradeUn, !affordable);
     if (!m_sellArmed && m_upgradeArmed) {
@@ -319,7 +337,8 @@ void MenuTower::update(float)
     engine::Vec2 p = m_unit->getPosition();
     p.x = std::clamp(p.x, 150.f, std::max(150.f, area.width - 150));
     p.y = std::clamp(p.y, 125.f, std::max(125.f, area.height - 150));
-    setPosition(p);
+    if (engine::Node* parent = getParent())
+        setPosition(parent->convertToNodeSpace(layer->convertToWorldSpace(layer->mapToScreen(p))));
     float scale = 1;
     for (engine::Node* n = getParent(); n; n = n->getParent())
         scale *= n->getScaleX();

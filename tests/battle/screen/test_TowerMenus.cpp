@@ -197,6 +197,61 @@ TEST_F(ScreenTest, AShotLeavingTheTowerDoesNotHideItFromTheFinger)
     EXPECT_EQ(layer->getSelectedUnit(), tower);
 }
 
+// The wave icon stands where the map's edge holds it, over whatever menu is open there.
+TEST_F(ScreenTest, AnOpenTowerMenuIsAboveTheWaveIconAndTakesTheTap)
+{
+    ASSERT_NE(buildArrow(), nullptr);
+    setSilver(500);
+    tapMap(kOpenPlace);
+    MenuTower* menu = layer->getMenuTower();
+    ASSERT_FALSE(menu->isHidden());
+    ASSERT_FALSE(layer->getWaveIcons().empty());
+    kxMenuItem* upgrade = menu->getItem("upgrade");
+    ASSERT_TRUE(upgrade && upgrade->isVisible());
+    engine::Node* icon = layer->getWaveIcons().icons().front().node.get();
+    icon->setVisible(true);
+    icon->setPosition(icon->getParent()->convertToNodeSpace(centreOf(upgrade)));
+
+    sw_test::tap(centreOf(upgrade));
+    EXPECT_FALSE(layer->getWaveIcons().empty()) << "the wave was called";
+    EXPECT_TRUE(menu->getItem("confirm")->isVisible()) << "the upgrade was not armed";
+}
+
+// Silver pays first: what the crowns would pay shows on the upgrade before its confirm.
+TEST_F(ScreenTest, TheCrownPartOfAnUpgradeShowsBeforeTheConfirm)
+{
+    ASSERT_NE(buildArrow(), nullptr);
+    auto crowns = [this]() -> const engine::Node* {
+        return layer->getMenuTower()->getItem("upgrade")->getChildByName("crowns");
+    };
+    struct Case {
+        int silver, gold;
+        const char* shown; // nullptr: no crown tag
+    };
+    // The fixture's arrow upgrades for 135.
+    const Case cases[] = {{200, 500, nullptr}, {135, 500, nullptr}, {100, 500, "35"}, {0, 500, "135"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.silver << " silver, " << c.gold << " gold");
+        setSilver(c.silver);
+        ScoreCounter::shared().setMoney(kScoreGold, c.gold, false);
+        if (layer->getMenuTower()->isHidden())
+            tapMap(kOpenPlace);
+        ASSERT_FALSE(layer->getMenuTower()->isHidden());
+        ASSERT_NE(crowns(), nullptr);
+        EXPECT_EQ(crowns()->isVisible(), c.shown != nullptr);
+        if (c.shown) {
+            auto* amount = dynamic_cast<const engine::Label*>(crowns()->getChildByName("amount"));
+            ASSERT_NE(amount, nullptr);
+            EXPECT_EQ(amount->getString(), c.shown);
+        }
+    }
+    // Arming the upgrade keeps it in view beside the confirm.
+    tapItem(layer->getMenuTower()->getItem("upgrade"));
+    EXPECT_TRUE(layer->getMenuTower()->getItem("confirm")->isVisible());
+    EXPECT_TRUE(crowns()->isVisible());
+    EXPECT_EQ(money(kScoreGold), 500) << "nothing is paid before the confirm";
+}
+
 // A shot takes its tower's type while it bursts: a tap on the burst is no tap on a tower.
 TEST_F(ScreenTest, ABurstingShotAwayFromItsTowerOpensNoPanel)
 {
