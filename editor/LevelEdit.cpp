@@ -121,8 +121,9 @@ std::string LevelEdit::write() const
         if (*now == *base)
             continue;
         const std::string text = writeXmlElement(*now, layout->indent, 1, layout->newline);
+        const std::string& tag = now->tag; // clang 14 cannot capture a structured binding
         auto found = std::find_if(layout->children.begin(), layout->children.end(),
-                                  [&](const XmlTextLayout::Child& c) { return c.tag == now->tag; });
+                                  [&](const XmlTextLayout::Child& c) { return c.tag == tag; });
         if (found != layout->children.end())
             splices.push_back({found->begin, found->end, text});
         else if (ownLine)
