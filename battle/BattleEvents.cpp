@@ -20,8 +20,6 @@ Unit* unitOf(NodeExt* context) { return dynamic_cast<Unit*>(context); }
 // The board the unit fights on, or none.
 GameBoard* boardOf(const Unit* unit) { return unit ? dynamic_cast<GameBoard*>(unit->getBoard()) : nullptr; }
 
-std::string formatFloat(float value) { return engine::format("%g", static_cast<double>(value)); }
-
 
 } // namespace
 
@@ -65,23 +63,13 @@ void EventWaveGenerator::tick(Unit* unit, float dt)
     engine::Director::shared().getScheduler().unschedule(kTickKey, this);
 }
 
-void EventWaveGenerator::setParam(std::string_view name, std::string_view value)
+std::span<const EventParam<EventWaveGenerator>> EventWaveGenerator::params()
 {
-    if (name == "command")
-        m_command = value;
-    else if (name == "value")
-        m_value = value;
-    else
-        EventBase::setParam(name, value);
-}
-
-std::string EventWaveGenerator::getParam(std::string_view name) const
-{
-    if (name == "command")
-        return m_command;
-    if (name == "value")
-        return m_value;
-    return EventBase::getParam(name);
+    static const EventParam<EventWaveGenerator> params[] = {
+        eventParam<EventWaveGenerator, &EventWaveGenerator::m_command>("command"),
+        eventParam<EventWaveGenerator, &EventWaveGenerator::m_value>("value"),
+    };
+    return params;
 }
 
 void EventWaveGenerator::loadXmlEntity(std::string_view tag, const pugi::xml_node& element)
@@ -111,29 +99,24 @@ void EventCreateUnit::execute(NodeExt* context)
     }
 }
 
-void EventCreateUnit::setParam(std::string_view name, std::string_view value)
+std::span<const EventParam<EventCreateUnit>> EventCreateUnit::params()
 {
-    if (name == "units") {
-        const std::vector<std::string> names = strToList(value);
-        m_units.insert(m_units.end(), names.begin(), names.end());
-    } else if (name == "radius") {
-        m_radius = strToFloat(value);
-    } else {
-        EventBase::setParam(name, value);
-    }
-}
-
-std::string EventCreateUnit::getParam(std::string_view name) const
-{
-    if (name == "units") {
-        std::string text;
-        for (const std::string& unit : m_units)
-            text += (text.empty() ? "" : ",") + unit;
-        return text;
-    }
-    if (name == "radius")
-        return formatFloat(m_radius);
-    return EventBase::getParam(name);
+    static const EventParam<EventCreateUnit> params[] = {
+        // Each "units" adds to the names before it.
+        {"units",
+         [](EventCreateUnit& e, std::string_view value) {
+             const std::vector<std::string> names = strToList(value);
+             e.m_units.insert(e.m_units.end(), names.begin(), names.end());
+         },
+         [](const EventCreateUnit& e) {
+             std::string text;
+             for (const std::string& unit : e.m_units)
+                 text += (text.empty() ? "" : ",") + unit;
+             return text;
+         }},
+        eventParam<EventCreateUnit, &EventCreateUnit::m_radius>("radius"),
+    };
+    return params;
 }
 
 void EventAreaDamage::execute(NodeExt* context)
@@ -154,27 +137,14 @@ void EventAreaDamage::execute(NodeExt* context)
     unit->setType(type);
 }
 
-void EventAreaDamage::setParam(std::string_view name, std::string_view value)
+std::span<const EventParam<EventAreaDamage>> EventAreaDamage::params()
 {
-    if (name == "radius")
-        m_radius = strToFloat(value);
-    else if (name == "sector")
-        m_sector = strToFloat(value);
-    else if (name == "asunittype")
-        m_unitType = value;
-    else
-        EventBase::setParam(name, value);
-}
-
-std::string EventAreaDamage::getParam(std::string_view name) const
-{
-    if (name == "radius")
-        return formatFloat(m_radius);
-    if (name == "sector")
-        return formatFloat(m_sector);
-    if (name == "asunittype")
-        return m_unitType;
-    return EventBase::getParam(name);
+    static const EventParam<EventAreaDamage> params[] = {
+        eventParam<EventAreaDamage, &EventAreaDamage::m_radius>("radius"),
+        eventParam<EventAreaDamage, &EventAreaDamage::m_sector>("sector"),
+        eventParam<EventAreaDamage, &EventAreaDamage::m_unitType>("asunittype"),
+    };
+    return params;
 }
 
 void EventPlayerDamage::execute(NodeExt* context)
@@ -184,19 +154,12 @@ void EventPlayerDamage::execute(NodeExt* context)
         board->onPlayerDamaged(m_damage);
 }
 
-void EventPlayerDamage::setParam(std::string_view name, std::string_view value)
+std::span<const EventParam<EventPlayerDamage>> EventPlayerDamage::params()
 {
-    if (name == "damage")
-        m_damage = strToInt(value);
-    else
-        EventBase::setParam(name, value);
-}
-
-std::string EventPlayerDamage::getParam(std::string_view name) const
-{
-    if (name == "damage")
-        return std::to_string(m_damage);
-    return EventBase::getParam(name);
+    static const EventParam<EventPlayerDamage> params[] = {
+        eventParam<EventPlayerDamage, &EventPlayerDamage::m_damage>("damage"),
+    };
+    return params;
 }
 
 void EventKillTarget::execute(NodeExt* context)
@@ -214,17 +177,11 @@ void EventKillTarget::execute(NodeExt* context)
         victim->setCurrentHealth(0);
 }
 
-void EventKillTarget::setParam(std::string_view name, std::string_view value)
+std::span<const EventParam<EventKillTarget>> EventKillTarget::params()
 {
-    if (name == "target")
-        m_target = value;
-    else
-        EventBase::setParam(name, value);
-}
-
-std::string EventKillTarget::getParam(std::string_view name) const
-{
-    if (name == "target")
-        return m_target;
-    return EventBase::getParam(name);
+    // Its own "target", a unit name, in place of the common node path.
+    static const EventParam<EventKillTarget> params[] = {
+        eventParam<EventKillTarget, &EventKillTarget::m_target>("target"),
+    };
+    return params;
 }

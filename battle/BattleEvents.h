@@ -16,11 +16,10 @@ class kxObjectFactory;
 // Books the five event type names with the factory.
 void registerBattleEvents(kxObjectFactory& factory);
 
-class EventWaveGenerator : public EventBase {
+class EventWaveGenerator : public EventWithParams<EventWaveGenerator> {
 public:
+    [[nodiscard]] static std::span<const EventParam<EventWaveGenerator>> params();
     void execute(NodeExt* context) override;
-    void setParam(std::string_view name, std::string_view value) override;
-    [[nodiscard]] std::string getParam(std::string_view name) const override;
     void loadXmlEntity(std::string_view tag, const pugi::xml_node& element) override;
 
     [[nodiscard]] const WaveInfo& getWave() const { return m_wave; }
@@ -33,22 +32,20 @@ private:
     WaveInfo m_wave;
 };
 
-class EventCreateUnit : public EventBase {
+class EventCreateUnit : public EventWithParams<EventCreateUnit> {
 public:
+    [[nodiscard]] static std::span<const EventParam<EventCreateUnit>> params();
     void execute(NodeExt* context) override;
-    void setParam(std::string_view name, std::string_view value) override;
-    [[nodiscard]] std::string getParam(std::string_view name) const override;
 
 private:
     std::vector<std::string> m_units;
     float m_radius = 0;
 };
 
-class EventAreaDamage : public EventBase {
+class EventAreaDamage : public EventWithParams<EventAreaDamage> {
 public:
+    [[nodiscard]] static std::span<const EventParam<EventAreaDamage>> params();
     void execute(NodeExt* context) override;
-    void setParam(std::string_view name, std::string_view value) override;
-    [[nodiscard]] std::string getParam(std::string_view name) const override;
 
 private:
     float m_radius = 0;
@@ -56,22 +53,20 @@ private:
     std::string m_unitType = "tower";
 };
 
-class EventPlayerDamage : public EventBase {
+class EventPlayerDamage : public EventWithParams<EventPlayerDamage> {
 public:
+    [[nodiscard]] static std::span<const EventParam<EventPlayerDamage>> params();
     void execute(NodeExt* context) override;
-    void setParam(std::string_view name, std::string_view value) override;
-    [[nodiscard]] std::string getParam(std::string_view name) const override;
 
 private:
     int m_damage = 1;
 };
 
 // Its "target" is a unit name, not the common node path.
-class EventKillTarget : public EventBase {
+class EventKillTarget : public EventWithParams<EventKillTarget> {
 public:
+    [[nodiscard]] static std::span<const EventParam<EventKillTarget>> params();
     void execute(NodeExt* context) override;
-    void setParam(std::string_view name, std::string_view value) override;
-    [[nodiscard]] std::string getParam(std::string_view name) const override;
 
 private:
     std::string m_target;

@@ -93,6 +93,19 @@ engine::IntrusivePtr<EventBase> xmlLoader::load_event(const pugi::xml_node& elem
     return event;
 }
 
+// --- parameters ---
+
+void readParam(std::string& to, std::string_view value) { to = value; }
+void readParam(float& to, std::string_view value) { to = strToFloat(value); }
+void readParam(int& to, std::string_view value) { to = strToInt(value); }
+void readParam(bool& to, std::string_view value) { to = strToBool(value); }
+void readParam(engine::Vec2& to, std::string_view value) { to = strToPoint(value); }
+std::string writeParam(const std::string& value) { return value; }
+std::string writeParam(float value) { return floatToStr(value); }
+std::string writeParam(int value) { return std::to_string(value); }
+std::string writeParam(bool value) { return boolToStr(value); }
+std::string writeParam(const engine::Vec2& value) { return floatToStr(value.x) + "x" + floatToStr(value.y); }
+
 // --- EventBase ---
 
 engine::IntrusivePtr<EventBase> EventBase::create(std::string_view name)
@@ -171,23 +184,13 @@ int EventAction::tagForAction(std::string_view actionName)
     return static_cast<int>(hash & 0x3fffffffu) + 1;
 }
 
-void EventAction::setParam(std::string_view name, std::string_view value)
+std::span<const EventParam<EventAction>> EventAction::params()
 {
-    if (name == "action")
-        m_action = value;
-    else if (name == "state")
-        m_state = value;
-    else
-        EventBase::setParam(name, value);
-}
-
-std::string EventAction::getParam(std::string_view name) const
-{
-    if (name == "action")
-        return m_action;
-    if (name == "state")
-        return m_state;
-    return EventBase::getParam(name);
+    static const EventParam<EventAction> params[] = {
+        eventParam<EventAction, &EventAction::m_action>("action"),
+        eventParam<EventAction, &EventAction::m_state>("state"),
+    };
+    return params;
 }
 
 void EventAction::execute(NodeExt* context)
@@ -226,25 +229,18 @@ void EventStopAllAction::execute(NodeExt* context)
 
 // --- EventSetProperty ---
 
-void EventSetProperty::setParam(std::string_view name, std::string_view value)
+std::span<const EventParam<EventSetProperty>> EventSetProperty::params()
 {
-    if (name == "property") {
-        m_property = value;
-        m_id = xmlLoader::strToPropertyType(value);
-    } else if (name == "value") {
-        m_value = value;
-    } else {
-        EventBase::setParam(name, value);
-    }
-}
-
-std::string EventSetProperty::getParam(std::string_view name) const
-{
-    if (name == "property")
-        return m_property;
-    if (name == "value")
-        return m_value;
-    return EventBase::getParam(name);
+    static const EventParam<EventSetProperty> params[] = {
+        {"property",
+         [](EventSetProperty& e, std::string_view value) {
+             e.m_property = value;
+             e.m_id = xmlLoader::strToPropertyType(value);
+         },
+         [](const EventSetProperty& e) { return e.m_property; }},
+        eventParam<EventSetProperty, &EventSetProperty::m_value>("value"),
+    };
+    return params;
 }
 
 void EventSetProperty::execute(NodeExt* context)
@@ -264,35 +260,20 @@ void EventSetProperty::execute(NodeExt* context)
 
 EventPlaySound::EventPlaySound() : m_serial(++soundTimerCount) {}
 
-void EventPlaySound::setParam(std::string_view name, std::string_view value)
+std::span<const EventParam<EventPlaySound>> EventPlaySound::params()
 {
-    if (name == "sound")
-        m_play.sound = value;
-    else if (name == "looped")
-        m_play.looped = strToBool(value);
-    else if (name == "predelay")
-        m_predelay = strToFloat(value);
-    else if (name == "duration")
-        m_play.duration = strToFloat(value);
-    else if (name == "panoram")
-        m_play.pan = strToFloat(value);
-    else
-        EventBase::setParam(name, value);
-}
-
-std::string EventPlaySound::getParam(std::string_view name) const
-{
-    if (name == "sound")
-        return m_play.sound;
-    if (name == "looped")
-        return boolToStr(m_play.looped);
-    if (name == "predelay")
-        return floatToStr(m_predelay);
-    if (name == "duration")
-        return floatToStr(m_play.duration);
-    if (name == "panoram")
-        return floatToStr(m_play.pan);
-    return EventBase::getParam(name);
+    static const EventParam<EventPlaySound> params[] = {
+        {"sound", [](EventPlaySound& e, std::string_view v) { readParam(e.m_play.sound, v); },
+         [](const EventPlaySound& e) { return writeParam(e.m_play.sound); }},
+        {"looped", [](EventPlaySound& e, std::string_view v) { readParam(e.m_play.looped, v); },
+         [](const EventPlaySound& e) { return writeParam(e.m_play.looped); }},
+        eventParam<EventPlaySound, &EventPlaySound::m_predelay>("predelay"),
+        {"duration", [](EventPlaySound& e, std::string_view v) { readParam(e.m_play.duration, v); },
+         [](const EventPlaySound& e) { return writeParam(e.m_play.duration); }},
+        {"panoram", [](EventPlaySound& e, std::string_view v) { readParam(e.m_play.pan, v); },
+         [](const EventPlaySound& e) { return writeParam(e.m_play.pan); }},
+    };
+    return params;
 }
 
 void EventPlaySound::execute(NodeExt* context)
@@ -322,23 +303,13 @@ void EventPlaySound::play(const Play& play)
 
 // --- EventScene ---
 
-void EventScene::setParam(std::string_view name, std::string_view value)
+std::span<const EventParam<EventScene>> EventScene::params()
 {
-    if (name == "action")
-        m_action = value;
-    else if (name == "scene")
-        m_scene = value;
-    else
-        EventBase::setParam(name, value);
-}
-
-std::string EventScene::getParam(std::string_view name) const
-{
-    if (name == "action")
-        return m_action;
-    if (name == "scene")
-        return m_scene;
-    return EventBase::getParam(name);
+    static const EventParam<EventScene> params[] = {
+        eventParam<EventScene, &EventScene::m_action>("action"),
+        eventParam<EventScene, &EventScene::m_scene>("scene"),
+    };
+    return params;
 }
 
 void EventScene::execute(NodeExt* context)
@@ -361,27 +332,14 @@ void EventScene::execute(NodeExt* context)
 
 // --- EventCreateNode ---
 
-void EventCreateNode::setParam(std::string_view name, std::string_view value)
+std::span<const EventParam<EventCreateNode>> EventCreateNode::params()
 {
-    if (name == "additionalzorder")
-        m_additionalZ = strToInt(value);
-    else if (name == "posinfo_offset")
-        m_offset = strToPoint(value);
-    else if (name == "posinfo_method")
-        m_method = value;
-    else
-        EventBase::setParam(name, value);
-}
-
-std::string EventCreateNode::getParam(std::string_view name) const
-{
-    if (name == "additionalzorder")
-        return std::to_string(m_additionalZ);
-    if (name == "posinfo_offset")
-        return floatToStr(m_offset.x) + "x" + floatToStr(m_offset.y);
-    if (name == "posinfo_method")
-        return m_method;
-    return EventBase::getParam(name);
+    static const EventParam<EventCreateNode> params[] = {
+        eventParam<EventCreateNode, &EventCreateNode::m_additionalZ>("additionalzorder"),
+        eventParam<EventCreateNode, &EventCreateNode::m_offset>("posinfo_offset"),
+        eventParam<EventCreateNode, &EventCreateNode::m_method>("posinfo_method"),
+    };
+    return params;
 }
 
 void EventCreateNode::loadXmlEntity(std::string_view tag, const pugi::xml_node& element)
@@ -438,27 +396,14 @@ void EventCreateNode::execute(NodeExt* context)
 
 // --- EventStatisticAccumulate ---
 
-void EventStatisticAccumulate::setParam(std::string_view name, std::string_view value)
+std::span<const EventParam<EventStatisticAccumulate>> EventStatisticAccumulate::params()
 {
-    if (name == "event")
-        m_event = value;
-    else if (name == "params")
-        m_params = value;
-    else if (name == "push")
-        m_push = strToBool(value);
-    else
-        EventBase::setParam(name, value);
-}
-
-std::string EventStatisticAccumulate::getParam(std::string_view name) const
-{
-    if (name == "event")
-        return m_event;
-    if (name == "params")
-        return m_params;
-    if (name == "push")
-        return boolToStr(m_push);
-    return EventBase::getParam(name);
+    static const EventParam<EventStatisticAccumulate> params[] = {
+        eventParam<EventStatisticAccumulate, &EventStatisticAccumulate::m_event>("event"),
+        eventParam<EventStatisticAccumulate, &EventStatisticAccumulate::m_params>("params"),
+        eventParam<EventStatisticAccumulate, &EventStatisticAccumulate::m_push>("push"),
+    };
+    return params;
 }
 
 void EventStatisticAccumulate::execute(NodeExt* context)

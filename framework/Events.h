@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,58 @@ private:
     std::string m_path;
 };
 
+// One of an event's own parameters: its name in the file, how its text is
+// read into the event and how it is written back.
+template <class E>
+struct EventParam {
+    std::string_view name;
+    void (*read)(E& event, std::string_view value);
+    std::string (*write)(const E& event);
+};
+
+// The kinds of value a parameter keeps, read from and written as text.
+void readParam(std::string& to, std::string_view value);
+void readParam(float& to, std::string_view value);
+void readParam(int& to, std::string_view value);
+void readParam(bool& to, std::string_view value);
+void readParam(engine::Vec2& to, std::string_view value);
+[[nodiscard]] std::string writeParam(const std::string& value);
+[[nodiscard]] std::string writeParam(float value);
+[[nodiscard]] std::string writeParam(int value);
+[[nodiscard]] std::string writeParam(bool value);
+[[nodiscard]] std::string writeParam(const engine::Vec2& value);
+
+// A parameter kept in one member of the event.
+template <class E, auto Member>
+EventParam<E> eventParam(std::string_view name)
+{
+    return {name, [](E& event, std::string_view value) { readParam(event.*Member, value); },
+            [](const E& event) { return writeParam(event.*Member); }};
+}
+
+// An event whose own parameters are the table E::params(), looked at before Base's.
+template <class E, class Base = EventBase>
+class EventWithParams : public Base {
+public:
+    void setParam(std::string_view name, std::string_view value) override
+    {
+        for (const EventParam<E>& param : E::params()) {
+            if (param.name == name) {
+                param.read(static_cast<E&>(*this), value);
+                return;
+            }
+        }
+        Base::setParam(name, value);
+    }
+    [[nodiscard]] std::string getParam(std::string_view name) const override
+    {
+        for (const EventParam<E>& param : E::params())
+            if (param.name == name)
+                return param.write(static_cast<const E&>(*this));
+        return Base::getParam(name);
+    }
+};
+
 class EventsList : public engine::Ref {
 public:
     void push_back(engine::IntrusivePtr<EventBase> event);
@@ -62,11 +115,10 @@ private:
 };
 
 // Runs a copy of a named action of the context on the target, or stops it.
-class EventAction : public EventBase {
+class EventAction : public EventWithParams<EventAction> {
 public:
+    [[nodiscard]] static std::span<const EventParam<EventAction>> params();
     void execute(NodeExt* context) override;
-    void setParam(std::string_view name, std::string_view value) override;
-    [[nodiscard]] std::string getParam(std::string_view name) const override;
 
     // The tag that pairs a started copy with a later stop.
     [[nodiscard]] static int tagForAction(std::string_view actionName);
@@ -91,11 +143,10 @@ public:
     void execute(NodeExt* context) override;
 };
 
-class EventSetProperty : public EventBase {
+class EventSetProperty : public EventWithParams<EventSetProperty> {
 public:
+    [[nodiscard]] static std::span<const EventParam<EventSetProperty>> params();
     void execute(NodeExt* context) override;
-    void setParam(std::string_view name, std::string_view value) override;
-    [[nodiscard]] std::string getParam(std::string_view name) const override;
 
 private:
     std::string m_property;
@@ -106,12 +157,11 @@ private:
 // Plays through SoundPlayer. A looped sound is stopped after its duration;
 // every looped play gets its own stop, so running the event again while a
 // stop is pending cannot leave a sound playing.
-class EventPlaySound : public EventBase {
+class EventPlaySound : public EventWithParams<EventPlaySound> {
 public:
     EventPlaySound();
+    [[nodiscard]] static std::span<const EventParam<EventPlaySound>> params();
     void execute(NodeExt* context) override;
-    void setParam(std::string_view name, std::string_view value) override;
-    [[nodiscard]] std::string getParam(std::string_view name) const override;
 
     // What a play needs; its timers hold a copy, so the event may go before they run.
     struct Play {
@@ -130,25 +180,23 @@ private:
     unsigned m_serial = 0;
 };
 
-class EventScene : public EventBase {
+class EventScene : public EventWithParams<EventScene> {
 public:
+    [[nodiscard]] static std::span<const EventParam<EventScene>> params();
     // Scene name to scene; set at launch. Empty or none: nothing changes.
     static inline std::function<engine::IntrusivePtr<engine::Scene>(const std::string& name)> GetScene;
 
     void execute(NodeExt* context) override;
-    void setParam(std::string_view name, std::string_view value) override;
-    [[nodiscard]] std::string getParam(std::string_view name) const override;
 
 private:
     std::string m_action;
     std::string m_scene;
 };
 
-class EventCreateNode : public EventBase {
+class EventCreateNode : public EventWithParams<EventCreateNode> {
 public:
+    [[nodiscard]] static std::span<const EventParam<EventCreateNode>> params();
     void execute(NodeExt* context) override;
-    void setParam(std::string_view name, std::string_view value) override;
-    [[nodiscard]] std::string getParam(std::string_view name) const override;
     void loadXmlEntity(std::string_view tag, const pugi::xml_node& element) override;
 
 private:
@@ -166,15 +214,14 @@ private:
     std::string m_method;
 };
 
-class EventStatisticAccumulate : public EventBase {
+class EventStatisticAccumulate : public EventWithParams<EventStatisticAccumulate> {
 public:
+    [[nodiscard]] static std::span<const EventParam<EventStatisticAccumulate>> params();
     // Filled by the statistics service: event name, parameters, whether to send now.
     static inline std::function<void(const std::string& event, const ParamCollection& params, bool push)>
         Accumulate;
 
     void execute(NodeExt* context) override;
-    void setParam(std::string_view name, std::string_view value) override;
-    [[nodiscard]] std::string getParam(std::string_view name) const override;
 
 private:
     std::string m_event;

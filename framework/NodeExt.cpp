@@ -11,11 +11,6 @@ namespace {
 constexpr std::string_view kRunEvent = "runevent:";
 constexpr std::string_view kOpenUrl = "openurl:";
 
-bool startsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 } // namespace
 
 NodeExt::~NodeExt() = default;
@@ -27,12 +22,12 @@ engine::Node* NodeExt::as_node_pointer()
 
 kxCallback NodeExt::get_callback_by_description(std::string_view description)
 {
-    if (startsWith(description, kRunEvent)) {
+    if (description.starts_with(kRunEvent)) {
         // The callback lives on a descendant (a button), so the owner outlives it.
         std::string name(description.substr(kRunEvent.size()));
         return [this, name](engine::Ref*) { runEvent(name); };
     }
-    if (startsWith(description, kOpenUrl)) {
+    if (description.starts_with(kOpenUrl)) {
         std::string url(description.substr(kOpenUrl.size()));
         return [url](engine::Ref*) { openUrl(url); };
     }

@@ -11,7 +11,7 @@
 #include "framework/base/Singlton.h"
 
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -167,7 +167,13 @@ private:
     using PropertyApply = std::function<bool(engine::Node* node, std::string_view value)>;
     void bookProperty(std::string_view name, const std::type_info& kind, OtherKinds others, PropertyApply apply);
 
-    std::map<std::string, IntrusivePtr<IObject>, std::less<>> m_creators;
+    // Looked up for every element a node file builds: hashed, and searched
+    // with the caller's view.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_map<std::string, IntrusivePtr<IObject>, NameHash, std::equal_to<>> m_creators;
     struct PropertyRow {
         const std::type_info* kind;
         PropertyApply apply; // false: the node is not of the kind

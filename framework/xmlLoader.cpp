@@ -497,7 +497,7 @@ IntrusivePtr<Node> buildNode(std::string_view type)
     return node;
 }
 
-void loadElement(Node* node, const Element& element, int depth, Taken taken);
+void loadElement(Node* node, const Element& element, const Own& own, int depth, Taken taken);
 
 IntrusivePtr<Node> buildElement(const Element& element, std::string_view typeArg, int depth)
 {
@@ -516,14 +516,14 @@ IntrusivePtr<Node> buildElement(const Element& element, std::string_view typeArg
         element.consume("template");
         taken.templ = true;
         if (node)
-            loadElement(node, element, depth + 1, taken);
+            loadElement(node, element, own, depth + 1, taken);
     }
     // A template that gave nothing (missing file, logged) still leaves the
     // element's own type to build from.
     if (!node && !type.empty()) {
         node = buildNode(type);
         if (node)
-            loadElement(node, element, depth, taken);
+            loadElement(node, element, own, depth, taken);
     }
     if (depth == 0 && node) {
         if (NodeExt* ext = extensionOf(node))
@@ -532,10 +532,9 @@ IntrusivePtr<Node> buildElement(const Element& element, std::string_view typeArg
     return node;
 }
 
-IntrusivePtr<Node> findOrBuild(Node* parent, const Element& element, int depth, Taken& taken)
+IntrusivePtr<Node> findOrBuild(Node* parent, const Element& element, const Own& own, int depth, Taken& taken)
 {
     // Views into the element: only the macroses go before they are used.
-    const Own own(element);
     const std::string templ = xmlLoader::macros::parse(own.templ);
     takeMacroses(element, own.macroses, taken);
 
@@ -567,11 +566,12 @@ void loadChildren(Node* parent, const Element& list, int depth, Add add)
     list.forEachChild([&](const Element& child) {
         if (child.tag() != "node")
             return;
+        const Own own(child);
         Taken taken;
-        IntrusivePtr<Node> node = findOrBuild(parent, child, depth, taken);
+        IntrusivePtr<Node> node = findOrBuild(parent, child, own, depth, taken);
         if (!node)
             return;
-        loadElement(node, child, depth, taken);
+        loadElement(node, child, own, depth, taken);
         add(node);
     });
 }
@@ -647,13 +647,12 @@ void loadChildElement(Node* node, NodeExt* ext, const Element& child, int depth)
     }
 }
 
-void loadElement(Node* node, const Element& element, int depth, Taken taken)
+void loadElement(Node* node, const Element& element, const Own& own, int depth, Taken taken)
 {
     NestingGuard nesting;
     if (!nesting.ok() || !node || !element)
         return;
 
-    const Own own(element);
     takeMacroses(element, own.macroses, taken);
     if (!taken.templ && !own.templ.empty())
         xmlLoader::load(node, std::string(own.templ), depth + 1);
@@ -703,13 +702,14 @@ void xmlLoader::load(Node* node, std::string_view path, int depth)
     if (!nesting.ok() || !guard.ok())
         return;
     LoadScope scope;
-    loadElement(node, nodeFile(path).root(), depth, {});
+    const Element& root = nodeFile(path).root();
+    loadElement(node, root, Own(root), depth, {});
 }
 
 void xmlLoader::load(Node* node, const pugi::xml_node& element, int depth)
 {
     LoadScope scope;
-    loadElement(node, element, depth, {});
+    loadElement(node, element, Own(element), depth, {});
 }
 
 IntrusivePtr<Node> xmlLoader::getorbuild_node(Node* parent, const pugi::xml_node& element, int depth)
@@ -718,7 +718,7 @@ IntrusivePtr<Node> xmlLoader::getorbuild_node(Node* parent, const pugi::xml_node
         return nullptr;
     LoadScope scope;
     Taken taken;
-    return findOrBuild(parent, element, depth, taken);
+    return findOrBuild(parent, element, Own(element), depth, taken);
 }
 
 void xmlLoader::load_children(Node* parent, const pugi::xml_node& element, int depth)

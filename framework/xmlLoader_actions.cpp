@@ -130,11 +130,6 @@ std::map<std::string, IntrusivePtr<engine::Animation>, std::less<>>& animationCa
     return cache;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // The image manager's scoped atlases first, then the engine's shared cache.
 IntrusivePtr<engine::SpriteFrame> knownFrame(const std::string& name)
 {
@@ -211,16 +206,16 @@ std::vector<std::string> frameNames(std::string_view spec)
     if (spec.size() >= 2 && spec.front() == '[' && spec.back() == ']')
         spec = spec.substr(1, spec.size() - 2);
     std::string_view folder;
-    if (startsWith(spec, "folder:")) {
+    if (spec.starts_with("folder:")) {
         size_t comma = spec.find(',');
         folder = spec.substr(7, comma == std::string_view::npos ? std::string_view::npos : comma - 7);
         spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
     }
     std::vector<std::string> names;
-    if (startsWith(spec, "frames:")) {
+    if (spec.starts_with("frames:")) {
         for (std::string_view name : splitCommas(spec.substr(7)))
             names.push_back(str(folder) + str(name));
-    } else if (startsWith(spec, "indexes:")) {
+    } else if (spec.starts_with("indexes:")) {
         names = indexedFrames(folder, splitCommas(spec.substr(8)));
     }
     return names;

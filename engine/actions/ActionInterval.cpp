@@ -105,46 +105,60 @@ void MoveTo::update(float t)
         m_target->setPosition(Vec2(lerp(m_start.x, m_end.x, t), lerp(m_start.y, m_end.y, t)));
 }
 
-// ---------------------------------------------------------------- ScaleTo / ScaleBy
+// ---------------------------------------------------------------- ScaleTo / ScaleBy, SkewTo / SkewBy
 
-IntrusivePtr<ScaleTo> ScaleTo::create(float duration, float sx, float sy) { return engine::create<ScaleTo>(duration, sx, sy); }
-
-bool ScaleTo::init(float duration, float sx, float sy)
+template <class Pair>
+bool PairAction<Pair>::init(float duration, float x, float y)
 {
     initWithDuration(duration);
-    m_endX = sx;
-    m_endY = sy;
+    m_endX = x;
+    m_endY = y;
     return true;
 }
 
-IntrusivePtr<Action> ScaleTo::clone() const { return create(m_duration, m_endX, m_endY); }
-
-void ScaleTo::startWithTarget(Node* target)
+template <class Pair>
+void PairAction<Pair>::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
-    m_startX = target->getScaleX();
-    m_startY = target->getScaleY();
-    m_deltaX = m_endX - m_startX;
-    m_deltaY = m_endY - m_startY;
+    Pair::get(*target, m_startX, m_startY);
+    m_deltaX = m_by ? Pair::by(m_startX, m_endX) : m_endX - m_startX;
+    m_deltaY = m_by ? Pair::by(m_startY, m_endY) : m_endY - m_startY;
 }
 
-void ScaleTo::update(float t)
+template <class Pair>
+void PairAction<Pair>::update(float t)
 {
     if (!m_target)
         return;
-    if (t >= 1)
-        m_target->setScale(m_startX + m_deltaX, m_startY + m_deltaY);
-    else
-        m_target->setScale(m_startX + m_deltaX * t, m_startY + m_deltaY * t);
+    const float k = t >= 1 ? 1.f : t;
+    Pair::set(*m_target, m_startX + m_deltaX * k, m_startY + m_deltaY * k);
 }
 
-IntrusivePtr<ScaleBy> ScaleBy::create(float duration, float sx, float sy)
+template class PairAction<ScalePair>;
+template class PairAction<SkewPair>;
+
+void ScalePair::get(const Node& node, float& x, float& y)
 {
-    auto action = make_intrusive<ScaleBy>();
-    action->init(duration, sx, sy);
-    return action;
+    x = node.getScaleX();
+    y = node.getScaleY();
+}
+void ScalePair::set(Node& node, float x, float y) { node.setScale(x, y); }
+
+void SkewPair::get(const Node& node, float& x, float& y)
+{
+    x = node.getSkewX();
+    y = node.getSkewY();
+}
+void SkewPair::set(Node& node, float x, float y)
+{
+    node.setSkewX(x);
+    node.setSkewY(y);
 }
 
+IntrusivePtr<ScaleTo> ScaleTo::create(float duration, float sx, float sy) { return engine::create<ScaleTo>(duration, sx, sy); }
+IntrusivePtr<Action> ScaleTo::clone() const { return create(m_duration, m_endX, m_endY); }
+
+IntrusivePtr<ScaleBy> ScaleBy::create(float duration, float sx, float sy) { return engine::create<ScaleBy>(duration, sx, sy); }
 IntrusivePtr<Action> ScaleBy::clone() const { return create(m_duration, m_endX, m_endY); }
 
 IntrusivePtr<FiniteTimeAction> ScaleBy::reverse() const
@@ -154,14 +168,18 @@ IntrusivePtr<FiniteTimeAction> ScaleBy::reverse() const
     return create(m_duration, inverse(m_endX), inverse(m_endY));
 }
 
-void ScaleBy::startWithTarget(Node* target)
+IntrusivePtr<SkewTo> SkewTo::create(float duration, float skewX, float skewY)
 {
-    ActionInterval::startWithTarget(target);
-    m_startX = target->getScaleX();
-    m_startY = target->getScaleY();
-    m_deltaX = m_startX * m_endX - m_startX;
-    m_deltaY = m_startY * m_endY - m_startY;
+    return engine::create<SkewTo>(duration, skewX, skewY);
 }
+IntrusivePtr<Action> SkewTo::clone() const { return create(m_duration, m_endX, m_endY); }
+
+IntrusivePtr<SkewBy> SkewBy::create(float duration, float deltaX, float deltaY)
+{
+    return engine::create<SkewBy>(duration, deltaX, deltaY);
+}
+IntrusivePtr<Action> SkewBy::clone() const { return create(m_duration, m_endX, m_endY); }
+IntrusivePtr<FiniteTimeAction> SkewBy::reverse() const { return create(m_duration, -m_endX, -m_endY); }
 
 // ---------------------------------------------------------------- RotateTo / RotateBy
 
@@ -211,60 +229,6 @@ void RotateBy::update(float t)
 {
     if (m_target)
         m_target->setRotation(m_start + m_delta * t);
-}
-
-// ---------------------------------------------------------------- SkewTo / SkewBy
-
-IntrusivePtr<SkewTo> SkewTo::create(float duration, float skewX, float skewY)
-{
-    return engine::create<SkewTo>(duration, skewX, skewY);
-}
-
-bool SkewTo::init(float duration, float skewX, float skewY)
-{
-    initWithDuration(duration);
-    m_endX = skewX;
-    m_endY = skewY;
-    return true;
-}
-
-IntrusivePtr<Action> SkewTo::clone() const { return create(m_duration, m_endX, m_endY); }
-
-void SkewTo::startWithTarget(Node* target)
-{
-    ActionInterval::startWithTarget(target);
-    m_startX = target->getSkewX();
-    m_startY = target->getSkewY();
-    m_deltaX = m_endX - m_startX;
-    m_deltaY = m_endY - m_startY;
-}
-
-void SkewTo::update(float t)
-{
-    if (!m_target)
-        return;
-    const float k = t >= 1 ? 1.f : t;
-    m_target->setSkewX(m_startX + m_deltaX * k);
-    m_target->setSkewY(m_startY + m_deltaY * k);
-}
-
-IntrusivePtr<SkewBy> SkewBy::create(float duration, float deltaX, float deltaY)
-{
-    auto action = make_intrusive<SkewBy>();
-    action->init(duration, deltaX, deltaY);
-    return action;
-}
-
-IntrusivePtr<Action> SkewBy::clone() const { return create(m_duration, m_endX, m_endY); }
-IntrusivePtr<FiniteTimeAction> SkewBy::reverse() const { return create(m_duration, -m_endX, -m_endY); }
-
-void SkewBy::startWithTarget(Node* target)
-{
-    ActionInterval::startWithTarget(target);
-    m_startX = target->getSkewX();
-    m_startY = target->getSkewY();
-    m_deltaX = m_endX;
-    m_deltaY = m_endY;
 }
 
 // ---------------------------------------------------------------- JumpBy / JumpTo

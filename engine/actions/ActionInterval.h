@@ -44,27 +44,49 @@ private:
     Vec2 m_end;
 };
 
-class ScaleTo : public ActionInterval {
+// Two of a node's values changed together (its scales, its skews): to the
+// end values, or by them, Pair saying how a value "by" combines with the start.
+template <class Pair>
+class PairAction : public ActionInterval {
 public:
-    static IntrusivePtr<ScaleTo> create(float duration, float sx, float sy);
-    bool init(float duration, float sx, float sy);
-    [[nodiscard]] IntrusivePtr<Action> clone() const override;
+    bool init(float duration, float x, float y);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
 protected:
-    float m_endX = 1, m_endY = 1;
-    float m_startX = 1, m_startY = 1;
+    bool m_by = false;
+    float m_endX = 0, m_endY = 0;
+    float m_startX = 0, m_startY = 0;
     float m_deltaX = 0, m_deltaY = 0;
+};
+
+// A node's x and y scale; "by" multiplies.
+struct ScalePair {
+    static void get(const Node& node, float& x, float& y);
+    static void set(Node& node, float x, float y);
+    static float by(float start, float factor) { return start * factor - start; }
+};
+
+// A node's skews; "by" adds.
+struct SkewPair {
+    static void get(const Node& node, float& x, float& y);
+    static void set(Node& node, float x, float y);
+    static float by(float, float delta) { return delta; }
+};
+
+class ScaleTo : public PairAction<ScalePair> {
+public:
+    static IntrusivePtr<ScaleTo> create(float duration, float sx, float sy);
+    [[nodiscard]] IntrusivePtr<Action> clone() const override;
 };
 
 // Multiplies the starting scale.
 class ScaleBy : public ScaleTo {
 public:
+    ScaleBy() { m_by = true; }
     static IntrusivePtr<ScaleBy> create(float duration, float sx, float sy);
     [[nodiscard]] IntrusivePtr<Action> clone() const override;
     [[nodiscard]] IntrusivePtr<FiniteTimeAction> reverse() const override;
-    void startWithTarget(Node* target) override;
 };
 
 // Rotates the short way round to the angle (degrees, clockwise).
@@ -96,26 +118,18 @@ private:
     float m_start = 0;
 };
 
-class SkewTo : public ActionInterval {
+class SkewTo : public PairAction<SkewPair> {
 public:
     static IntrusivePtr<SkewTo> create(float duration, float skewX, float skewY);
-    bool init(float duration, float skewX, float skewY);
     [[nodiscard]] IntrusivePtr<Action> clone() const override;
-    void startWithTarget(Node* target) override;
-    void update(float t) override;
-
-protected:
-    float m_endX = 0, m_endY = 0;
-    float m_startX = 0, m_startY = 0;
-    float m_deltaX = 0, m_deltaY = 0;
 };
 
 class SkewBy : public SkewTo {
 public:
+    SkewBy() { m_by = true; }
     static IntrusivePtr<SkewBy> create(float duration, float deltaX, float deltaY);
     [[nodiscard]] IntrusivePtr<Action> clone() const override;
     [[nodiscard]] IntrusivePtr<FiniteTimeAction> reverse() const override;
-    void startWithTarget(Node* target) override;
 };
 
 // Moves by delta in a number of parabolic hops of the given height.

@@ -112,22 +112,18 @@ Rect ProgressTimer::barRegion() const
               (1 - m_barChangeRate.y + alpha * m_barChangeRate.y) / 2);
     Vec2 lo = m_midpoint - half, hi = m_midpoint + half;
     // A midpoint near an edge pushes the bar back inside rather than cutting it.
-    if (lo.x < 0) {
-        hi.x -= lo.x;
-        lo.x = 0;
-    }
-    if (hi.x > 1) {
-        lo.x -= hi.x - 1;
-        hi.x = 1;
-    }
-    if (lo.y < 0) {
-        hi.y -= lo.y;
-        lo.y = 0;
-    }
-    if (hi.y > 1) {
-        lo.y -= hi.y - 1;
-        hi.y = 1;
-    }
+    auto keepInside = [](float& from, float& to) {
+        if (from < 0) {
+            to -= from;
+            from = 0;
+        }
+        if (to > 1) {
+            from -= to - 1;
+            to = 1;
+        }
+    };
+    keepInside(lo.x, hi.x);
+    keepInside(lo.y, hi.y);
     return Rect(lo, Size(hi.x - lo.x, hi.y - lo.y));
 }
 
