@@ -26,42 +26,40 @@ bool Button::init()
 void Button::loadTextures(std::string_view normal, std::string_view pressed, std::string_view disabled,
                           TextureResType type)
 {
-    loadTextureNormal(normal, type);
-    loadTexturePressed(pressed, type);
-    loadTextureDisabled(disabled, type);
+    m_pictures.load(normal, pressed, disabled, type, "Button");
+    adaptSizeToPicture();
 }
 
 void Button::loadTextureNormal(std::string_view name, TextureResType type)
 {
-    m_normal.load(name, type, "Button");
+    m_pictures.normal.load(name, type, "Button");
     adaptSizeToPicture();
 }
 
-void Button::loadTexturePressed(std::string_view name, TextureResType type) { m_pressed.load(name, type, "Button"); }
+void Button::loadTexturePressed(std::string_view name, TextureResType type) { m_pictures.pressed.load(name, type, "Button"); }
 
-void Button::loadTextureDisabled(std::string_view name, TextureResType type) { m_disabled.load(name, type, "Button"); }
+void Button::loadTextureDisabled(std::string_view name, TextureResType type) { m_pictures.disabled.load(name, type, "Button"); }
 
 const Picture& Button::getPicture(State state) const
 {
     switch (state) {
-    case State::Pressed: return m_pressed;
-    case State::Disabled: return m_disabled;
+    case State::Pressed: return m_pictures.pressed;
+    case State::Disabled: return m_pictures.disabled;
     case State::Normal: break;
     }
-    return m_normal;
+    return m_pictures.normal;
 }
 
 const Picture& Button::currentPicture() const
 {
-    const Picture& wanted = getPicture(m_state);
-    return wanted.isEmpty() ? m_normal : wanted;
+    return m_pictures.shown(m_state != State::Disabled, m_state == State::Pressed);
 }
 
 void Button::adaptSizeToPicture()
 {
-    if (m_customSize || m_normal.isEmpty())
+    if (m_customSize || m_pictures.normal.isEmpty())
         return;
-    Widget::setContentSize(m_normal.getOriginalSize());
+    Widget::setContentSize(m_pictures.normal.getOriginalSize());
     if (m_title)
         m_title->setPosition(getContentSize().width / 2, getContentSize().height / 2);
 }
@@ -77,7 +75,7 @@ void Button::setContentSize(const Size& size)
 void Button::setScale9Enabled(bool enabled)
 {
     m_scale9 = enabled;
-    for (Picture* p : {&m_normal, &m_pressed, &m_disabled})
+    for (Picture* p : {&m_pictures.normal, &m_pictures.pressed, &m_pictures.disabled})
         p->setScale9Enabled(enabled);
     // A nine-slice button is as large as it was made, whatever its picture.
     if (enabled)
@@ -91,9 +89,9 @@ void Button::setCapInsets(const Rect& insets)
     setCapInsetsDisabledRenderer(insets);
 }
 
-void Button::setCapInsetsNormalRenderer(const Rect& insets) { m_normal.setCapInsets(insets); }
-void Button::setCapInsetsPressedRenderer(const Rect& insets) { m_pressed.setCapInsets(insets); }
-void Button::setCapInsetsDisabledRenderer(const Rect& insets) { m_disabled.setCapInsets(insets); }
+void Button::setCapInsetsNormalRenderer(const Rect& insets) { m_pictures.normal.setCapInsets(insets); }
+void Button::setCapInsetsPressedRenderer(const Rect& insets) { m_pictures.pressed.setCapInsets(insets); }
+void Button::setCapInsetsDisabledRenderer(const Rect& insets) { m_pictures.disabled.setCapInsets(insets); }
 
 void Button::setPressedActionEnabled(bool enabled) { m_pressedAction = enabled; }
 
@@ -114,7 +112,7 @@ void Button::onPressStateChangedToPressed()
 {
     m_state = State::Pressed;
     // Without a pressed picture the zoom is the only feedback there is.
-    if (m_pressedAction || m_pressed.isEmpty())
+    if (m_pressedAction || m_pictures.pressed.isEmpty())
         setRendererScale(1 + m_zoomScale);
 }
 

@@ -72,7 +72,7 @@ private:
     void setRendererScale(float scale);
     Label& title();
 
-    Picture m_normal, m_pressed, m_disabled;
+    StatePictures m_pictures;
     bool m_scale9 = false;
     bool m_customSize = false;
     float m_zoomScale = 0.1f;

@@ -60,4 +60,22 @@ private:
     Rect m_capInsets;
 };
 
+// A widget's picture for each of its states; a state without one shows the normal picture.
+struct StatePictures {
+    Picture normal, pressed, disabled;
+
+    void load(std::string_view normalName, std::string_view pressedName, std::string_view disabledName,
+              TextureResType type, std::string_view owner)
+    {
+        normal.load(normalName, type, owner);
+        pressed.load(pressedName, type, owner);
+        disabled.load(disabledName, type, owner);
+    }
+    [[nodiscard]] const Picture& shown(bool enabled, bool isPressed) const
+    {
+        const Picture& wanted = !enabled ? disabled : isPressed ? pressed : normal;
+        return wanted.isEmpty() ? normal : wanted;
+    }
+};
+
 } // namespace engine::ui

@@ -42,24 +42,22 @@ void Slider::loadProgressBarTexture(std::string_view name, TextureResType type)
 void Slider::loadSlidBallTextures(std::string_view normal, std::string_view pressed, std::string_view disabled,
                                   TextureResType type)
 {
-    loadSlidBallTextureNormal(normal, type);
-    loadSlidBallTexturePressed(pressed, type);
-    loadSlidBallTextureDisabled(disabled, type);
+    m_ball.load(normal, pressed, disabled, type, "Slider");
 }
 
 void Slider::loadSlidBallTextureNormal(std::string_view name, TextureResType type)
 {
-    m_ballNormal.load(name, type, "Slider");
+    m_ball.normal.load(name, type, "Slider");
 }
 
 void Slider::loadSlidBallTexturePressed(std::string_view name, TextureResType type)
 {
-    m_ballPressed.load(name, type, "Slider");
+    m_ball.pressed.load(name, type, "Slider");
 }
 
 void Slider::loadSlidBallTextureDisabled(std::string_view name, TextureResType type)
 {
-    m_ballDisabled.load(name, type, "Slider");
+    m_ball.disabled.load(name, type, "Slider");
 }
 
 void Slider::setScale9Enabled(bool enabled)
@@ -87,7 +85,7 @@ void Slider::setPercent(int percent) { m_percent = std::clamp(percent, 0, 100); 
 Rect Slider::getBallRect() const
 {
     Size s = getContentSize();
-    Size ball = m_ballNormal.getOriginalSize();
+    Size ball = m_ball.normal.getOriginalSize();
     float x = s.width * static_cast<float>(m_percent) / 100.f;
     return Rect(x - ball.width / 2, s.height / 2 - ball.height / 2, ball.width, ball.height);
 }
@@ -160,8 +158,7 @@ void Slider::onTouchCancelled(Touch* touch, Event* event)
 
 const Picture& Slider::currentBall() const
 {
-    const Picture* wanted = !isBright() ? &m_ballDisabled : isHighlighted() ? &m_ballPressed : &m_ballNormal;
-    return wanted->isEmpty() ? m_ballNormal : *wanted;
+    return m_ball.shown(isBright(), isHighlighted());
 }
 
 void Slider::draw(Renderer& renderer, const AffineTransform& nodeToWorld)

@@ -59,7 +59,8 @@ private:
     void emit(EventType type);
     [[nodiscard]] const Picture& currentBall() const;
 
-    Picture m_bar, m_progress, m_ballNormal, m_ballPressed, m_ballDisabled;
+    Picture m_bar, m_progress;
+    StatePictures m_ball;
     bool m_customSize = false;
     int m_percent = 0;
     EventCallback m_eventCallback;
