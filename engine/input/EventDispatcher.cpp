@@ -144,6 +144,20 @@ bool EventDispatcher::isDeliverable(const EventListener* listener) const
     return !listener->m_node || listener->m_node->isRunning();
 }
 
+template <class Listener, class Event, class Call>
+void EventDispatcher::deliver(EventListener::Kind kind, Event& event, Call call)
+{
+    for (EventListener* base : orderedListeners(kind)) {
+        auto* l = static_cast<Listener*>(base);
+        if (!isDeliverable(l))
+            continue;
+        event.setCurrentTarget(l->m_node);
+        call(*l);
+        if (event.isStopped())
+            return;
+    }
+}
+
 std::vector<EventListener*> EventDispatcher::orderedListeners(EventListener::Kind kind) const
 {
     std::vector<EventListener*> before, graph, after;
@@ -245,20 +259,14 @@ void EventDispatcher::dispatchTouchEvent(EventTouch::Code code, const std::vecto
 
     if (unswallowed.empty())
         return;
-    for (EventListener* base : orderedListeners(EventListener::Kind::TouchAllAtOnce)) {
-        auto* l = static_cast<EventListenerTouchAllAtOnce*>(base);
-        if (!isDeliverable(l))
-            continue;
-        event.setCurrentTarget(l->m_node);
-        const auto& handler = code == EventTouch::Code::Began   ? l->onTouchesBegan
-                              : code == EventTouch::Code::Moved ? l->onTouchesMoved
-                              : code == EventTouch::Code::Ended ? l->onTouchesEnded
-                                                                : l->onTouchesCancelled;
+    deliver<EventListenerTouchAllAtOnce>(EventListener::Kind::TouchAllAtOnce, event, [&](auto& l) {
+        const auto& handler = code == EventTouch::Code::Began   ? l.onTouchesBegan
+                              : code == EventTouch::Code::Moved ? l.onTouchesMoved
+                              : code == EventTouch::Code::Ended ? l.onTouchesEnded
+                                                                : l.onTouchesCancelled;
         if (handler)
             handler(unswallowed, &event);
-        if (event.isStopped())
-            return;
-    }
+    });
 }
 
 void EventDispatcher::dispatchKeyboardEvent(KeyCode key, bool pressed)
@@ -266,53 +274,35 @@ void EventDispatcher::dispatchKeyboardEvent(KeyCode key, bool pressed)
     if (!m_enabled)
         return;
     EventKeyboard event(key, pressed);
-    for (EventListener* base : orderedListeners(EventListener::Kind::Keyboard)) {
-        auto* l = static_cast<EventListenerKeyboard*>(base);
-        if (!isDeliverable(l))
-            continue;
-        event.setCurrentTarget(l->m_node);
-        const auto& handler = pressed ? l->onKeyPressed : l->onKeyReleased;
+    deliver<EventListenerKeyboard>(EventListener::Kind::Keyboard, event, [&](auto& l) {
+        const auto& handler = pressed ? l.onKeyPressed : l.onKeyReleased;
         if (handler)
             handler(key, &event);
-        if (event.isStopped())
-            return;
-    }
+    });
 }
 
 void EventDispatcher::dispatchMouseEvent(EventMouse& event)
 {
     if (!m_enabled)
         return;
-    for (EventListener* base : orderedListeners(EventListener::Kind::Mouse)) {
-        auto* l = static_cast<EventListenerMouse*>(base);
-        if (!isDeliverable(l))
-            continue;
-        event.setCurrentTarget(l->m_node);
-        const auto& handler = event.getMouseEventType() == EventMouse::Code::Move   ? l->onMouseMove
-                              : event.getMouseEventType() == EventMouse::Code::Down ? l->onMouseDown
-                              : event.getMouseEventType() == EventMouse::Code::Up   ? l->onMouseUp
-                                                                                    : l->onMouseScroll;
+    deliver<EventListenerMouse>(EventListener::Kind::Mouse, event, [&](auto& l) {
+        const auto& handler = event.getMouseEventType() == EventMouse::Code::Move   ? l.onMouseMove
+                              : event.getMouseEventType() == EventMouse::Code::Down ? l.onMouseDown
+                              : event.getMouseEventType() == EventMouse::Code::Up   ? l.onMouseUp
+                                                                                    : l.onMouseScroll;
         if (handler)
             handler(&event);
-        if (event.isStopped())
-            return;
-    }
+    });
 }
 
 void EventDispatcher::dispatchDropFileEvent(EventDropFile& event)
 {
     if (!m_enabled)
         return;
-    for (EventListener* base : orderedListeners(EventListener::Kind::DropFile)) {
-        auto* l = static_cast<EventListenerDropFile*>(base);
-        if (!isDeliverable(l))
-            continue;
-        event.setCurrentTarget(l->m_node);
-        if (l->onDropFile)
-            l->onDropFile(&event);
-        if (event.isStopped())
-            return;
-    }
+    deliver<EventListenerDropFile>(EventListener::Kind::DropFile, event, [&](auto& l) {
+        if (l.onDropFile)
+            l.onDropFile(&event);
+    });
 }
 
 void EventDispatcher::dispatchCustomEvent(std::string_view name, void* userData)

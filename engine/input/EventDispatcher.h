@@ -42,6 +42,10 @@ public:
 private:
     // Plain pointers: a listener removed during delivery lives to the end of the frame.
     std::vector<EventListener*> orderedListeners(EventListener::Kind kind) const;
+    // Hands the event to each deliverable listener of the kind, front to back,
+    // through call(listener), until one stops it.
+    template <class Listener, class Event, class Call>
+    void deliver(EventListener::Kind kind, Event& event, Call call);
     // Unregisters the matching listeners; their release waits for the end of the frame.
     template <class Match>
     void drop(Match match);
