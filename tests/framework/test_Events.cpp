@@ -9,6 +9,7 @@
 #include "framework/SoundPlayer.h"
 #include "framework/xmlLoader.h"
 #include "tests/support/Headless.h"
+#include "tests/support/LoaderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,24 +21,17 @@ using engine::IntrusivePtr;
 
 namespace {
 
-const std::string kData = std::string(SW_TEST_DATA) + "/nodeext";
 
-class EventsTest : public sw_test::HeadlessTest {
+class EventsTest : public sw_test::LoaderTest {
 protected:
-    void SetUp() override
-    {
-        HeadlessTest::SetUp();
-        engine::FileUtils::shared().addSearchPath(kData, true);
-        xmlLoader::macros::clear();
-    }
+    EventsTest() : LoaderTest("nodeext") {}
     void TearDown() override
     {
         SoundPlayer::playEffect = nullptr;
         SoundPlayer::stopEffect = nullptr;
         EventScene::GetScene = nullptr;
         EventStatisticAccumulate::Accumulate = nullptr;
-        xmlLoader::macros::clear();
-        HeadlessTest::TearDown();
+        LoaderTest::TearDown();
     }
 
     // An extension whose "go" list holds the events of the given XML.

@@ -14,6 +14,7 @@
 #include "framework/ImageManager.h"
 #include "framework/NodeExt_.h"
 #include "tests/support/Headless.h"
+#include "tests/support/LoaderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +26,10 @@ using engine::IntrusivePtr;
 
 namespace {
 
-const std::string kData = std::string(SW_TEST_DATA) + "/nodeext";
 
-class LoadAction : public sw_test::HeadlessTest {
+class LoadAction : public sw_test::LoaderTest {
 protected:
-    void SetUp() override
-    {
-        HeadlessTest::SetUp();
-        engine::FileUtils::shared().addSearchPath(kData, true);
-        xmlLoader::macros::clear();
-    }
-    void TearDown() override
-    {
-        xmlLoader::macros::clear();
-        HeadlessTest::TearDown();
-    }
+    LoadAction() : LoaderTest("nodeext") {}
 
     engine::Node* stageNode()
     {

@@ -32,17 +32,13 @@ constexpr int kWidth = 400, kHeight = 300;
 constexpr Rect kClip(90, 80, 220, 140);
 constexpr float kRowY = 190;
 
-class DialogScroll : public sw_test::HeadlessTest {
+class DialogScroll : public sw_test::OffscreenGLTest<kWidth, kHeight, kWidth, kHeight> {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(s_gl.open("dialog scroll", kWidth, kHeight)) << s_gl.error; }
-    static void TearDownTestSuite() { s_gl.close(); }
-
     void SetUp() override
     {
-        HeadlessTest::SetUp();
-        ASSERT_NE(s_gl.context, nullptr);
-        gl = sw_test::installGLRenderer(Size(kWidth, kHeight), Size(kWidth, kHeight));
-        ASSERT_NE(gl, nullptr);
+        OffscreenGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Scene* scene = runEmptyScene();
 
         const std::string data = dataPath("scrollmenu/");
@@ -71,8 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        HeadlessTest::TearDown();
-        Director::shared().setRenderer(nullptr);
+        OffscreenGLTest::TearDown();
     }
 
     Image frame()
@@ -98,8 +93,6 @@ protected:
         EXPECT_EQ(outside, 0) << "red pixels outside the clipping rectangle";
     }
 
-    static inline sw_test::OffscreenGL s_gl;
-    GLRenderer* gl = nullptr;
     IntrusivePtr<ScrollMenu> menu;
 };
 

@@ -11,6 +11,7 @@
 #include "framework/base/ParamCollection.h"
 #include "framework/base/ValueFormats.h"
 #include "tests/support/Headless.h"
+#include "tests/support/LoaderTest.h"
 #include "tests/support/NodeTree.h"
 
 #include <gtest/gtest.h>
@@ -40,34 +41,10 @@ public:
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new LoaderTablesEnvironment);
 
-class XmlLoader : public sw_test::HeadlessTest {
+class XmlLoader : public sw_test::LoaderTest {
 protected:
-    void SetUp() override
-    {
-        HeadlessTest::SetUp();
-        engine::FileUtils::shared().addSearchPath(kLoaderData, true);
-        xmlLoader::macros::clear();
-    }
-    void TearDown() override
-    {
-        xmlLoader::macros::clear();
-        HeadlessTest::TearDown();
-    }
-
-    // The root of an XML text, kept alive by the fixture.
-    pugi::xml_node parse(const char* text)
-    {
-        m_doc.reset();
-        EXPECT_TRUE(m_doc.load_string(text)) << text;
-        return m_doc.first_child();
-    }
-
-    IntrusivePtr<Node> loadText(const char* text) { return xmlLoader::load_node(parse(text)); }
-
-private:
-    pugi::xml_document m_doc;
+    XmlLoader() : LoaderTest("loader") {}
 };
-
 TEST_F(XmlLoader, TemplateIsLoadedFirstUnderTheOuterType)
 {
     IntrusivePtr<Node> node = xmlLoader::load_node("ini/layer_with_template.xml");

@@ -22,6 +22,7 @@
 #include "framework/NodeExt.h"
 #include "framework/kxObjectFactory.h"
 #include "tests/support/Headless.h"
+#include "tests/support/LoaderTest.h"
 #include "tests/support/Touches.h"
 
 #include <gtest/gtest.h>
@@ -47,17 +48,16 @@ constexpr const char* kTablePath = "loader_test/panel.png";
 // "rowsui::ui_flat.png" is 40x20, "rowsui::ui_turned.png" 30x10. The nine-slice
 // table is the loader data's (one entry, "loader_test/panel.png": left 4,
 // right 6, bottom 2, top 8), read afresh for every test.
-class XmlLoaderRows : public sw_test::HeadlessTest {
+class XmlLoaderRows : public sw_test::LoaderTest {
 protected:
+    XmlLoaderRows() : LoaderTest("loader") {}
     void SetUp() override
     {
-        HeadlessTest::SetUp();
+        LoaderTest::SetUp();
         auto& files = engine::FileUtils::shared();
-        files.addSearchPath(kLoaderData, true);
         xmlLoader::reloadNineSliceTable();
         files.addSearchPath(SW_TEST_DATA, true);
         files.addSearchPath(kRowsData, true);
-        xmlLoader::macros::clear();
         ImageManager::shared().push();
         ImageManager::shared().load_plist("ui/ui_atlas.plist", "rowsui");
         ASSERT_TRUE(ImageManager::shared().spriteFrame("rowsui::ui_flat.png"));
@@ -67,15 +67,7 @@ protected:
         ImageManager::shared().pop();
         engine::TextureCache::shared().removeTextureForKey(kTablePath);
         engine::SpriteFrameCache::shared().removeSpriteFrameByName(kTablePath);
-        xmlLoader::macros::clear();
-        HeadlessTest::TearDown();
-    }
-
-    IntrusivePtr<Node> loadText(const char* text)
-    {
-        m_doc.reset();
-        EXPECT_TRUE(m_doc.load_string(text)) << text;
-        return xmlLoader::load_node(m_doc.first_child());
+        LoaderTest::TearDown();
     }
 
     // A blank texture cached under the table's path.
@@ -90,9 +82,6 @@ protected:
     {
         return ImageManager::shared().spriteFrame(name);
     }
-
-private:
-    pugi::xml_document m_doc;
 };
 
 using sw_test::tap;

@@ -4,6 +4,7 @@
 #include "engine/backend/GLRenderer.h"
 #include "engine/platform/View.h"
 #include "engine/scene/Director.h"
+#include "tests/support/Headless.h"
 
 #include <SDL2/SDL.h>
 
@@ -65,5 +66,32 @@ inline engine::GLRenderer* installGLRenderer(engine::Size frame, engine::Size de
     view->setDesignResolutionSize(design.width, design.height);
     return raw;
 }
+
+// A headless test whose frames are drawn with real GL: one hidden window of
+// Width x Height for the suite, a fresh renderer for each test, drawing a
+// design of DesignWidth x DesignHeight. A derived SetUp returns when this
+// one failed (HasFatalFailure).
+template <int Width, int Height, int DesignWidth = 1366, int DesignHeight = 768>
+class OffscreenGLTest : public HeadlessTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(s_gl.open("offscreen GL test", Width, Height)) << s_gl.error; }
+    static void TearDownTestSuite() { s_gl.close(); }
+
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        ASSERT_NE(s_gl.context, nullptr);
+        gl = installGLRenderer(engine::Size(Width, Height), engine::Size(DesignWidth, DesignHeight));
+        ASSERT_NE(gl, nullptr);
+    }
+    void TearDown() override
+    {
+        HeadlessTest::TearDown();
+        engine::Director::shared().setRenderer(nullptr);
+    }
+
+    static inline OffscreenGL s_gl;
+    engine::GLRenderer* gl = nullptr;
+};
 
 } // namespace sw_test

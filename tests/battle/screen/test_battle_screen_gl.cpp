@@ -29,17 +29,13 @@ using sw_test::pixelAt;
 constexpr int kWidth = 683, kHeight = 384;
 constexpr float kScale = 0.5f;
 
-class BattleScreenRender : public sw_test::HeadlessTest {
+class BattleScreenRender : public sw_test::OffscreenGLTest<kWidth, kHeight> {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(s_gl.open("battle screen", kWidth, kHeight)) << s_gl.error; }
-    static void TearDownTestSuite() { s_gl.close(); }
-
     void SetUp() override
     {
-        HeadlessTest::SetUp();
-        ASSERT_NE(s_gl.context, nullptr);
-        gl = sw_test::installGLRenderer(Size(kWidth, kHeight), Size(1366, 768));
-        ASSERT_NE(gl, nullptr);
+        OffscreenGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
         sw_test::freshBattle(DataStorage::kFile);
         scene = runEmptyScene();
         layer = GameLayer::create();
@@ -53,8 +49,7 @@ protected:
     {
         layer->removeFromParent();
         layer = nullptr;
-        HeadlessTest::TearDown();
-        Director::shared().setRenderer(nullptr);
+        OffscreenGLTest::TearDown();
         sw_test::freshBattle();
     }
 
@@ -93,8 +88,6 @@ protected:
         return count;
     }
 
-    static inline sw_test::OffscreenGL s_gl;
-    GLRenderer* gl = nullptr;
     Scene* scene = nullptr;
     IntrusivePtr<GameLayer> layer;
 };

@@ -25,18 +25,14 @@ using sw_test::pixelAt;
 constexpr int kWidth = 683, kHeight = 384;
 constexpr float kScale = 0.5f;
 
-class ScorePanelRender : public sw_test::HeadlessTest {
+class ScorePanelRender : public sw_test::OffscreenGLTest<kWidth, kHeight> {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(s_gl.open("score panel", kWidth, kHeight)) << s_gl.error; }
-    static void TearDownTestSuite() { s_gl.close(); }
-
     void SetUp() override
     {
-        HeadlessTest::SetUp();
+        OffscreenGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
         __userdata::reset();
-        ASSERT_NE(s_gl.context, nullptr);
-        gl = sw_test::installGLRenderer(Size(kWidth, kHeight), Size(1366, 768));
-        ASSERT_NE(gl, nullptr);
         auto& counters = ScoreCounter::shared();
         counters.clear();
         counters.setMoney(kScoreHealth, 20, false);
@@ -52,8 +48,7 @@ protected:
     void TearDown() override
     {
         panel = nullptr;
-        HeadlessTest::TearDown();
-        Director::shared().setRenderer(nullptr);
+        OffscreenGLTest::TearDown();
         __userdata::reset();
     }
 
@@ -92,8 +87,6 @@ protected:
         return parchment;
     }
 
-    static inline sw_test::OffscreenGL s_gl;
-    GLRenderer* gl = nullptr;
     Scene* scene = nullptr;
     IntrusivePtr<ScoresNode> panel;
 };

@@ -29,18 +29,14 @@ using sw_test::pixelAt;
 constexpr int kWidth = 683, kHeight = 384;
 constexpr float kScale = 0.5f;
 
-class GarageRender : public sw_test::HeadlessTest {
+class GarageRender : public sw_test::OffscreenGLTest<kWidth, kHeight> {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(s_gl.open("garage", kWidth, kHeight)) << s_gl.error; }
-    static void TearDownTestSuite() { s_gl.close(); }
-
     void SetUp() override
     {
-        HeadlessTest::SetUp();
+        OffscreenGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
         __userdata::reset();
-        ASSERT_NE(s_gl.context, nullptr);
-        gl = sw_test::installGLRenderer(Size(kWidth, kHeight), Size(1366, 768));
-        ASSERT_NE(gl, nullptr);
         DataStorage::shared().load();
         ModelStorage::shared().load();
         ModelStorage::shared().learn("scorp", "scorp_range");
@@ -55,8 +51,7 @@ protected:
     void TearDown() override
     {
         layer = nullptr;
-        HeadlessTest::TearDown();
-        Director::shared().setRenderer(nullptr);
+        OffscreenGLTest::TearDown();
         __userdata::reset();
         ModelStorage::shared().load();
     }
@@ -87,8 +82,6 @@ protected:
         return dark;
     }
 
-    static inline sw_test::OffscreenGL s_gl;
-    GLRenderer* gl = nullptr;
     IntrusivePtr<UpgradeLayer> layer;
 };
 
