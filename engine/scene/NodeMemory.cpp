@@ -3,6 +3,8 @@
 // makes and drops nodes on its one thread only.
 #include "engine/scene/Node.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstdint>
 
 namespace engine {
@@ -27,18 +29,6 @@ void release(void* memory) noexcept
 }
 constexpr uint32_t kKeptPerClass = 1024; // a screen's worth; more is handed back
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeep = false; // the sanitizer must see every node's memory freed
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeep = false;
-#else
-constexpr bool kKeep = true;
-#endif
-#else
-constexpr bool kKeep = true;
-#endif
-
 struct FreeBlock {
     FreeBlock* next;
 };
@@ -56,9 +46,11 @@ size_t classOf(size_t size) { return (size + kAlign - 1) / kAlign - 1; }
 void* take(size_t size)
 {
     const size_t c = classOf(size);
-    if (kKeep && c < kClasses) {
+    if (c < kClasses) {
         SizeClass& kept = g_classes[c];
         if (FreeBlock* block = kept.head) {
+            // Kept blocks are out of bounds to the address sanitizer until handed out.
+            ASAN_UNPOISON_MEMORY_REGION(block, (c + 1) * kAlign);
             kept.head = block->next;
             --kept.count;
             return block;
@@ -73,11 +65,12 @@ void give(void* memory, size_t size) noexcept
     if (!memory)
         return;
     const size_t c = classOf(size);
-    if (kKeep && c < kClasses) {
+    if (c < kClasses) {
         SizeClass& kept = g_classes[c];
         if (kept.count < kKeptPerClass) {
             kept.head = new (memory) FreeBlock{kept.head};
             ++kept.count;
+            ASAN_POISON_MEMORY_REGION(memory, (c + 1) * kAlign);
             return;
         }
         release(memory);
