@@ -137,6 +137,7 @@ void MenuTower::listenMoney(bool on)
 void MenuTower::setUnit(Unit* tower)
 {
     m_unit = tower;
+    m_descWantsRow = false;
     if (!tower)
         return;
     const int level = static_cast<int>(tower->getLevel());
@@ -371,7 +372,7 @@ void MenuTower::fitOnScreen()
     if (m_row) // the column it was
         buttons = engine::Rect(buttons.getMinY(), -buttons.getMaxX(), buttons.size.height, buttons.size.width);
     const bool fits = origin.y + buttons.getMaxY() <= area.getMaxY() && origin.y + buttons.getMinY() >= area.getMinY();
-    turnButtons(!fits);
+    turnButtons(!fits || m_descWantsRow);
     if (m_row)
         buttons = engine::Rect(-buttons.getMaxY(), buttons.getMinX(), buttons.size.height, buttons.size.width);
     const engine::Vec2 shift = screenfit::inward(
@@ -385,10 +386,16 @@ void MenuTower::fitOnScreen()
         return;
     using screenfit::Side;
     const engine::Rect moved(buttons.origin + shift, buttons.size);
+    bool fitted = true;
     const engine::Vec2 at =
         m_row ? screenfit::besideButtons(moved, desc.size, origin, area, kTowerRadius,
-                                         {Side::below, Side::above, Side::right, Side::left})
+                                         {Side::below, Side::above, Side::right, Side::left}, &fitted)
               : screenfit::besideButtons(moved, desc.size, origin, area, kTowerRadius,
-                                         {Side::right, Side::left, Side::below, Side::above});
+                                         {Side::right, Side::left, Side::below, Side::above}, &fitted);
     m_desc->setPosition(m_desc->getPosition() + (at - desc.origin));
+    // No side of the column has room for the description: a row leaves it above or below.
+    if (!fitted && !m_row && !m_descWantsRow) {
+        m_descWantsRow = true;
+        fitOnScreen();
+    }
 }

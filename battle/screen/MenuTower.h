@@ -76,6 +76,8 @@ private:
     bool m_showUpgrade = true;
     engine::Node* m_desc = nullptr;
     bool m_row = false;
+    // Set for the tower shown when the column left the description no room.
+    bool m_descWantsRow = false;
     std::map<std::string, engine::Label*> m_descLabels;
     bool m_hidden = true;
 };

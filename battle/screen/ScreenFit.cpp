@@ -78,8 +78,10 @@ bool overlaps(const engine::Rect& a, const engine::Rect& b)
 }
 
 engine::Vec2 besideButtons(const engine::Rect& buttons, const engine::Size& size, engine::Vec2 origin,
-                           const engine::Rect& area, float clear, std::initializer_list<Side> sides)
+                           const engine::Rect& area, float clear, std::initializer_list<Side> sides, bool* fitted)
 {
+    if (fitted)
+        *fitted = true;
     constexpr float kGap = 8;
     const float midX = buttons.getMidX(), midY = buttons.getMidY();
     auto corner = [&](Side side) {
@@ -96,10 +98,18 @@ engine::Vec2 besideButtons(const engine::Rect& buttons, const engine::Size& size
         }
     };
     for (Side side : sides) {
-        const engine::Vec2 at = corner(side);
+        // Slid along its side to stay on the screen: that never brings it over the buttons.
+        engine::Vec2 at = corner(side);
+        const engine::Vec2 move = inward(engine::Rect(origin.x + at.x, origin.y + at.y, size.width, size.height), area);
+        if (side == Side::below || side == Side::above)
+            at.x += move.x;
+        else
+            at.y += move.y;
         if (inside(engine::Rect(origin.x + at.x, origin.y + at.y, size.width, size.height), area))
             return at;
     }
+    if (fitted)
+        *fitted = false;
     if (sides.size() == 0)
         return {};
     const engine::Vec2 at = corner(*sides.begin());

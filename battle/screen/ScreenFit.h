@@ -28,6 +28,7 @@ enum class Side { below, above, right, left };
 // first side, in the order given, on which it fits the area, else the first
 // side moved inward. The box's bottom-left corner, in the menu's units.
 [[nodiscard]] engine::Vec2 besideButtons(const engine::Rect& buttons, const engine::Size& size, engine::Vec2 origin,
-                                         const engine::Rect& area, float clear, std::initializer_list<Side> sides);
+                                         const engine::Rect& area, float clear, std::initializer_list<Side> sides,
+                                         bool* fitted = nullptr);
 
 } // namespace screenfit

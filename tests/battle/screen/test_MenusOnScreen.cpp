@@ -111,6 +111,25 @@ protected:
             }
     }
 
+    // The description covers no button of its menu, nor a button's price.
+    static void expectDescriptionClearOfTheButtons(const Node* menu, const std::string& what)
+    {
+        const Node* desc = menu->getChildByName("desc");
+        ASSERT_NE(desc, nullptr) << what;
+        std::vector<Part> descParts, all;
+        collectShown(desc, menu, descParts);
+        collectShown(menu, menu, all);
+        for (const Part& part : all) {
+            if (part.name.rfind("desc", 0) == 0)
+                continue;
+            for (const Part& d : descParts) {
+                if (d.name != "desc/panel")
+                    continue;
+                EXPECT_FALSE(overlaps(d.box, part.box)) << what << ": the description covers " << part.name;
+            }
+        }
+    }
+
     // What of the node leaves the screen or touches the top panel.
     void expectOnScreen(const Node* menu, const std::vector<Part>& panel, const Size& visible, const std::string& what)
     {
@@ -198,6 +217,7 @@ TEST_F(MenusOnScreen, EveryPlacesMenusAndDescriptionsStayWholeOnTheScreenAndClea
                         stepFrames(1);
                         expectOnScreen(build, panel, visible, what + ", build menu, " + tower + " chosen");
                         expectTextClearOfItsNeighbours(build->getChildByName("desc"), what + ", " + tower);
+                        expectDescriptionClearOfTheButtons(build, what + ", " + tower);
                     }
                     build->unlock();
                     build->disappearance();
@@ -212,6 +232,7 @@ TEST_F(MenusOnScreen, EveryPlacesMenusAndDescriptionsStayWholeOnTheScreenAndClea
                     ASSERT_FALSE(menu->isHidden()) << what;
                     expectOnScreen(menu, panel, visible, what + ", tower menu");
                     expectTextClearOfItsNeighbours(menu->getChildByName("desc"), what + ", tower menu");
+                    expectDescriptionClearOfTheButtons(menu, what + ", tower menu");
                     menu->disappearance();
                     layer->getGameBoard().removeTower(tower.get());
                     stepSeconds(0.3f);
