@@ -407,11 +407,17 @@ TEST(Replay, ARecordedBattleReplaysToTheSamePicture)
     const fs::path base(dir);
     std::ofstream(base / "play.txt") << "seed 5\n300 tap 150 568\n320 drag 700 400 500 350 15\n480 screenshot played.png\n";
     std::ofstream(base / "idle.txt") << "seed 5\n480 screenshot idle.png\n";
-    const std::string game = "--level 1 --data-dir " + (base / "data").string() + " --input-script ";
-    ASSERT_EQ(runGame(game + (base / "play.txt").string() + " --record-input " + (base / "rec.txt").string()).code, 0);
+    // Each run from fresh saves, as the recording began: what the first run saved (a creep
+    // met, its card shown) must not change what the next one draws.
+    auto game = [&](const char* data) {
+        return "--level 1 --data-dir " + (base / data).string() + " --input-script ";
+    };
+    ASSERT_EQ(runGame(game("played") + (base / "play.txt").string() + " --record-input " + (base / "rec.txt").string())
+                  .code,
+              0);
     std::ofstream(base / "rec.txt", std::ios::app) << "480 screenshot replayed.png\n";
-    ASSERT_EQ(runGame(game + (base / "rec.txt").string()).code, 0);
-    ASSERT_EQ(runGame(game + (base / "idle.txt").string()).code, 0);
+    ASSERT_EQ(runGame(game("replayed") + (base / "rec.txt").string()).code, 0);
+    ASSERT_EQ(runGame(game("idle") + (base / "idle.txt").string()).code, 0);
 
     const std::string played = readAll(base / "played.png");
     ASSERT_FALSE(played.empty());
