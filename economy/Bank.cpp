@@ -100,32 +100,50 @@ bool Bank::dispatchPurchase(const inapp::PurchaseResult& result, bool consume)
     if (consume) {
         // The credit is on disk before the store forgets the purchase (the
         // counter's own save is handed to the writer and may still be waiting).
-        data.save();
-        inapp::confirm(result.productId);
-        data.write(creditedKey(result.productId), false);
-        data.save();
+        if (!data.save()) {
+            // Held at the store, the purchase is credited again at the next launch
+            // unless a later save takes this credit and its marker to disk.
+            engine::log("Bank: [%s] could not be saved; the store keeps the purchase for now", result.productId.c_str());
+        } else {
+            // The marker stays: the consume may fail at the store, and only a
+            // launch that sees the purchase gone may clear it.
+            inapp::confirm(result.productId);
+        }
     }
     statistic::store_purchase(result.productId);
     return true;
 }
 
-std::string Bank::creditNotConsumed()
+void Bank::forgetConsumed()
 {
+    // A store that is not there reports nothing held; that clears nothing.
+    if (!inapp::isReady())
+        return;
     UserData& data = UserData::shared();
     const std::vector<std::string> held = inapp::loadNotConsumedProducts();
-    // A marker whose purchase the store no longer holds was consumed after its credit.
+    bool changed = false;
     for (const std::string& id : inapp::fetch()) {
         if (data.get<bool>(creditedKey(id), false) && std::find(held.begin(), held.end(), id) == held.end()) {
             data.write(creditedKey(id), false);
-            data.save();
+            changed = true;
         }
     }
-    for (const std::string& id : held) {
+    if (changed)
+        data.save();
+}
+
+std::string Bank::creditNotConsumed()
+{
+    if (!inapp::isReady()) {
+        engine::log("Bank: the store is not answering; purchases it holds wait for a later launch");
+        return {};
+    }
+    forgetConsumed();
+    UserData& data = UserData::shared();
+    for (const std::string& id : inapp::loadNotConsumedProducts()) {
         if (data.get<bool>(creditedKey(id), false)) {
             engine::log("Bank: [%s] was credited before the game stopped; only consumed now", id.c_str());
             inapp::confirm(id);
-            data.write(creditedKey(id), false);
-            data.save();
             continue;
         }
         inapp::PurchaseResult restored{inapp::Result::Success, id, {}, 0};

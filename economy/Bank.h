@@ -1,8 +1,9 @@
 // The bank's side of store purchases: what a pack credits and the crediting
 // itself, for a purchase just made and for one paid but not yet credited
 // when the game last stopped. A credit is remembered in the same save as the
-// currency it adds, until the store has consumed the purchase, so a kill at
-// any point neither loses a paid pack nor credits it twice.
+// currency it adds, until a launch sees the store no longer holds the
+// purchase, so a kill at any point or a failed consume neither loses a paid
+// pack nor credits it twice.
 #pragma once
 #include "services/inapp.h"
 
@@ -27,6 +28,10 @@ public:
     // credited before a kill is only consumed. Returns the id credited, empty
     // when none was; later ones wait for the next launch.
     static std::string creditNotConsumed();
+    // Clears the marks of purchases the store, answering, no longer holds. A
+    // purchase screen calls it before buying a pack again: a stale mark would
+    // count a new purchase killed before its credit as credited.
+    static void forgetConsumed();
 
     // The user-data key that says a purchase of the product was credited and awaits its consumption.
     [[nodiscard]] static std::string creditedKey(std::string_view id);

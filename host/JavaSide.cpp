@@ -199,6 +199,8 @@ void JavaSide::registerMethods()
         consume(engine::java::asString(engine::java::arg(a, 0)));
         return {};
     });
+    // The local store holds nothing and knows of no purchase; only the test store answers.
+    method("InApps", "isReady", "", [this](const Args&) -> Value { return m_options.testStore; }, true);
     method("InApps", "isPurchased", "%s",
            [this](const Args& a) -> Value { return isPurchased(engine::java::asString(engine::java::arg(a, 0))); },
            true);

@@ -184,6 +184,12 @@ void confirm(const std::string& id)
     consume.call(id);
 }
 
+bool isReady()
+{
+    static const JavaBind ready(kJavaPackage, kClass, "isReady", "", JavaBind::Returns::Bool);
+    return ready.callBool();
+}
+
 std::vector<std::string> loadNotConsumedProducts()
 {
     static const JavaBind isPurchased(kJavaPackage, kClass, "isPurchased", "%s", JavaBind::Returns::Bool);

@@ -40,6 +40,9 @@ void details(const std::string& id, DetailsHandler handler);
 // While a purchase is pending, another one fails at once.
 void purchase(const std::string& id, PurchaseHandler handler);
 void confirm(const std::string& id);
+// Whether a store is there and answering; when it is not, what it holds is unknown
+// (loadNotConsumedProducts then reports nothing, which does not mean nothing is held).
+[[nodiscard]] bool isReady();
 // The catalogue's products that the store holds as bought and not consumed.
 [[nodiscard]] std::vector<std::string> loadNotConsumedProducts();
 // Every product id of the store catalogue ("ini/store.xml": its prefix and product names).

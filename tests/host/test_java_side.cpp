@@ -265,6 +265,57 @@ TEST_F(JavaSideTest, ATestStorePurchaseIsCreditedAndConsumedAndNotCreditedAgainA
     EXPECT_EQ(analyticsLines().back().at("event"), "store_purchase");
 }
 
+// The store or the disk lets the purchase down after its credit: whatever the
+// next launch finds, the pack ends credited exactly once.
+TEST_F(JavaSideTest, AFailedConsumeOrSaveNeitherLosesAPackNorCreditsItTwice)
+{
+    const fs::path blocker = fs::path(writableDir()) / "sd.dat.tmp";
+    struct Case {
+        const char* name;
+        bool consumeFails;
+        bool saveFails;
+        const char* restored; // what the next launch credits
+    };
+    const Case cases[] = {
+        {"the store's consume fails", true, false, ""},
+        {"the save before the consume fails", false, true, "org.stonewatch.app.gold1"},
+    };
+    const host::JavaSideOptions store{.testStore = true};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunch(store);
+        std::error_code ec;
+        fs::remove(side->testStorePath(), ec);
+        UserData::shared().clear();
+        ScoreCounter::shared().setMoney(kScoreCrystals, 0, true);
+        UserData::shared().save();
+        atomic_file::finishWrites();
+        if (c.consumeFails)
+            engine::java::registerStaticMethod(JavaBind::classPathOf(kJavaPackage, "InApps"), "consume",
+                                               "(Ljava/lang/String;)V",
+                                               [](const engine::java::Args&) -> engine::java::Value { return {}; });
+        if (c.saveFails) {
+            // A directory where the save's new file goes: every save fails.
+            fs::create_directories(blocker / "x");
+        }
+        inapp::purchase(kGold1, [](const inapp::PurchaseResult& r) { Bank::dispatchPurchase(r, true); });
+        stepFrames(3);
+        atomic_file::finishWrites();
+        EXPECT_EQ(ScoreCounter::shared().getMoney(kScoreCrystals), kGold1Crystals);
+        EXPECT_EQ(inapp::loadNotConsumedProducts(), std::vector<std::string>{kGold1}) << "still held";
+        fs::remove_all(blocker, ec);
+
+        relaunch(store);
+        EXPECT_EQ(Bank::creditNotConsumed(), c.restored);
+        EXPECT_EQ(ScoreCounter::shared().getMoney(kScoreCrystals), kGold1Crystals);
+        EXPECT_TRUE(inapp::loadNotConsumedProducts().empty());
+        relaunch(store);
+        EXPECT_EQ(Bank::creditNotConsumed(), "");
+        EXPECT_EQ(ScoreCounter::shared().getMoney(kScoreCrystals), kGold1Crystals);
+        EXPECT_FALSE(UserData::shared().get<bool>(Bank::creditedKey(kGold1), false)) << "cleared once gone";
+    }
+}
+
 TEST_F(JavaSideTest, APurchaseCreditedAtLaunchIsAnnouncedOverTheFirstScreen)
 {
     std::ofstream(fs::path(writableDir()) / host::JavaSide::kTestStoreFile)
@@ -332,6 +383,13 @@ TEST_F(JavaSideTest, AKillAnywhereInAPurchaseNeitherLosesItNorCreditsItTwice)
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        // A launch without the store knows nothing of what it holds and must
+        // neither credit nor forget anything.
+        relaunch({});
+        EXPECT_EQ(Bank::creditNotConsumed(), "");
+        EXPECT_EQ(ScoreCounter::shared().getMoney(kScoreCrystals), c.at == KillAt::BeforeTheCredit ? 0 : kGold1Crystals);
+        atomic_file::finishWrites();
 
         relaunch(store);
         ASSERT_EQ(inapp::loadNotConsumedProducts(), std::vector<std::string>{kGold1}) << "paid, not consumed";
