@@ -117,17 +117,29 @@ void deliverDetails(SkuDetails details)
 void deliverPurchase(const PurchaseResult& result)
 {
     Bridge& b = bridge();
-    if (!b.pendingPurchase || b.pendingPurchase->first != result.productId) {
+    if (!b.pendingPurchase) {
         // Paid or not, it stays unconsumed at the store and is credited at the next launch.
         engine::log("inapp: a purchase answer for [%s] that nobody is waiting for; dropped", result.productId.c_str());
         return;
     }
+    // The store runs one purchase at a time, so any answer ends the pending one
+    // (a failure often names no product); otherwise its wait would never end.
+    PurchaseResult answer = result;
+    const std::string& pending = b.pendingPurchase->first;
+    if (answer.productId != pending) {
+        if (answer.result == Result::Success)
+            engine::log("inapp: the store sold [%s] while [%s] was pending; it is credited at the next launch",
+                        answer.productId.c_str(), pending.c_str());
+        answer = PurchaseResult{Result::Failure, pending,
+                                answer.result == Result::Success ? "the store answered for another product" : answer.text,
+                                answer.code};
+    }
     PurchaseHandler handler = std::move(b.pendingPurchase->second);
     b.pendingPurchase.reset();
-    if (result.result == Result::Failure)
-        engine::log("inapp: the purchase of [%s] failed: %s", result.productId.c_str(), result.text.c_str());
+    if (answer.result == Result::Failure)
+        engine::log("inapp: the purchase of [%s] failed: %s", answer.productId.c_str(), answer.text.c_str());
     if (handler)
-        handler(result);
+        handler(answer);
 }
 
 } // namespace

@@ -37,7 +37,8 @@ using DetailsHandler = std::function<void(const SkuDetails&)>;
 using PurchaseHandler = std::function<void(const PurchaseResult&)>;
 
 void details(const std::string& id, DetailsHandler handler);
-// While a purchase is pending, another one fails at once.
+// While a purchase is pending, another one fails at once. The store's next
+// answer, whatever product it names, answers the pending purchase.
 void purchase(const std::string& id, PurchaseHandler handler);
 void confirm(const std::string& id);
 // Whether a store is there and answering; when it is not, what it holds is unknown

@@ -74,21 +74,51 @@ TEST_F(StoreBridgeTest, APurchaseIsAnsweredOnceAndASecondOneWhileItWaitsFailsAtO
     EXPECT_EQ(second[0].result, inapp::Result::Failure);
     EXPECT_EQ(calls["InApps.purchase"].size(), 1u);
 
-    answerPurchase(0, "level3"); // nobody asked for this one
-    stepFrames(1);
-    EXPECT_TRUE(first.empty());
-    EXPECT_TRUE(logs.contains("nobody is waiting for"));
     answerPurchase(0, "gold1");
     answerPurchase(0, "gold1");
     stepFrames(2);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].result, inapp::Result::Success);
     EXPECT_EQ(first[0].text, "token-1");
+    EXPECT_TRUE(logs.contains("nobody is waiting for"));
 
     // Answered: the next purchase goes to the store.
     inapp::purchase("gold2", [&](const inapp::PurchaseResult& r) { third.push_back(r); });
     EXPECT_EQ(calls["InApps.purchase"].size(), 2u);
     EXPECT_TRUE(third.empty());
+}
+
+// An answer that does not name the pending product still ends its wait: a
+// purchase left pending would refuse every later one for the rest of the run.
+TEST_F(StoreBridgeTest, AnyAnswerOfTheStoreEndsThePendingPurchase)
+{
+    struct Case {
+        const char* name;
+        int result;
+        const char* id;
+        inapp::Result answered;
+    };
+    const Case cases[] = {
+        {"its own success", 0, "gold1", inapp::Result::Success},
+        {"a failure naming no product", 1, "", inapp::Result::Failure},
+        {"a failure naming another product", 1, "level3", inapp::Result::Failure},
+        {"a success for another product", 0, "level3", inapp::Result::Failure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inapp::reset();
+        std::vector<inapp::PurchaseResult> answers;
+        inapp::purchase("gold1", [&](const inapp::PurchaseResult& r) { answers.push_back(r); });
+        answerPurchase(c.result, c.id);
+        stepFrames(1);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].result, c.answered);
+        EXPECT_EQ(answers[0].productId, "gold1");
+
+        std::vector<inapp::PurchaseResult> next;
+        inapp::purchase("gold2", [&](const inapp::PurchaseResult& r) { next.push_back(r); });
+        EXPECT_TRUE(next.empty()) << "the next purchase goes to the store";
+    }
 }
 
 TEST_F(ServicesTest, WithoutAStoreEveryRequestIsStillAnswered)
