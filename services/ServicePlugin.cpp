@@ -275,9 +275,12 @@ void ServicePlugin::registerCallbacks()
             self.m_appodealAmount = asInt(arg(a, 1));
         self.onVideoAvailabledChanged(asBool(arg(a, 0)));
     });
+    // A video that could not start sends no finish: its request fails here or waits for ever.
     native("kxAppodeal", "nativeStartVideo", [&self](const Args& a) {
         if (asBool(arg(a, 0), true))
             self.onVideoStarted();
+        else
+            self.onVideoFinihed(failure, 0);
     });
     native("kxAppodeal", "nativeFinishedVideo", [&self](const Args& a) {
         // The flag is false when the player left before the end.
@@ -290,6 +293,8 @@ void ServicePlugin::registerCallbacks()
     native("FyberDelegate", "nativeStartVideo", [&self](const Args& a) {
         if (asBool(arg(a, 0)))
             self.onVideoStarted();
+        else
+            self.onVideoFinihed(failure, 0);
     });
     native("FyberDelegate", "nativeFinishedVideo", [&self](const Args& a) {
         if (asBool(arg(a, 0)))

@@ -130,6 +130,9 @@ TEST_F(VideoTest, EachNetworksFinishMeansWhatItsFlagSays)
         {ServicePlugin::adcolony, "Adcolony", "", "onAdColonyAdAvailability", "onAdColonyAdV4VCReward", {7}, true},
         {ServicePlugin::adcolony, "Adcolony", "", "onAdColonyAdAvailability", "onAdColonyAdFailed", {}, false},
         {ServicePlugin::appodeal, "kxAppodeal", "isVideoLoaded", "", "nativeFinishedVideo", {false}, false},
+        // A video that could not start ends its request too.
+        {ServicePlugin::fyber, "kxFyber", "isVideoLoaded", "", "nativeStartVideo", {false}, false},
+        {ServicePlugin::appodeal, "kxAppodeal", "isVideoLoaded", "", "nativeStartVideo", {false}, false},
     };
     const std::map<std::string, std::string> callbackClass = {{"kxFyber", "FyberDelegate"}};
     for (const Case& c : cases) {
@@ -150,8 +153,9 @@ TEST_F(VideoTest, EachNetworksFinishMeansWhatItsFlagSays)
         stepFrames(2);
         ASSERT_EQ(finishes["offer"].size(), 1u);
         EXPECT_EQ(finishes["offer"][0].success, c.success);
-        if (!c.success)
+        if (!c.success) {
             EXPECT_EQ(finishes["offer"][0].amount, 0);
+        }
     }
 }
 
