@@ -27,7 +27,7 @@ void AdMob::initialization()
 {
     SW_BIND(bind, "AdMob", "initialization");
     bind.call();
-    g_admobReady = bind.isFound();
+    g_admobReady = engine::java::hasStaticMethod(bind.classPath(), "initialization", bind.signature());
 }
 bool AdMob::isInitialized() { return g_admobReady; }
 void AdMob::showBanner()
@@ -55,7 +55,7 @@ void ChartBoost::initialization(std::string_view appId, std::string_view signatu
 {
     SW_BIND(bind, "ChartBoost", "initialization", "%s%s");
     bind.call(appId, signature);
-    g_chartboostReady = bind.isFound();
+    g_chartboostReady = engine::java::hasStaticMethod(bind.classPath(), "initialization", bind.signature());
 }
 bool ChartBoost::isInitialized() { return g_chartboostReady; }
 bool ChartBoost::interstitialAvailabled()
@@ -268,7 +268,8 @@ void Facebook::shareLink(std::string_view title, std::string_view text, std::str
 void openUrl(std::string_view url)
 {
     SW_BIND(bind, "AppActivity", "openUrl", "%s");
-    if (bind.isFound()) {
+    // Asked at each call: the Java side may come up after the bind, or go away.
+    if (engine::java::hasStaticMethod(bind.classPath(), "openUrl", bind.signature())) {
         bind.call(url);
         return;
     }

@@ -1,6 +1,8 @@
 // Java methods found by class, method and argument format; what is not there is said once and skipped.
 #include "tests/services/ServicesFixture.h"
 
+#include "engine/platform/Device.h"
+
 TEST(JavaBind, FormatsBecomeArgumentCodes)
 {
     struct Case {
@@ -52,6 +54,32 @@ TEST_F(ServicesTest, AnUnknownFormatTokenIsLoggedAndTheMethodCountsAsNotFound)
     EXPECT_TRUE(logs.contains("unknown argument format [%s%q%s]"));
     bind.call("a", "b", "c");
     EXPECT_TRUE(calls["Facebook.share"].empty());
+}
+
+// Whether the Java side is there is asked at each call, not once for the process.
+TEST_F(ServicesTest, AnAddressOpensThroughTheJavaSideWhileItIsThereAndTheEngineOtherwise)
+{
+    std::vector<std::string> engineOpened;
+    engine::Device::setOpenURLHandler([&](const std::string& url) {
+        engineOpened.push_back(url);
+        return true;
+    });
+    openUrl("https://a.example");
+    java("AppActivity", "openUrl", "%s");
+    openUrl("https://b.example");
+    engine::java::clearStaticMethods();
+    openUrl("https://c.example");
+    engine::Device::setOpenURLHandler({});
+    EXPECT_EQ(engineOpened, (std::vector<std::string>{"https://a.example", "https://c.example"}));
+    ASSERT_EQ(calls["AppActivity.openUrl"].size(), 1u);
+    EXPECT_EQ(engine::java::asString(calls["AppActivity.openUrl"][0].at(0)), "https://b.example");
+
+    // An initialization asked before the Java side came up is not the last word.
+    AdMob::initialization();
+    EXPECT_FALSE(AdMob::isInitialized());
+    java("AdMob", "initialization", "");
+    AdMob::initialization();
+    EXPECT_TRUE(AdMob::isInitialized());
 }
 
 TEST_F(ServicesTest, AMethodThatComesLaterIsCalledByABindMadeBefore)
