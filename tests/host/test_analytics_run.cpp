@@ -120,9 +120,13 @@ TEST_F(AnalyticsRun, ABattleWritesItsStartItsTowersAndItsEndAndTheOnceEventsOnly
     EXPECT_EQ(named(first, "level_tower_build")[0].at("unit_name"), named(first, "level_tower_upgrade")[0].at("unit_name"));
     EXPECT_EQ(named(first, "level_tower_upgrade")[0].at("unit_level"), "1");
     EXPECT_EQ(named(first, "level_started")[0].at("level_gamemode"), "normal");
-    const size_t ends = named(first, "level_finished").size() + named(first, "level_failed").size();
-    EXPECT_EQ(ends, 1u);
-    EXPECT_EQ(named(first, "level_firstrun_finished").size() + named(first, "level_firstrun_failed").size(), 1u);
+    // The scripted run wins.
+    const std::vector<Line> finished = named(first, "level_finished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_GE(std::stoi(finished[0].at("level_stars")), 1);
+    EXPECT_TRUE(named(first, "level_failed").empty());
+    EXPECT_EQ(named(first, "level_firstrun_finished").size(), 1u);
+    EXPECT_TRUE(named(first, "level_firstrun_failed").empty());
 
     const std::vector<Line> second = play(1, kSecondLevel);
     for (const char* event : {"level_tower_build", "level_tower_upgrade", "level_tower_sell"}) {
