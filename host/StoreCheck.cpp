@@ -1,5 +1,7 @@
 #include "host/StoreCheck.h"
 
+#include "progress/store/ProtectedFiles.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -30,7 +32,8 @@ struct File {
     [[nodiscard]] pugi::xml_node root() const { return doc.document_element(); }
 };
 
-// Unparsable files are the general check's to report.
+// Unparsable files are the general check's to report. Read as the game reads
+// them: a file that ships protected is unmasked first.
 bool read(const fs::path& path, File& file)
 {
     std::ifstream in(path, std::ios::binary);
@@ -38,7 +41,10 @@ bool read(const fs::path& path, File& file)
         return false;
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    file.text = bytes.str();
+    const std::string raw = bytes.str();
+    const CryptoData data(raw.begin(), raw.end());
+    const CryptoData plain = isEncodedData(data) ? decode(data) : data;
+    file.text.assign(plain.begin(), plain.end());
     return file.doc.load_buffer(file.text.data(), file.text.size()) && file.root();
 }
 

@@ -1,5 +1,6 @@
 // The validator on the store's files: each fault at its file and line.
 #include "host/StoreCheck.h"
+#include "progress/store/ProtectedFiles.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -41,6 +42,32 @@ TEST(StoreCheck, CatalogueAndBankFaultsAreNamedAtTheirLines)
                         "ini/layers/bank/default_params.xml:3: 'p.gold9' is not a product of ini/store.xml",
                         "ini/layers/bank/default_params.xml:4: 'p.gold2' needs a whole amount of 0 or more",
                     }));
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+// The game unmasks a protected file; so does the check, and its lines are the plain text's.
+TEST(StoreCheck, AProtectedBankFileIsCheckedAsTheGameReadsIt)
+{
+    std::string dir = (fs::temp_directory_path() / "sw-store-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const fs::path root(dir);
+    fs::create_directories(root / "ini/layers/bank");
+    std::ofstream(root / "ini/store.xml") << "<store prefix=\"p.\">\n  <product name=\"gold1\" price=\"0.99\"/>\n</store>\n";
+    const std::string params = "<params>\n"
+                               "  <product name=\"p.gold1\" value=\"100\"/>\n"
+                               "  <product name=\"p.gold1\" value=\"-5\"/>\n"
+                               "</params>\n";
+    const CryptoData masked = encode(CryptoData(params.begin(), params.end()), 77);
+    std::ofstream(root / "ini/layers/bank/default_params.xml", std::ios::binary)
+        .write(reinterpret_cast<const char*>(masked.data()), static_cast<std::streamsize>(masked.size()));
+    std::vector<host::ContentFault> faults;
+    host::checkStoreFiles(root, faults);
+    std::vector<std::string> said;
+    for (const host::ContentFault& f : faults)
+        if (!f.warning)
+            said.push_back(f.text());
+    EXPECT_EQ(said, (std::vector<std::string>{"ini/layers/bank/default_params.xml:3: 'p.gold1' needs a whole amount of 0 or more"}));
     std::error_code ec;
     fs::remove_all(root, ec);
 }
