@@ -8,6 +8,10 @@
 // A video request is answered exactly once, on a later frame, through its own
 // callback: with success when the video was watched to the end, with failure
 // when it was skipped, could not be shown, or no network was there to show it.
+// A caller that pays for a video passes that callback: the observers below
+// hear of every video, this request's or not, so a window paying from them
+// pays twice when two windows listen, and one whose request was refused
+// waits for a finish that is never its own.
 #pragma once
 #include "framework/base/Observer.h"
 #include "framework/base/ParamCollection.h"
