@@ -49,7 +49,6 @@ void* take(size_t size)
     if (c < kClasses) {
         SizeClass& kept = g_classes[c];
         if (FreeBlock* block = kept.head) {
-            // Kept blocks are out of bounds to the address sanitizer until handed out.
             ASAN_UNPOISON_MEMORY_REGION(block, (c + 1) * kAlign);
             kept.head = block->next;
             --kept.count;
@@ -70,7 +69,10 @@ void give(void* memory, size_t size) noexcept
         if (kept.count < kKeptPerClass) {
             kept.head = new (memory) FreeBlock{kept.head};
             ++kept.count;
-            ASAN_POISON_MEMORY_REGION(memory, (c + 1) * kAlign);
+            // A kept block is out of bounds to the address sanitizer until it is
+            // handed out again, all but its link, which the leak checker follows.
+            ASAN_POISON_MEMORY_REGION(static_cast<char*>(memory) + sizeof(FreeBlock),
+                                      (c + 1) * kAlign - sizeof(FreeBlock));
             return;
         }
         release(memory);
