@@ -114,6 +114,11 @@ const std::vector<KnownFile>& knownFiles()
         {"ini/gamescene/comic_crunch.xml", required, "hits show no bubble", "comic_boom"},
         {EditorScene::kResourcesFile, optional, "the level editor shows no tower places or decorations"},
         {EditorScene::kTemplateFile, optional, "the level editor offers no new level"},
+        // the desktop host's own
+        {"fonts/DejaVuSans-Bold.ttf", optional, "the bonus break's texts fall back to the default font"},
+        {"images/icon.png", optional, "the window has no icon"},
+        {"images/bonusbreak/card.png", optional, "the bonus break is drawn without its card"},
+        {"images/bonusbreak/skip.png", optional, "the bonus break's skip button has no picture"},
     };
     return files;
 }

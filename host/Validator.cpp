@@ -140,6 +140,7 @@ public:
                       "the unit '" + info.name + "' has no entry in the upgrade data (ini/data.xml)");
         checkLevels();
         checkKnownFiles();
+        checkBagItems();
         checkSounds();
         checkStoreFiles(m_root, m_faults);
         if (m_build)
@@ -524,6 +525,20 @@ private:
         }
         for (const auto& [name, path] : unitFiles)
             m_data.insert(name);
+    }
+
+    // The battle builds each bag item from the unit file of its name; without it the item drops nothing.
+    void checkBagItems()
+    {
+        const std::string rel = "ini/gamescene/skillsmenu.xml";
+        const XmlFile* panel = xml(rel);
+        if (!panel)
+            return;
+        for (const pugi::xml_node& item : panel->root().child("boxitems").children("item")) {
+            const std::string unit = std::string("ini/units/") + item.attribute("name").as_string() + ".xml";
+            if (!exists(unit))
+                fault(rel, panel->line(item), "no unit file " + unit + " for the bag item");
+        }
     }
 
     void checkLevels()

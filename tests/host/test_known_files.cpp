@@ -118,6 +118,7 @@ TEST_F(ScratchContent, AFileNamedByAnotherIsSaidAtTheLineThatNamesIt)
         {"ini/maps/animations/bush.xml", "ini/maps/map1.xml"},
         {"ini/units/imp.xml", "ini/maps/map0.xml"},
         {"ini/data/scorp.xml", "ini/data.xml"},
+        {"ini/units/icebomb.xml", "ini/gamescene/skillsmenu.xml"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(fs::exists(m_root / c.gone)) << c.gone;
@@ -158,13 +159,21 @@ TEST(KnownFiles, TheTableAndTheGamesSourcesAgree)
     std::string sources;
     static const std::regex literal(R"re("((?:ini|lang|atlases|images|shaders|audio|fonts)/[A-Za-z0-9_./-]*\.[a-z]+)")re");
     std::set<std::string> written;
-    for (const char* floor : {"app", "framework", "units", "battle", "progress", "economy", "editor", "services"}) {
-        const fs::path dir = fs::path(SW_CONTENT_DIR).parent_path() / floor;
+    const fs::path top = fs::path(SW_CONTENT_DIR).parent_path();
+    // The table itself, the checks that read it, and the demos (which show the
+    // engine's nodes, not the game) name content without loading it.
+    const std::set<fs::path> notTheGame = {top / "host/ContentFiles.cpp", top / "host/Validator.cpp",
+                                           top / "host/StoreCheck.cpp", top / "host/demos"};
+    for (const char* floor :
+         {"app", "framework", "units", "battle", "progress", "economy", "editor", "services", "host"}) {
+        const fs::path dir = top / floor;
         if (!fs::is_directory(dir))
             continue;
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
             const std::string ext = entry.path().extension().string();
             if (ext != ".cpp" && ext != ".h")
+                continue;
+            if (notTheGame.count(entry.path()) || notTheGame.count(entry.path().parent_path()))
                 continue;
             std::ifstream in(entry.path());
             for (std::string line; std::getline(in, line);) {
