@@ -135,7 +135,8 @@ void Bank::forgetConsumed()
 std::string Bank::creditNotConsumed()
 {
     if (!inapp::isReady()) {
-        engine::log("Bank: the store is not answering; purchases it holds wait for a later launch");
+        // Every run of the desktop edition without the test store comes here.
+        engine::logDebug("Bank: the store is not answering; purchases it holds wait for a later launch");
         return {};
     }
     forgetConsumed();
