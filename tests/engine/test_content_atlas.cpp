@@ -5,6 +5,7 @@
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "tests/support/Headless.h"
+#include "tests/support/Rects.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,7 @@ bool hasOpaquePixel(const Image& image, const Rect& region)
     return false;
 }
 
-bool overlaps(const Rect& a, const Rect& b)
-{
-    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
-           a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
-}
+using sw_test::overlaps;
 } // namespace
 
 TEST_F(ContentAtlasTest, TitleAtlasHasEveryFrameUntrimmedInsideItsTexture)

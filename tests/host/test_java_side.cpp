@@ -80,6 +80,18 @@ protected:
         ScoreCounter::shared().clear();
         start(options);
     }
+    // A launch with no purchase held, no credit marked and no crystals, all on
+    // disk: the first launch of a player who has bought nothing.
+    void relaunchWithNothingBought(host::JavaSideOptions options)
+    {
+        relaunch(options);
+        std::error_code ec;
+        fs::remove(side->testStorePath(), ec);
+        UserData::shared().clear();
+        ScoreCounter::shared().setMoney(kScoreCrystals, 0, true);
+        UserData::shared().save();
+        atomic_file::finishWrites();
+    }
     [[nodiscard]] std::vector<std::map<std::string, std::string>> analyticsLines() const
     {
         std::vector<std::map<std::string, std::string>> lines;
@@ -283,13 +295,7 @@ TEST_F(JavaSideTest, AFailedConsumeOrSaveNeitherLosesAPackNorCreditsItTwice)
     const host::JavaSideOptions store{.testStore = true};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        relaunch(store);
-        std::error_code ec;
-        fs::remove(side->testStorePath(), ec);
-        UserData::shared().clear();
-        ScoreCounter::shared().setMoney(kScoreCrystals, 0, true);
-        UserData::shared().save();
-        atomic_file::finishWrites();
+        relaunchWithNothingBought(store);
         if (c.consumeFails)
             engine::java::registerStaticMethod(JavaBind::classPathOf(kJavaPackage, "InApps"), "consume",
                                                "(Ljava/lang/String;)V",
@@ -303,6 +309,7 @@ TEST_F(JavaSideTest, AFailedConsumeOrSaveNeitherLosesAPackNorCreditsItTwice)
         atomic_file::finishWrites();
         EXPECT_EQ(ScoreCounter::shared().getMoney(kScoreCrystals), kGold1Crystals);
         EXPECT_EQ(inapp::loadNotConsumedProducts(), std::vector<std::string>{kGold1}) << "still held";
+        std::error_code ec;
         fs::remove_all(blocker, ec);
 
         relaunch(store);
@@ -356,14 +363,9 @@ TEST_F(JavaSideTest, AKillAnywhereInAPurchaseNeitherLosesItNorCreditsItTwice)
     const host::JavaSideOptions store{.testStore = true};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        relaunch(store);
-        std::error_code ec;
-        fs::remove(side->testStorePath(), ec);
-        UserData::shared().clear();
-        ScoreCounter::shared().setMoney(kScoreCrystals, 0, true);
-        // A write of ours still in flight would land over the child's saves
-        // while we wait for it.
-        atomic_file::finishWrites();
+        // It also waits for our writes: one still in flight would land over
+        // the child's saves while we wait for it.
+        relaunchWithNothingBought(store);
         std::fflush(nullptr);
         const pid_t child = ::fork();
         ASSERT_NE(child, -1);

@@ -23,6 +23,7 @@
 #include "progress/store/UserDataFile.h"
 #include "tests/support/FreshBattle.h"
 #include "tests/support/Headless.h"
+#include "tests/support/Rects.h"
 #include "units/Unit.h"
 
 #include <algorithm>
@@ -35,6 +36,8 @@ using engine::Node;
 using engine::Rect;
 using engine::Size;
 using engine::Vec2;
+using sw_test::overlaps;
+using sw_test::text;
 
 struct Part {
     std::string name;
@@ -68,18 +71,6 @@ void collectShown(const Node* node, const Node* root, std::vector<Part>& out)
         out.push_back({pathOf(node, root), worldBox(node)});
     for (const auto& child : node->getChildren())
         collectShown(child.get(), root, out);
-}
-
-bool overlaps(const Rect& a, const Rect& b)
-{
-    return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
-           b.getMinY() < a.getMaxY();
-}
-
-std::string text(const Rect& r)
-{
-    return "(" + std::to_string(int(r.getMinX())) + "," + std::to_string(int(r.getMinY())) + ")-(" +
-           std::to_string(int(r.getMaxX())) + "," + std::to_string(int(r.getMaxY())) + ")";
 }
 
 class MenusOnScreen : public sw_test::HeadlessTest {

@@ -19,6 +19,7 @@
 #include "progress/store/UserDataFile.h"
 #include "tests/support/FreshBattle.h"
 #include "tests/support/Headless.h"
+#include "tests/support/Rects.h"
 
 #include <algorithm>
 #include <string>
@@ -30,6 +31,8 @@ using engine::Node;
 using engine::Rect;
 using engine::Size;
 using engine::Vec2;
+using sw_test::overlaps;
+using sw_test::text;
 
 // A road is this wide, with its rim; the tallest creeps stand this high above its middle.
 constexpr float kRoadHalfWidth = 37;
@@ -58,18 +61,6 @@ void collectInterface(const Node* node, std::vector<Rect>& out)
         out.push_back(boxOf(node, nullptr, Rect(0, 0, size.width, size.height)));
     for (const auto& child : node->getChildren())
         collectInterface(child.get(), out);
-}
-
-bool overlaps(const Rect& a, const Rect& b)
-{
-    return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
-           b.getMinY() < a.getMaxY();
-}
-
-std::string text(const Rect& r)
-{
-    return "(" + std::to_string(int(r.getMinX())) + "," + std::to_string(int(r.getMinY())) + ")-(" +
-           std::to_string(int(r.getMaxX())) + "," + std::to_string(int(r.getMaxY())) + ")";
 }
 
 class ShippedLevelLayout : public sw_test::HeadlessTest {
